@@ -1,0 +1,9 @@
+// bsr_latency: time-stamp-counter ticks per step of each latency kernel.
+// Takes no input; prints one table to standard output; always exits 0.
+#include "run_benchmark.h"
+#include "run_table.h"
+
+int main() {
+    run_benchmark(run_table());
+    return 0;
+}

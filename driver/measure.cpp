@@ -1,0 +1,31 @@
+#include "measure.h"
+
+#include <cstdio>
+
+#include "platform.h"
+
+namespace {
+// Long enough for the processor to leave whatever the previous row or the
+// printing did, short enough that fifteen rows take a quarter of a minute.
+constexpr std::uint32_t settle_milliseconds = 1000;
+}  // namespace
+
+double ticks_per_step(std::uint64_t start, std::uint64_t end, std::uint32_t steps) {
+    const std::uint64_t elapsed = end - start;
+    return static_cast<double>(elapsed) / static_cast<double>(steps);
+}
+
+void print_row(const char* row_name, double ticks_per_step) {
+    std::printf("%-33s %6.3f\n", row_name, ticks_per_step);
+}
+
+void measure_kernel(const char* row_name, kernel_fn kernel) {
+    platform::wait_milliseconds(settle_milliseconds);
+    // The untimed call warms the caches, the branch predictors and the
+    // clock; only the second call is timed.
+    (void)kernel();
+    const std::uint64_t start = platform::read_time_stamp_counter();
+    const std::uint32_t steps = kernel();
+    const std::uint64_t end = platform::read_time_stamp_counter();
+    print_row(row_name, ticks_per_step(start, end, steps));
+}

@@ -1,0 +1,21 @@
+// Timing of one kernel and the printing of its row.
+#ifndef BSR_LATENCY_DRIVER_MEASURE_H
+#define BSR_LATENCY_DRIVER_MEASURE_H
+
+#include <cstdint>
+
+#include "kernels.h"
+
+// Ticks per step between two counter readings. The difference is taken
+// modulo 2^64, so a counter that wrapped between the readings still gives
+// the ticks that passed, and it converts as an unsigned number.
+double ticks_per_step(std::uint64_t start, std::uint64_t end, std::uint32_t steps);
+
+// Prints "<name padded to 33> <ticks per step, %6.3f>" and a newline.
+void print_row(const char* row_name, double ticks_per_step);
+
+// Waits a second, calls the kernel once untimed and once between two
+// counter readings, and prints the row: ticks over the timed call's steps.
+void measure_kernel(const char* row_name, kernel_fn kernel);
+
+#endif

@@ -1,0 +1,26 @@
+// What the benchmark needs from the operating system and the processor.
+// One implementation per platform; tests link a fake one instead.
+#ifndef BSR_LATENCY_DRIVER_PLATFORM_H
+#define BSR_LATENCY_DRIVER_PLATFORM_H
+
+#include <cstdint>
+
+namespace platform {
+
+// Schedules the process ahead of ordinary work, below real-time work, until
+// it ends. A failure is ignored: the run goes on at normal priority.
+void raise_priority();
+
+// Restricts the calling thread to logical processor 0, so that every
+// counter reading comes from one processor. A failure is ignored.
+void pin_to_first_processor();
+
+// Gives up the processor for at least `milliseconds`.
+void wait_milliseconds(std::uint32_t milliseconds);
+
+// The processor's time-stamp counter, a plain RDTSC: nothing serialises it.
+std::uint64_t read_time_stamp_counter();
+
+}  // namespace platform
+
+#endif

@@ -1,0 +1,88 @@
+/*
+ * The latency kernels and the constant block they load.
+ *
+ * Contract of every kernel (uint32_t kernel(void), C linkage):
+ *   - leaf routine: no stack frame, no push, no memory write; it reads only
+ *     the constant block (and the return address at RET);
+ *   - clobbers only eax, ecx, edx, xmm0-xmm5 and the arithmetic flags,
+ *     registers that both the System V and the Windows x64 conventions let
+ *     a callee change; MXCSR is left alone;
+ *   - runs 1000 iterations of 200 back-to-back copies of its step and
+ *     returns the constant 200000, the number of steps;
+ *   - entry on a 64-byte boundary, gaps filled with single-byte NOPs; the
+ *     loop head follows the prologue without alignment fill.
+ *
+ * Layout: the 64-byte constant block on a 64-byte boundary, then the
+ * kernels in run-table order, all in the one code section (read-only).
+ */
+#include "roles.h"
+
+    .intel_syntax noprefix
+#include "steps.inc"
+
+#define ITERATIONS 1000
+#define STEPS_PER_ITERATION 200
+
+#if defined(__ELF__)
+#define ELF_FUNCTION(name) .type name, @function
+#define ELF_OBJECT(name, bytes) .type name, @object; .size name, bytes
+#define ELF_SIZE(name) .size name, . - name
+#else
+#define ELF_FUNCTION(name)
+#define ELF_OBJECT(name, bytes)
+#define ELF_SIZE(name)
+#endif
+
+/*
+ * Pads with single-byte NOPs (0x90) up to the next 64-byte boundary. The
+ * assembler's own .p2align in code pads with multi-byte NOPs even when
+ * asked for 0x90, so the gap is computed from the block's start, which
+ * sits on a 64-byte boundary.
+ */
+.macro PAD_TO_64_WITH_NOP
+    .space (64 - ((. - chain_start) & 63)) & 63, 0x90
+.endm
+
+/*
+ * One kernel. Its entry is on a 64-byte boundary because the constant
+ * block is 64 bytes long and every kernel pads itself to the next one.
+ */
+.macro KERNEL name, prologue, step
+    .globl \name
+    ELF_FUNCTION(\name)
+\name:
+    mov C, ITERATIONS
+    \prologue
+1:
+    .rept STEPS_PER_ITERATION
+    \step
+    .endr
+    sub C, 1
+    jne 1b
+    mov eax, ITERATIONS * STEPS_PER_ITERATION
+    ret
+    ELF_SIZE(\name)
+    PAD_TO_64_WITH_NOP
+.endm
+
+.macro CONSTANT name, lanes:vararg
+    .globl \name
+    ELF_OBJECT(\name, 16)
+\name:
+    .long \lanes
+.endm
+
+    .text
+    .p2align 6
+    CONSTANT chain_start, 2, 5, 9, 11
+    CONSTANT top_bit_index, 31, 31, 31, 31
+    CONSTANT f32_exponent_bias, 127, 127, 127, 127
+    /* two 64-bit lanes of 1023, i.e. {1023, 0, 1023, 0} as 32-bit lanes */
+    CONSTANT f64_exponent_bias, 1023, 0, 1023, 0
+
+    KERNEL gpr_nothing, LOAD_A, STEP_GPR_NOTHING
+    KERNEL sse_nothing, LOAD_X, STEP_SSE_NOTHING
+
+#if defined(__ELF__)
+    .section .note.GNU-stack, "", @progbits
+#endif

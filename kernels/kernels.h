@@ -1,0 +1,23 @@
+// C++ view of the latency kernels in kernels.S.
+#ifndef BSR_LATENCY_KERNELS_KERNELS_H
+#define BSR_LATENCY_KERNELS_KERNELS_H
+
+#include <cstdint>
+
+// A kernel takes nothing and returns the number of steps that it ran.
+using kernel_fn = std::uint32_t (*)();
+
+extern "C" {
+
+// The constant block: four 16-byte vectors, back to back, 64-byte aligned.
+extern const std::uint32_t chain_start[4];
+extern const std::uint32_t top_bit_index[4];
+extern const std::uint32_t f32_exponent_bias[4];
+extern const std::uint32_t f64_exponent_bias[4];
+
+std::uint32_t gpr_nothing();
+std::uint32_t sse_nothing();
+
+}  // extern "C"
+
+#endif

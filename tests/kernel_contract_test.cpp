@@ -1,0 +1,149 @@
+// Each kernel called through the checked call: the count it returns, the
+// registers, stack and memory it must leave alone, and the chain value it
+// ends with.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "checked_call.h"
+#include "kernels.h"
+#include "roles.h"
+
+extern "C" std::uint32_t clobbers_rbx();
+extern "C" std::uint32_t clobbers_xmm6();
+extern "C" std::uint32_t writes_stack();
+
+namespace {
+
+constexpr std::uint32_t steps_per_call = 200000;
+
+struct Clobbers {
+    std::vector<int> gprs;  // besides rax, which carries the count
+    std::vector<int> xmms;
+};
+
+// Every way in which `after` breaks the kernel contract, given the
+// registers the kernel may write.
+std::vector<std::string> contract_violations(const MachineState& before,
+                                             const MachineState& after,
+                                             const Clobbers& clobbers) {
+    std::vector<std::string> problems;
+    const auto listed = [](const std::vector<int>& list, int r) {
+        for (int x : list) {
+            if (x == r) return true;
+        }
+        return false;
+    };
+    if (after.gpr[rax] != steps_per_call) {
+        problems.push_back("returned " + std::to_string(after.gpr[rax]));
+    }
+    for (int r = 0; r < 16; ++r) {
+        if (r == rax || r == rsp || listed(clobbers.gprs, r)) continue;
+        if (after.gpr[r] != before.gpr[r]) problems.push_back("gpr " + std::to_string(r) + " changed");
+    }
+    if (after.gpr[rsp] != after.rsp_at_call) problems.push_back("rsp changed");
+    for (int r = 0; r < 16; ++r) {
+        if (listed(clobbers.xmms, r)) continue;
+        if (after.xmm[r] != before.xmm[r]) problems.push_back("xmm" + std::to_string(r) + " changed");
+    }
+    constexpr std::uint32_t mxcsr_control_bits = 0xFFC0;
+    if ((after.mxcsr & mxcsr_control_bits) != (before.mxcsr & mxcsr_control_bits)) {
+        problems.push_back("MXCSR control bits changed");
+    }
+    for (std::uint8_t byte : after.stack_below_return_slot) {
+        if (byte != STACK_PATTERN) {
+            problems.push_back("stack below the return slot written");
+            break;
+        }
+    }
+    return problems;
+}
+
+MachineState call(kernel_fn kernel, const MachineState& before) {
+    MachineState after{};
+    checked_call(kernel, &before, &after);
+    return after;
+}
+
+Lanes chain_after_baseline(const Lanes& addend) {
+    Lanes x{};
+    for (int lane = 0; lane < 4; ++lane) x[lane] = chain_start[lane] + steps_per_call * addend[lane];
+    return x;
+}
+
+struct KernelCase {
+    const char* name;
+    kernel_fn kernel;
+    Clobbers clobbers;
+    // The chain value at the end of the call, given the seed.
+    std::function<void(const MachineState& before, const MachineState& after)> check_chain;
+};
+
+std::vector<KernelCase> kernel_cases() {
+    return {
+        {"gpr_nothing", gpr_nothing, {{ROLE_C_GPR, ROLE_A_GPR}, {}},
+         [](const MachineState& before, const MachineState& after) {
+             // S is eax on entry; it is never written, so A grows by it every step.
+             const auto s = static_cast<std::uint32_t>(before.gpr[ROLE_S_GPR]);
+             EXPECT_EQ(after.gpr[ROLE_A_GPR], std::uint32_t(2 + steps_per_call * s));
+         }},
+        {"sse_nothing", sse_nothing, {{ROLE_C_GPR}, {ROLE_X_XMM}},
+         [](const MachineState& before, const MachineState& after) {
+             EXPECT_EQ(after.xmm[ROLE_X_XMM], chain_after_baseline(before.xmm[ROLE_T_XMM]));
+         }},
+    };
+}
+
+struct Seed {
+    const char* name;
+    MachineState (*make)();
+};
+const Seed seeds[] = {{"zeros", zero_seed}, {"pattern", pattern_seed}};
+
+TEST(KernelContract, EveryKernelKeepsTheContractAndEndsItsChain) {
+    for (const KernelCase& kernel : kernel_cases()) {
+        for (const Seed& seed : seeds) {
+            SCOPED_TRACE(std::string(kernel.name) + " with " + seed.name);
+            const MachineState before = seed.make();
+            const MachineState after = call(kernel.kernel, before);
+            EXPECT_EQ(contract_violations(before, after, kernel.clobbers),
+                      std::vector<std::string>{});
+            kernel.check_chain(before, after);
+        }
+    }
+}
+
+Lanes lanes_of(const std::uint32_t* vector) { return {vector[0], vector[1], vector[2], vector[3]}; }
+
+TEST(KernelContract, ConstantBlockIsUnchangedAfterEveryKernel) {
+    for (const KernelCase& kernel : kernel_cases()) {
+        SCOPED_TRACE(kernel.name);
+        call(kernel.kernel, pattern_seed());
+        EXPECT_EQ(lanes_of(chain_start), (Lanes{2, 5, 9, 11}));
+        EXPECT_EQ(lanes_of(top_bit_index), (Lanes{31, 31, 31, 31}));
+        EXPECT_EQ(lanes_of(f32_exponent_bias), (Lanes{127, 127, 127, 127}));
+        EXPECT_EQ(lanes_of(f64_exponent_bias), (Lanes{1023, 0, 1023, 0}));
+    }
+}
+
+// The check itself must catch what it is there to catch.
+TEST(KernelContract, CheckedCallCatchesBrokenKernels) {
+    struct Broken {
+        kernel_fn kernel;
+        std::string problem;
+    };
+    const Broken broken[] = {
+        {clobbers_rbx, "gpr 3 changed"},
+        {clobbers_xmm6, "xmm6 changed"},
+        {writes_stack, "stack below the return slot written"},
+    };
+    for (const Broken& b : broken) {
+        const MachineState before = pattern_seed();
+        EXPECT_EQ(contract_violations(before, call(b.kernel, before), Clobbers{}),
+                  std::vector<std::string>{b.problem});
+    }
+}
+
+}  // namespace

@@ -1,0 +1,11 @@
+#ifndef BSR_LATENCY_TESTS_LINES_H
+#define BSR_LATENCY_TESTS_LINES_H
+
+#include <string>
+#include <vector>
+
+// Splits text at '\n'. A last line without its newline is kept, marked
+// "<no newline>", so that a comparison shows it.
+std::vector<std::string> split_lines(const std::string& text);
+
+#endif

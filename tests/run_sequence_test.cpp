@@ -1,0 +1,57 @@
+// The whole run against the fake platform: set-up, table layout, and the
+// order in which rows are printed and measured.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fake_platform.h"
+#include "lines.h"
+#include "run_benchmark.h"
+#include "stdout_capture.h"
+
+namespace {
+
+std::uint32_t scalar_a() { fake_platform::state().log.push_back("call gpr_a"); return 200000; }
+std::uint32_t scalar_b() { fake_platform::state().log.push_back("call gpr_b"); return 200000; }
+std::uint32_t vector_c() { fake_platform::state().log.push_back("call sse_c"); return 200000; }
+
+const Row fake_table[] = {{"gpr_a", scalar_a}, {"gpr_b", scalar_b}, {"sse_c", vector_c}};
+
+std::string row(const std::string& name, const char* result) {
+    return name + std::string(33 - name.size(), ' ') + " " + result;
+}
+
+TEST(RunSequence, HeaderSeparatorsAndRowsInTheirPlaces) {
+    // Each row reads the counter twice: 200000, 400000 and 600000 ticks.
+    fake_platform::reset({0, 200000, 0, 400000, 0, 600000});
+    StdoutCapture capture;
+    run_benchmark(fake_table);
+    EXPECT_EQ(split_lines(capture.text()),
+              (std::vector<std::string>{
+                  "algorithm                         cycles",
+                  "----------------------------------------",
+                  row("gpr_a", " 1.000"),
+                  row("gpr_b", " 2.000"),
+                  "----------------------------------------",
+                  row("sse_c", " 3.000"),
+              }));
+}
+
+TEST(RunSequence, SetUpFirstThenEachRowMeasuredAfterThePreviousIsPrinted) {
+    auto& fake = fake_platform::reset();
+    StdoutCapture capture;
+    fake.on_wait = [&] {
+        fake.log.push_back(std::to_string(split_lines(capture.text()).size()) + " lines out");
+    };
+    run_benchmark(fake_table);
+    EXPECT_EQ(fake.log, (std::vector<std::string>{
+                            "raise_priority", "pin_to_first_processor",
+                            "wait 1000", "2 lines out", "call gpr_a", "read", "call gpr_a", "read",
+                            "wait 1000", "3 lines out", "call gpr_b", "read", "call gpr_b", "read",
+                            "wait 1000", "5 lines out", "call sse_c", "read", "call sse_c", "read",
+                        }));
+    EXPECT_EQ(split_lines(capture.text()).size(), 6u);
+}
+
+}  // namespace
