@@ -9,7 +9,16 @@ namespace {
 #define ROW(kernel) Row{#kernel, kernel}
 constexpr std::array rows{
     ROW(gpr_nothing),
+    ROW(gpr_bsr),
     ROW(sse_nothing),
+    ROW(sse_insext_pbsrd),
+    ROW(sse_insext_pbsrd_half),
+    ROW(sse_cvtdq2ps_pbsrd_nocare),
+    ROW(sse_cvtdq2ps_pbsrd_msbcare_sse2),
+    ROW(sse_cvtdq2ps_pbsrd_msbcare_sse41),
+    ROW(sse_cvtdq2ps_pbsrd_roundcare),
+    ROW(sse_cvtdq2ps_pbsrd_bothcare_sse41),
+    ROW(sse_cvtdq2pd_pbsrd_nocare),
 };
 #undef ROW
 }  // namespace

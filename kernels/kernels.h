@@ -16,7 +16,16 @@ extern const std::uint32_t f32_exponent_bias[4];
 extern const std::uint32_t f64_exponent_bias[4];
 
 std::uint32_t gpr_nothing();
+std::uint32_t gpr_bsr();
 std::uint32_t sse_nothing();
+std::uint32_t sse_insext_pbsrd();
+std::uint32_t sse_insext_pbsrd_half();
+std::uint32_t sse_cvtdq2ps_pbsrd_nocare();
+std::uint32_t sse_cvtdq2ps_pbsrd_msbcare_sse2();
+std::uint32_t sse_cvtdq2ps_pbsrd_msbcare_sse41();
+std::uint32_t sse_cvtdq2ps_pbsrd_roundcare();
+std::uint32_t sse_cvtdq2ps_pbsrd_bothcare_sse41();
+std::uint32_t sse_cvtdq2pd_pbsrd_nocare();
 
 }  // extern "C"
 

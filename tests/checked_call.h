@@ -8,9 +8,8 @@
 #include <cstdint>
 
 #include "checked_call_layout.h"
+#include "lanes.h"
 #include "kernels.h"
-
-using Lanes = std::array<std::uint32_t, 4>;
 
 // General registers in the hardware encoding order.
 enum Gpr { rax, rcx, rdx, rbx, rsp, rbp, rsi, rdi, r8, r9, r10, r11, r12, r13, r14, r15 };

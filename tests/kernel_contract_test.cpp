@@ -81,7 +81,16 @@ struct KernelCase {
     std::function<void(const MachineState& before, const MachineState& after)> check_chain;
 };
 
+// The chain of every full bit scan after 200000 steps from {2, 5, 9, 11}.
+const Lanes scanned_chain_end{3963145, 3963198, 3963240, 3963250};
+
+void ends_with_scanned_chain(const MachineState&, const MachineState& after) {
+    EXPECT_EQ(after.xmm[ROLE_X_XMM], scanned_chain_end);
+}
+
 std::vector<KernelCase> kernel_cases() {
+    const int x = ROLE_X_XMM, t = ROLE_T_XMM, u = ROLE_U_XMM, m = ROLE_M_XMM;
+    const int k127 = ROLE_K127_XMM, k31 = ROLE_K31_XMM, k1023 = ROLE_K1023_XMM;
     return {
         {"gpr_nothing", gpr_nothing, {{ROLE_C_GPR, ROLE_A_GPR}, {}},
          [](const MachineState& before, const MachineState& after) {
@@ -89,10 +98,37 @@ std::vector<KernelCase> kernel_cases() {
              const auto s = static_cast<std::uint32_t>(before.gpr[ROLE_S_GPR]);
              EXPECT_EQ(after.gpr[ROLE_A_GPR], std::uint32_t(2 + steps_per_call * s));
          }},
-        {"sse_nothing", sse_nothing, {{ROLE_C_GPR}, {ROLE_X_XMM}},
+        {"gpr_bsr", gpr_bsr, {{ROLE_C_GPR, ROLE_A_GPR, ROLE_S_GPR}, {}},
+         [](const MachineState&, const MachineState& after) {
+             EXPECT_EQ(after.gpr[ROLE_A_GPR], scanned_chain_end[0]);
+         }},
+        {"sse_nothing", sse_nothing, {{ROLE_C_GPR}, {x}},
          [](const MachineState& before, const MachineState& after) {
              EXPECT_EQ(after.xmm[ROLE_X_XMM], chain_after_baseline(before.xmm[ROLE_T_XMM]));
          }},
+        {"sse_insext_pbsrd", sse_insext_pbsrd, {{ROLE_C_GPR, ROLE_S_GPR}, {x, t}},
+         ends_with_scanned_chain},
+        {"sse_insext_pbsrd_half", sse_insext_pbsrd_half, {{ROLE_C_GPR, ROLE_S_GPR}, {x, t}},
+         [](const MachineState& before, const MachineState& after) {
+             // Lanes 2 and 3 of T are never written: their entry values are
+             // added at every step.
+             const Lanes& t_in = before.xmm[ROLE_T_XMM];
+             EXPECT_EQ(after.xmm[ROLE_X_XMM],
+                       (Lanes{scanned_chain_end[0], scanned_chain_end[1],
+                              9 + steps_per_call * t_in[2], 11 + steps_per_call * t_in[3]}));
+         }},
+        {"sse_cvtdq2ps_pbsrd_nocare", sse_cvtdq2ps_pbsrd_nocare, {{ROLE_C_GPR}, {x, t, k127}},
+         ends_with_scanned_chain},
+        {"sse_cvtdq2ps_pbsrd_msbcare_sse2", sse_cvtdq2ps_pbsrd_msbcare_sse2,
+         {{ROLE_C_GPR}, {x, t, u, k127, k31}}, ends_with_scanned_chain},
+        {"sse_cvtdq2ps_pbsrd_msbcare_sse41", sse_cvtdq2ps_pbsrd_msbcare_sse41,
+         {{ROLE_C_GPR}, {x, t, m, k127, k31}}, ends_with_scanned_chain},
+        {"sse_cvtdq2ps_pbsrd_roundcare", sse_cvtdq2ps_pbsrd_roundcare,
+         {{ROLE_C_GPR}, {x, t, u, k127}}, ends_with_scanned_chain},
+        {"sse_cvtdq2ps_pbsrd_bothcare_sse41", sse_cvtdq2ps_pbsrd_bothcare_sse41,
+         {{ROLE_C_GPR}, {x, t, u, m, k127, k31}}, ends_with_scanned_chain},
+        {"sse_cvtdq2pd_pbsrd_nocare", sse_cvtdq2pd_pbsrd_nocare,
+         {{ROLE_C_GPR}, {x, t, u, k1023}}, ends_with_scanned_chain},
     };
 }
 

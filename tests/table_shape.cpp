@@ -5,7 +5,16 @@
 const std::vector<std::string>& expected_row_names() {
     static const std::vector<std::string> names{
         "gpr_nothing",
+        "gpr_bsr",
         "sse_nothing",
+        "sse_insext_pbsrd",
+        "sse_insext_pbsrd_half",
+        "sse_cvtdq2ps_pbsrd_nocare",
+        "sse_cvtdq2ps_pbsrd_msbcare_sse2",
+        "sse_cvtdq2ps_pbsrd_msbcare_sse41",
+        "sse_cvtdq2ps_pbsrd_roundcare",
+        "sse_cvtdq2ps_pbsrd_bothcare_sse41",
+        "sse_cvtdq2pd_pbsrd_nocare",
     };
     return names;
 }

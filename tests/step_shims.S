@@ -1,0 +1,54 @@
+/*
+ * One copy of a kernel's own step, callable from C++ (System V, test use):
+ *
+ *   void step_<kernel>(VectorStep* s)   X from s->x, T from s->t
+ *   void step_<kernel>(ScalarStep* s)   A from s->a, S from s->s
+ *
+ * Each shim runs the kernel's prologue (so the K registers hold the
+ * constant block), replaces the chain value and the scratch with the
+ * caller's, runs the step macro once and stores them back: T (or S) as the
+ * step left it before the feedback addition read it, X (or A) after it.
+ */
+#include "roles.h"
+
+    .intel_syntax noprefix
+#include "steps.inc"
+
+.macro VECTOR_STEP name, prologue, step
+    .globl step_\name
+    .type step_\name, @function
+step_\name:
+    \prologue
+    movdqu X, [rdi]
+    movdqu T, [rdi + 16]
+    \step
+    movdqu [rdi], X
+    movdqu [rdi + 16], T
+    ret
+.endm
+
+.macro SCALAR_STEP name, prologue, step
+    .globl step_\name
+    .type step_\name, @function
+step_\name:
+    \prologue
+    mov A, [rdi]
+    mov S, [rdi + 4]
+    \step
+    mov [rdi], A
+    mov [rdi + 4], S
+    ret
+.endm
+
+    .text
+    SCALAR_STEP gpr_bsr, LOAD_A, STEP_GPR_BSR
+    VECTOR_STEP sse_insext_pbsrd, LOAD_X, STEP_SSE_INSEXT_PBSRD
+    VECTOR_STEP sse_insext_pbsrd_half, LOAD_X, STEP_SSE_INSEXT_PBSRD_HALF
+    VECTOR_STEP sse_cvtdq2ps_pbsrd_nocare, LOAD_X_K127, STEP_CVTDQ2PS_PBSRD_NOCARE
+    VECTOR_STEP sse_cvtdq2ps_pbsrd_msbcare_sse2, LOAD_X_K127_K31, STEP_CVTDQ2PS_PBSRD_MSBCARE_SSE2
+    VECTOR_STEP sse_cvtdq2ps_pbsrd_msbcare_sse41, LOAD_X_K127_K31, STEP_CVTDQ2PS_PBSRD_MSBCARE_SSE41
+    VECTOR_STEP sse_cvtdq2ps_pbsrd_roundcare, LOAD_X_K127, STEP_CVTDQ2PS_PBSRD_ROUNDCARE
+    VECTOR_STEP sse_cvtdq2ps_pbsrd_bothcare_sse41, LOAD_X_K127_K31, STEP_CVTDQ2PS_PBSRD_BOTHCARE_SSE41
+    VECTOR_STEP sse_cvtdq2pd_pbsrd_nocare, LOAD_X_K1023, STEP_CVTDQ2PD_PBSRD_NOCARE
+
+    .section .note.GNU-stack, "", @progbits
