@@ -83,6 +83,10 @@
     KERNEL gpr_nothing, LOAD_A, STEP_GPR_NOTHING
     KERNEL gpr_bsr, LOAD_A, STEP_GPR_BSR
     KERNEL sse_nothing, LOAD_X, STEP_SSE_NOTHING
+    KERNEL sse_cvtdq2ps_only, LOAD_X, STEP_SSE_CVTDQ2PS_ONLY
+    KERNEL sse_cvtps2dq_only, ZERO_X, STEP_SSE_CVTPS2DQ_ONLY
+    KERNEL sse_cvtdq2ps_cvtps2dq, LOAD_X, STEP_SSE_CVTDQ2PS_CVTPS2DQ
+    KERNEL sse_cvtdq2pd_only, LOAD_X, STEP_SSE_CVTDQ2PD_ONLY
     KERNEL sse_insext_pbsrd, LOAD_X, STEP_SSE_INSEXT_PBSRD
     KERNEL sse_insext_pbsrd_half, LOAD_X, STEP_SSE_INSEXT_PBSRD_HALF
     KERNEL sse_cvtdq2ps_pbsrd_nocare, LOAD_X_K127, STEP_CVTDQ2PS_PBSRD_NOCARE

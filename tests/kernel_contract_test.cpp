@@ -3,6 +3,7 @@
 // ends with.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -88,6 +89,17 @@ void ends_with_scanned_chain(const MachineState&, const MachineState& after) {
     EXPECT_EQ(after.xmm[ROLE_X_XMM], scanned_chain_end);
 }
 
+constexpr std::uint32_t mxcsr_flags = 0x3F, precision_flag = 0x20;
+
+// One step of sse_cvtdq2ps_only on one lane, in C++: x plus the bits of
+// float(x), which converts under the same round-to-nearest MXCSR.
+std::uint32_t cvtdq2ps_step(std::uint32_t x) {
+    const float converted = static_cast<float>(static_cast<std::int32_t>(x));
+    std::uint32_t bits;
+    std::memcpy(&bits, &converted, sizeof bits);
+    return x + bits;
+}
+
 std::vector<KernelCase> kernel_cases() {
     const int x = ROLE_X_XMM, t = ROLE_T_XMM, u = ROLE_U_XMM, m = ROLE_M_XMM;
     const int k127 = ROLE_K127_XMM, k31 = ROLE_K31_XMM, k1023 = ROLE_K1023_XMM;
@@ -105,6 +117,33 @@ std::vector<KernelCase> kernel_cases() {
         {"sse_nothing", sse_nothing, {{ROLE_C_GPR}, {x}},
          [](const MachineState& before, const MachineState& after) {
              EXPECT_EQ(after.xmm[ROLE_X_XMM], chain_after_baseline(before.xmm[ROLE_T_XMM]));
+         }},
+        {"sse_cvtdq2ps_only", sse_cvtdq2ps_only, {{ROLE_C_GPR}, {x, t}},
+         [](const MachineState&, const MachineState& after) {
+             Lanes expected{2, 5, 9, 11};
+             for (std::uint32_t& lane : expected) {
+                 for (std::uint32_t step = 0; step < steps_per_call; ++step) lane = cvtdq2ps_step(lane);
+             }
+             EXPECT_EQ(after.xmm[ROLE_X_XMM], expected);
+             EXPECT_EQ(after.mxcsr & mxcsr_flags, precision_flag);
+         }},
+        {"sse_cvtps2dq_only", sse_cvtps2dq_only, {{ROLE_C_GPR}, {x, t}},
+         [](const MachineState&, const MachineState& after) {
+             EXPECT_EQ(after.xmm[ROLE_X_XMM], (Lanes{0, 0, 0, 0}));
+             EXPECT_EQ(after.mxcsr & mxcsr_flags, 0u);
+         }},
+        {"sse_cvtdq2ps_cvtps2dq", sse_cvtdq2ps_cvtps2dq, {{ROLE_C_GPR}, {x, t, u}},
+         [](const MachineState&, const MachineState& after) {
+             // Doubling every step, the lanes reach 2^32 = 0 by step 32.
+             EXPECT_EQ(after.xmm[ROLE_X_XMM], (Lanes{0, 0, 0, 0}));
+             EXPECT_EQ(after.mxcsr & mxcsr_flags, 0u);
+         }},
+        {"sse_cvtdq2pd_only", sse_cvtdq2pd_only, {{ROLE_C_GPR}, {x, t}},
+         [](const MachineState&, const MachineState& after) {
+             // Lane 0 adds the low half of 2.0 (zero); lane 1 cycles with period 4.
+             EXPECT_EQ(after.xmm[ROLE_X_XMM][0], 2u);
+             EXPECT_EQ(after.xmm[ROLE_X_XMM][1], 5u);
+             EXPECT_EQ(after.mxcsr & mxcsr_flags, 0u);
          }},
         {"sse_insext_pbsrd", sse_insext_pbsrd, {{ROLE_C_GPR, ROLE_S_GPR}, {x, t}},
          ends_with_scanned_chain},

@@ -42,6 +42,10 @@ step_\name:
 
     .text
     SCALAR_STEP gpr_bsr, LOAD_A, STEP_GPR_BSR
+    VECTOR_STEP sse_cvtdq2ps_only, LOAD_X, STEP_SSE_CVTDQ2PS_ONLY
+    VECTOR_STEP sse_cvtps2dq_only, ZERO_X, STEP_SSE_CVTPS2DQ_ONLY
+    VECTOR_STEP sse_cvtdq2ps_cvtps2dq, LOAD_X, STEP_SSE_CVTDQ2PS_CVTPS2DQ
+    VECTOR_STEP sse_cvtdq2pd_only, LOAD_X, STEP_SSE_CVTDQ2PD_ONLY
     VECTOR_STEP sse_insext_pbsrd, LOAD_X, STEP_SSE_INSEXT_PBSRD
     VECTOR_STEP sse_insext_pbsrd_half, LOAD_X, STEP_SSE_INSEXT_PBSRD_HALF
     VECTOR_STEP sse_cvtdq2ps_pbsrd_nocare, LOAD_X_K127, STEP_CVTDQ2PS_PBSRD_NOCARE

@@ -21,6 +21,10 @@ using vector_step_fn = void (*)(VectorStep*);
 
 extern "C" {
 void step_gpr_bsr(ScalarStep*);
+void step_sse_cvtdq2ps_only(VectorStep*);
+void step_sse_cvtps2dq_only(VectorStep*);
+void step_sse_cvtdq2ps_cvtps2dq(VectorStep*);
+void step_sse_cvtdq2pd_only(VectorStep*);
 void step_sse_insext_pbsrd(VectorStep*);
 void step_sse_insext_pbsrd_half(VectorStep*);
 void step_sse_cvtdq2ps_pbsrd_nocare(VectorStep*);
