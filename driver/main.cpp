@@ -1,9 +1,10 @@
 // bsr_latency: time-stamp-counter ticks per step of each latency kernel.
 // Takes no input; prints one table to standard output; always exits 0.
+#include "cpu_features.h"
 #include "run_benchmark.h"
 #include "run_table.h"
 
 int main() {
-    run_benchmark(run_table());
+    run_benchmark(run_table(), detect_cpu_features());
     return 0;
 }

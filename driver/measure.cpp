@@ -19,6 +19,10 @@ void print_row(const char* row_name, double ticks_per_step) {
     std::printf("%-33s %6.3f\n", row_name, ticks_per_step);
 }
 
+void print_unavailable_row(const char* row_name, const char* needed_extension) {
+    std::printf("%-33s %6s  (needs %s)\n", row_name, "n/a", needed_extension);
+}
+
 void measure_kernel(const char* row_name, kernel_fn kernel) {
     platform::wait_milliseconds(settle_milliseconds);
     // The untimed call warms the caches, the branch predictors and the

@@ -14,6 +14,10 @@ double ticks_per_step(std::uint64_t start, std::uint64_t end, std::uint32_t step
 // Prints "<name padded to 33> <ticks per step, %6.3f>" and a newline.
 void print_row(const char* row_name, double ticks_per_step);
 
+// Prints "<name padded to 33>    n/a  (needs <extension>)" for a kernel
+// that this processor cannot run.
+void print_unavailable_row(const char* row_name, const char* needed_extension);
+
 // Waits a second, calls the kernel once untimed and once between two
 // counter readings, and prints the row: ticks over the timed call's steps.
 void measure_kernel(const char* row_name, kernel_fn kernel);

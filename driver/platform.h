@@ -7,6 +7,10 @@
 
 namespace platform {
 
+// Makes a failing standard output (closed, full, a pipe without reader)
+// unable to end the process: such writes fail quietly instead.
+void keep_running_if_output_fails();
+
 // Schedules the process ahead of ordinary work, below real-time work, until
 // it ends. A failure is ignored: the run goes on at normal priority.
 void raise_priority();

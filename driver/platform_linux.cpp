@@ -7,6 +7,7 @@
 #include <x86intrin.h>
 
 #include <cerrno>
+#include <csignal>
 #include <ctime>
 
 namespace platform {
@@ -14,6 +15,12 @@ namespace platform {
 // -14 is where the high priority class usually maps on Linux: ahead of
 // normal work (0), well clear of the real-time classes.
 constexpr int high_priority_nice = -14;
+
+void keep_running_if_output_fails() {
+    // A write to a pipe whose reader has gone would raise SIGPIPE and end
+    // the process; ignored, the write just fails with EPIPE.
+    (void)std::signal(SIGPIPE, SIG_IGN);
+}
 
 void raise_priority() {
     // On Linux the nice value belongs to the thread; this is the only one.

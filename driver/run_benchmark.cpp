@@ -5,17 +5,30 @@
 #include "measure.h"
 #include "platform.h"
 
-void run_benchmark(std::span<const Row> rows) {
+namespace {
+
+void run_row(const Row& row, const CpuFeatures& features) {
+    if (can_run(features, row.needs)) {
+        measure_kernel(row.name, row.kernel);
+    } else {
+        print_unavailable_row(row.name, isa_name(row.needs));
+    }
+}
+
+}  // namespace
+
+void run_benchmark(std::span<const Row> rows, const CpuFeatures& features) {
+    platform::keep_running_if_output_fails();
     platform::raise_priority();
     platform::pin_to_first_processor();
 
     std::fputs(header_line, stdout);
     std::fputs(separator_line, stdout);
     for (const Row& row : rows) {
-        if (is_scalar_row(row)) measure_kernel(row.name, row.kernel);
+        if (is_scalar_row(row)) run_row(row, features);
     }
     std::fputs(separator_line, stdout);
     for (const Row& row : rows) {
-        if (!is_scalar_row(row)) measure_kernel(row.name, row.kernel);
+        if (!is_scalar_row(row)) run_row(row, features);
     }
 }

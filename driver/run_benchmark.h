@@ -4,6 +4,7 @@
 
 #include <span>
 
+#include "cpu_features.h"
 #include "run_table.h"
 
 inline constexpr char header_line[] = "algorithm                         cycles\n";
@@ -11,7 +12,8 @@ inline constexpr char separator_line[] = "--------------------------------------
 
 // Raises the priority, pins the thread to processor 0, prints the header
 // and measures every row in order, a separator after the header and
-// another between the scalar and the vector rows.
-void run_benchmark(std::span<const Row> rows);
+// another between the scalar and the vector rows. A row whose extension
+// the processor lacks is printed as not available, never called.
+void run_benchmark(std::span<const Row> rows, const CpuFeatures& features);
 
 #endif

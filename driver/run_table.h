@@ -4,11 +4,13 @@
 
 #include <span>
 
+#include "cpu_features.h"
 #include "kernels.h"
 
 struct Row {
     const char* name;  // also the kernel's symbol name
     kernel_fn kernel;
+    Isa needs;         // the highest extension its instructions use
 };
 
 // Scalar rows ("gpr_...") come first, then the vector rows ("sse_...").

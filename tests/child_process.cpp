@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -34,17 +35,35 @@ ChildResult run_child(const ChildSpec& spec) {
     std::fflush(in);
     std::rewind(in);
 
+    int pipe_ends[2] = {-1, -1};
+    if (spec.output == Output::gone_reader && pipe(pipe_ends) == 0) close(pipe_ends[0]);
+
     std::vector<char*> argv = c_strings(spec.argv);
     std::vector<char*> env = c_strings(spec.env);
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(fileno(in), STDIN_FILENO);
-        dup2(fileno(out), STDOUT_FILENO);
         dup2(fileno(err), STDERR_FILENO);
+        switch (spec.output) {
+            case Output::captured: dup2(fileno(out), STDOUT_FILENO); break;
+            case Output::closed: close(STDOUT_FILENO); break;
+            case Output::full_device: {
+                const int full = open("/dev/full", O_WRONLY);
+                dup2(full, STDOUT_FILENO);
+                close(full);
+                break;
+            }
+            case Output::gone_reader: dup2(pipe_ends[1], STDOUT_FILENO); break;
+        }
+        if (pipe_ends[1] >= 0) close(pipe_ends[1]);
+        // The test runner may ignore SIGPIPE; the child must start with the
+        // default action, as it would from a shell.
+        signal(SIGPIPE, SIG_DFL);
         execve(argv[0], argv.data(), env.data());
         _exit(127);
     }
+    if (pipe_ends[1] >= 0) close(pipe_ends[1]);
     ChildResult result;
     int status = 0;
     waitpid(pid, &status, 0);

@@ -13,10 +13,19 @@ struct ChildResult {
     std::string err;
 };
 
+// Where the child's standard output goes.
+enum class Output {
+    captured,     // a file, read back into ChildResult::out
+    closed,       // no descriptor 1 at all
+    full_device,  // /dev/full: every write fails with ENOSPC
+    gone_reader,  // a pipe whose read end is closed before the child starts
+};
+
 struct ChildSpec {
     std::vector<std::string> argv;  // argv[0] is the program
     std::vector<std::string> env;
     std::string stdin_text;
+    Output output = Output::captured;
 };
 
 ChildResult run_child(const ChildSpec& spec);

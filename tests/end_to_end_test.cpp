@@ -2,6 +2,10 @@
 // about a second per row, so each case is its own test and CTest runs
 // them side by side.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "child_process.h"
 #include "lines.h"
@@ -18,6 +22,67 @@ TEST(EndToEnd, IgnoresArgumentsEnvironmentAndInput) {
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(table_shape_problems(split_lines(run.out)), std::vector<std::string>{});
+}
+
+// Standard output that fails must not end the run or be reported.
+class FailingOutput : public testing::TestWithParam<Output> {};
+
+TEST_P(FailingOutput, RunsToTheEndSilentlyAndExitsZero) {
+    const ChildResult run = run_child({{BSR_LATENCY_PATH}, {}, "", GetParam()});
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, FailingOutput,
+                         testing::Values(Output::closed, Output::full_device, Output::gone_reader),
+                         [](const testing::TestParamInfo<Output>& param_info) {
+                             switch (param_info.param) {
+                                 case Output::closed: return "Closed";
+                                 case Output::full_device: return "DevFull";
+                                 case Output::gone_reader: return "PipeWithoutReader";
+                                 default: return "Captured";
+                             }
+                         });
+
+// Without the right to raise its priority the run is the same.
+TEST(EndToEnd, RunsWithoutPrivileges) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to drop to the nobody user";
+    // A copy that the nobody user can reach, wherever the build tree lies.
+    char dir_template[] = "/tmp/bsr_latency_unprivileged_XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    const std::filesystem::path dir = dir_template;
+    const std::filesystem::path binary = dir / "bsr_latency";
+    std::filesystem::copy_file(BSR_LATENCY_PATH, binary);
+    chmod(dir.c_str(), 0755);
+    chmod(binary.c_str(), 0755);
+
+    const ChildResult run = run_child({{"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                        "--clear-groups", binary.string()},
+                                       {}, ""});
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(table_shape_problems(split_lines(run.out)), std::vector<std::string>{});
+}
+
+// A processor without SSE4.1, emulated: the four rows that need it are
+// marked, the others measured. Any instruction past what that processor
+// has, in the driver or the C library it uses, would end the run with
+// SIGILL.
+TEST(EndToEnd, ProcessorWithoutSse41) {
+    ASSERT_STRNE(QEMU_X86_64_PATH, "") << "qemu-x86_64 (Debian's qemu-user) is not installed";
+    const ChildResult run = run_child({{QEMU_X86_64_PATH, "-cpu", "core2duo", BSR_LATENCY_PATH},
+                                       {}, ""});
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(table_shape_problems(split_lines(run.out),
+                                   {{"sse_insext_pbsrd", "SSE4.1"},
+                                    {"sse_insext_pbsrd_half", "SSE4.1"},
+                                    {"sse_cvtdq2ps_pbsrd_msbcare_sse41", "SSE4.1"},
+                                    {"sse_cvtdq2ps_pbsrd_bothcare_sse41", "SSE4.1"}}),
+              std::vector<std::string>{});
 }
 
 }  // namespace

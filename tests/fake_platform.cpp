@@ -19,6 +19,10 @@ State& reset(std::deque<std::uint64_t> readings) {
 
 namespace platform {
 
+void keep_running_if_output_fails() {
+    fake_platform::state().log.push_back("keep_running_if_output_fails");
+}
+
 void raise_priority() { fake_platform::state().log.push_back("raise_priority"); }
 
 void pin_to_first_processor() { fake_platform::state().log.push_back("pin_to_first_processor"); }

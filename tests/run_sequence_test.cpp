@@ -15,8 +15,12 @@ namespace {
 std::uint32_t scalar_a() { fake_platform::state().log.push_back("call gpr_a"); return 200000; }
 std::uint32_t scalar_b() { fake_platform::state().log.push_back("call gpr_b"); return 200000; }
 std::uint32_t vector_c() { fake_platform::state().log.push_back("call sse_c"); return 200000; }
+std::uint32_t vector_d() { fake_platform::state().log.push_back("call sse_d"); return 200000; }
 
-const Row fake_table[] = {{"gpr_a", scalar_a}, {"gpr_b", scalar_b}, {"sse_c", vector_c}};
+const Row fake_table[] = {{"gpr_a", scalar_a, Isa::base},
+                          {"gpr_b", scalar_b, Isa::base},
+                          {"sse_c", vector_c, Isa::sse2}};
+const CpuFeatures every_feature{true, true};
 
 std::string row(const std::string& name, const char* result) {
     return name + std::string(33 - name.size(), ' ') + " " + result;
@@ -26,7 +30,7 @@ TEST(RunSequence, HeaderSeparatorsAndRowsInTheirPlaces) {
     // Each row reads the counter twice: 200000, 400000 and 600000 ticks.
     fake_platform::reset({0, 200000, 0, 400000, 0, 600000});
     StdoutCapture capture;
-    run_benchmark(fake_table);
+    run_benchmark(fake_table, every_feature);
     EXPECT_EQ(split_lines(capture.text()),
               (std::vector<std::string>{
                   "algorithm                         cycles",
@@ -44,14 +48,56 @@ TEST(RunSequence, SetUpFirstThenEachRowMeasuredAfterThePreviousIsPrinted) {
     fake.on_wait = [&] {
         fake.log.push_back(std::to_string(split_lines(capture.text()).size()) + " lines out");
     };
-    run_benchmark(fake_table);
+    run_benchmark(fake_table, every_feature);
     EXPECT_EQ(fake.log, (std::vector<std::string>{
-                            "raise_priority", "pin_to_first_processor",
+                            "keep_running_if_output_fails", "raise_priority",
+                            "pin_to_first_processor",
                             "wait 1000", "2 lines out", "call gpr_a", "read", "call gpr_a", "read",
                             "wait 1000", "3 lines out", "call gpr_b", "read", "call gpr_b", "read",
                             "wait 1000", "5 lines out", "call sse_c", "read", "call sse_c", "read",
                         }));
     EXPECT_EQ(split_lines(capture.text()).size(), 6u);
+}
+
+// A processor without an extension: its rows are printed in place, marked,
+// and neither waited for nor called.
+TEST(RunSequence, RowsThatTheProcessorCannotRunAreMarkedNotCalled) {
+    const Row table[] = {{"gpr_a", scalar_a, Isa::base},
+                         {"sse_c", vector_c, Isa::sse2},
+                         {"sse_d", vector_d, Isa::sse41}};
+    struct Case {
+        const char* what;
+        CpuFeatures features;
+        std::vector<std::string> rows;  // the lines after the second separator
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"no SSE4.1", {true, false},
+         {row("sse_c", " 1.000"), row("sse_d", "   n/a  (needs SSE4.1)")},
+         {"call gpr_a", "call sse_c"}},
+        {"no SSE2", {false, false},
+         {row("sse_c", "   n/a  (needs SSE2)"), row("sse_d", "   n/a  (needs SSE4.1)")},
+         {"call gpr_a"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto& fake = fake_platform::reset({0, 200000, 0, 200000, 0, 200000});
+        StdoutCapture capture;
+        run_benchmark(table, c.features);
+        const std::vector<std::string> lines = split_lines(capture.text());
+        ASSERT_EQ(lines.size(), 4 + c.rows.size());
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + 4, lines.end()), c.rows);
+        std::vector<std::string> calls;
+        std::size_t waits = 0;
+        for (const std::string& event : fake.log) {
+            if (event.rfind("call ", 0) == 0 && (calls.empty() || calls.back() != event)) {
+                calls.push_back(event);
+            }
+            waits += event == "wait 1000";
+        }
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(waits, c.calls.size());
+    }
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ const std::vector<std::string>& expected_row_names() {
     return names;
 }
 
-std::vector<std::string> table_shape_problems(const std::vector<std::string>& lines) {
+std::vector<std::string> table_shape_problems(
+    const std::vector<std::string>& lines, const std::map<std::string, std::string>& unavailable) {
     const std::string header = "algorithm                         cycles";
     const std::string separator(40, '-');
     std::vector<std::string> expected{header, separator};
@@ -51,8 +52,16 @@ std::vector<std::string> table_shape_problems(const std::vector<std::string>& li
             if (line != want) problems.push_back("line " + std::to_string(i + 1) + ": " + line);
             continue;
         }
-        std::smatch field;
         const std::string padded = want + std::string(33 - want.size(), ' ');
+        const auto marked = unavailable.find(want);
+        if (marked != unavailable.end()) {
+            if (line != padded + "    n/a  (needs " + marked->second + ")") {
+                problems.push_back("line " + std::to_string(i + 1) + " is not marked: \"" + line +
+                                   "\"");
+            }
+            continue;
+        }
+        std::smatch field;
         const std::string rest = line.substr(std::min(line.size(), padded.size()));
         if (line.compare(0, padded.size(), padded) != 0 || !std::regex_match(rest, field, figure) ||
             field[1].length() < 6) {

@@ -1,0 +1,62 @@
+// The Linux platform layer against the kernel's own view of the process.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+
+#include "platform.h"
+
+namespace {
+
+TEST(LinuxPlatform, WaitLastsItsTimeThroughAnInterruptingSignal) {
+    // A handler without SA_RESTART makes the sleep return early with EINTR.
+    struct sigaction action {};
+    action.sa_handler = [](int) {};
+    sigaction(SIGALRM, &action, nullptr);
+    itimerval timer{};
+    timer.it_value.tv_usec = 50000;
+    timer.it_interval.tv_usec = 50000;
+    setitimer(ITIMER_REAL, &timer, nullptr);
+
+    const auto start = std::chrono::steady_clock::now();
+    platform::wait_milliseconds(300);
+    const auto waited = std::chrono::steady_clock::now() - start;
+
+    timer = {};
+    setitimer(ITIMER_REAL, &timer, nullptr);
+    EXPECT_GE(waited, std::chrono::milliseconds(300));
+}
+
+TEST(LinuxPlatform, PinsTheThreadToProcessorZero) {
+    platform::pin_to_first_processor();
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    EXPECT_EQ(CPU_COUNT(&allowed), 1);
+    EXPECT_TRUE(CPU_ISSET(0, &allowed));
+    EXPECT_EQ(sched_getcpu(), 0);
+}
+
+TEST(LinuxPlatform, RaisesPriorityWhereAllowedAndCarriesOnWhereNot) {
+    platform::raise_priority();
+    errno = 0;
+    const int nice_value = getpriority(PRIO_PROCESS, 0);
+    ASSERT_EQ(errno, 0);
+    if (geteuid() == 0) {
+        EXPECT_EQ(nice_value, -14);
+    } else {
+        EXPECT_GE(nice_value, 0);  // refused quietly; the run goes on
+    }
+}
+
+TEST(LinuxPlatform, CounterMovesForward) {
+    const std::uint64_t first = platform::read_time_stamp_counter();
+    platform::wait_milliseconds(1);
+    EXPECT_GT(platform::read_time_stamp_counter(), first);
+}
+
+}  // namespace
