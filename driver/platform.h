@@ -22,6 +22,9 @@ void pin_to_first_processor();
 // Gives up the processor for at least `milliseconds`.
 void wait_milliseconds(std::uint32_t milliseconds);
 
+// Whether standard error is an interactive terminal (for progress lines).
+bool stderr_is_terminal();
+
 // The processor's time-stamp counter, a plain RDTSC: nothing serialises it.
 std::uint64_t read_time_stamp_counter();
 

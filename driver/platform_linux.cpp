@@ -4,6 +4,7 @@
 
 #include <sched.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <x86intrin.h>
 
 #include <cerrno>
@@ -47,6 +48,8 @@ void wait_milliseconds(std::uint32_t milliseconds) {
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
     }
 }
+
+bool stderr_is_terminal() { return isatty(STDERR_FILENO) == 1; }
 
 std::uint64_t read_time_stamp_counter() { return __rdtsc(); }
 

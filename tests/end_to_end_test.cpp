@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <regex>
 
 #include "child_process.h"
 #include "lines.h"
@@ -83,6 +84,26 @@ TEST(EndToEnd, ProcessorWithoutSse41) {
                                     {"sse_cvtdq2ps_pbsrd_msbcare_sse41", "SSE4.1"},
                                     {"sse_cvtdq2ps_pbsrd_bothcare_sse41", "SSE4.1"}}),
               std::vector<std::string>{});
+}
+
+TEST(EndToEndStats, ShortRealRun) {
+    const ChildResult run = run_child({{BSR_LATENCY_STATS_PATH, "--repeat", "5"}, {}, ""});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.err, "");  // no progress line: standard error is not a terminal
+    const std::vector<std::string> lines = split_lines(run.out);
+    ASSERT_EQ(lines.size(), 1 + expected_row_names().size() + 3);
+    const std::regex row(R"([a-z0-9_]+ +[0-9]+\.[0-9]{3} +[0-9]+\.[0-9]{3} +[0-9]+\.[0-9]{3} +[0-9]+\.[0-9]{2})");
+    for (std::size_t i = 0; i < expected_row_names().size(); ++i) {
+        EXPECT_EQ(lines[1 + i].rfind(expected_row_names()[i] + " ", 0), 0u) << lines[1 + i];
+        EXPECT_TRUE(std::regex_match(lines[1 + i], row)) << lines[1 + i];
+    }
+}
+
+TEST(EndToEndStats, BadArgumentIsReportedWithStatusTwo) {
+    const ChildResult run = run_child({{BSR_LATENCY_STATS_PATH, "--repeat", "0"}, {}, ""});
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("--repeat 0"), std::string::npos) << run.err;
 }
 
 }  // namespace

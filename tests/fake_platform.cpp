@@ -33,6 +33,8 @@ void wait_milliseconds(std::uint32_t milliseconds) {
     if (s.on_wait) s.on_wait();
 }
 
+bool stderr_is_terminal() { return false; }
+
 std::uint64_t read_time_stamp_counter() {
     auto& s = fake_platform::state();
     s.log.push_back("read");

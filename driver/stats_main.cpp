@@ -1,0 +1,54 @@
+// bsr_latency_stats: repeated timings of the latency kernels, with the
+// minimum, median and maximum ticks per step and estimated core cycles.
+#include <cstdio>
+#include <cstring>
+#include <span>
+
+#include "cpu_features.h"
+#include "platform.h"
+#include "run_table.h"
+#include "stats_options.h"
+#include "stats_report.h"
+
+namespace {
+
+const Row& calibration_row() {
+    for (const Row& row : run_table()) {
+        if (std::strcmp(row.name, "gpr_nothing") == 0) return row;
+    }
+    return run_table().front();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::span<const char* const> args(argv + 1, static_cast<std::size_t>(argc - 1));
+    const ParsedOptions parsed = parse_stats_options(args, run_table());
+    if (!parsed.ok) {
+        std::fprintf(stderr, "bsr_latency_stats: %s (see --help)\n", parsed.error.c_str());
+        return 2;
+    }
+    const StatsOptions& options = parsed.options;
+    if (options.help) {
+        std::fputs(stats_usage, stdout);
+        return 0;
+    }
+
+    platform::keep_running_if_output_fails();
+    platform::raise_priority();
+    platform::pin_to_first_processor();
+
+    const bool show_progress =
+        options.format == OutputFormat::table && platform::stderr_is_terminal();
+    std::size_t done = 0;
+    const std::size_t total = options.rows.size() + 1;
+    const auto progress = [&](const Row& row) {
+        if (show_progress) std::fprintf(stderr, "\r\033[K[%zu/%zu] %s", ++done, total, row.name);
+    };
+    const std::vector<RowStats> stats = collect_stats(
+        options.rows, calibration_row(), detect_cpu_features(), options.repeat, progress);
+    if (show_progress) std::fputs("\r\033[K", stderr);
+
+    std::fputs(format_stats(stats, options.format).c_str(), stdout);
+    return 0;
+}

@@ -1,0 +1,33 @@
+// Command line of bsr_latency_stats.
+#ifndef BSR_LATENCY_DRIVER_STATS_OPTIONS_H
+#define BSR_LATENCY_DRIVER_STATS_OPTIONS_H
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "run_table.h"
+
+enum class OutputFormat { table, csv, json };
+
+struct StatsOptions {
+    unsigned repeat = 101;
+    OutputFormat format = OutputFormat::table;
+    std::vector<const Row*> rows;  // in run-table order, each once
+    bool help = false;
+};
+
+inline constexpr unsigned min_repeat = 1, max_repeat = 100000;
+
+struct ParsedOptions {
+    bool ok;
+    StatsOptions options;
+    std::string error;  // names the argument at fault when !ok
+};
+
+// Parses argv[1..]; no row names select every row of `table`.
+ParsedOptions parse_stats_options(std::span<const char* const> args, std::span<const Row> table);
+
+extern const char stats_usage[];
+
+#endif

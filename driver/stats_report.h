@@ -1,0 +1,35 @@
+// Repeated timings of the selected rows, and their report as a table,
+// CSV or JSON.
+#ifndef BSR_LATENCY_DRIVER_STATS_REPORT_H
+#define BSR_LATENCY_DRIVER_STATS_REPORT_H
+
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "cpu_features.h"
+#include "run_table.h"
+#include "stats_options.h"
+#include "summary.h"
+
+struct RowStats {
+    const char* name;
+    const char* needs;  // the missing extension when the row could not run, else null
+    Summary ticks;      // ticks per step over the timed calls
+    double cycles;      // ticks.min over the calibration's minimum: core cycles, estimated
+};
+
+// One untimed call, then `repeat` timed calls; ticks per step of each.
+std::vector<double> time_kernel(kernel_fn kernel, unsigned repeat);
+
+// Times `calibration` (one dependent ADD per step, one core cycle) and
+// every selected row it can run; `progress` is told each row before it is
+// timed.
+std::vector<RowStats> collect_stats(std::span<const Row* const> rows, const Row& calibration,
+                                    const CpuFeatures& features, unsigned repeat,
+                                    const std::function<void(const Row&)>& progress);
+
+std::string format_stats(const std::vector<RowStats>& stats, OutputFormat format);
+
+#endif
