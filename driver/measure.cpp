@@ -23,13 +23,17 @@ void print_unavailable_row(const char* row_name, const char* needed_extension) {
     std::printf("%-33s %6s  (needs %s)\n", row_name, "n/a", needed_extension);
 }
 
+double time_one_call(kernel_fn kernel) {
+    const std::uint64_t start = platform::read_time_stamp_counter();
+    const std::uint32_t steps = kernel();
+    const std::uint64_t end = platform::read_time_stamp_counter();
+    return ticks_per_step(start, end, steps);
+}
+
 void measure_kernel(const char* row_name, kernel_fn kernel) {
     platform::wait_milliseconds(settle_milliseconds);
     // The untimed call warms the caches, the branch predictors and the
     // clock; only the second call is timed.
     (void)kernel();
-    const std::uint64_t start = platform::read_time_stamp_counter();
-    const std::uint32_t steps = kernel();
-    const std::uint64_t end = platform::read_time_stamp_counter();
-    print_row(row_name, ticks_per_step(start, end, steps));
+    print_row(row_name, time_one_call(kernel));
 }

@@ -11,6 +11,10 @@
 // the ticks that passed, and it converts as an unsigned number.
 double ticks_per_step(std::uint64_t start, std::uint64_t end, std::uint32_t steps);
 
+// Ticks per step of one call of the kernel, between two counter readings
+// with nothing but the call between them.
+double time_one_call(kernel_fn kernel);
+
 // Prints "<name padded to 33> <ticks per step, %6.3f>" and a newline.
 void print_row(const char* row_name, double ticks_per_step);
 

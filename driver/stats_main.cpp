@@ -40,10 +40,8 @@ int main(int argc, char** argv) {
 
     const bool show_progress =
         options.format == OutputFormat::table && platform::stderr_is_terminal();
-    std::size_t done = 0;
-    const std::size_t total = options.rows.size() + 1;
-    const auto progress = [&](const Row& row) {
-        if (show_progress) std::fprintf(stderr, "\r\033[K[%zu/%zu] %s", ++done, total, row.name);
+    const auto progress = [&](unsigned round) {
+        if (show_progress) std::fprintf(stderr, "\r\033[Kround %u of %u", round + 1, options.repeat);
     };
     const std::vector<RowStats> stats = collect_stats(
         options.rows, calibration_row(), detect_cpu_features(), options.repeat, progress);

@@ -1,42 +1,42 @@
 #include "stats_report.h"
 
 #include <cstdio>
-#include <cstdint>
+#include <map>
 
 #include "measure.h"
-#include "platform.h"
-
-std::vector<double> time_kernel(kernel_fn kernel, unsigned repeat) {
-    (void)kernel();
-    std::vector<double> samples;
-    samples.reserve(repeat);
-    for (unsigned i = 0; i < repeat; ++i) {
-        const std::uint64_t start = platform::read_time_stamp_counter();
-        const std::uint32_t steps = kernel();
-        const std::uint64_t end = platform::read_time_stamp_counter();
-        samples.push_back(ticks_per_step(start, end, steps));
-    }
-    return samples;
-}
 
 std::vector<RowStats> collect_stats(std::span<const Row* const> rows, const Row& calibration,
                                     const CpuFeatures& features, unsigned repeat,
-                                    const std::function<void(const Row&)>& progress) {
-    progress(calibration);
-    const Summary cycle = summarize(time_kernel(calibration.kernel, repeat));
+                                    const std::function<void(unsigned round)>& progress) {
+    // The calibration first, then every selected row that can run, each once.
+    std::vector<const Row*> timed{&calibration};
+    for (const Row* row : rows) {
+        if (row != &calibration && can_run(features, row->needs)) timed.push_back(row);
+    }
+    for (const Row* row : timed) (void)row->kernel();
+
+    // Round robin: every round times every row once, so that each row's
+    // samples spread over the whole run and its minimum comes from the
+    // quietest moments of the machine, not from one stretch of it.
+    std::vector<std::vector<double>> samples(timed.size());
+    for (unsigned round = 0; round < repeat; ++round) {
+        progress(round);
+        for (std::size_t i = 0; i < timed.size(); ++i) {
+            samples[i].push_back(time_one_call(timed[i]->kernel));
+        }
+    }
+    std::map<const Row*, Summary> summaries;
+    for (std::size_t i = 0; i < timed.size(); ++i) summaries[timed[i]] = summarize(samples[i]);
+    const double cycle = summaries.at(&calibration).min;
 
     std::vector<RowStats> stats;
     for (const Row* row : rows) {
-        if (!can_run(features, row->needs)) {
+        if (can_run(features, row->needs)) {
+            const Summary& ticks = summaries.at(row);
+            stats.push_back({row->name, nullptr, ticks, ticks.min / cycle});
+        } else {
             stats.push_back({row->name, isa_name(row->needs), {}, 0.0});
-            continue;
         }
-        Summary ticks = cycle;
-        if (row != &calibration) {
-            progress(*row);
-            ticks = summarize(time_kernel(row->kernel, repeat));
-        }
-        stats.push_back({row->name, nullptr, ticks, ticks.min / cycle.min});
     }
     return stats;
 }

@@ -20,15 +20,13 @@ struct RowStats {
     double cycles;      // ticks.min over the calibration's minimum: core cycles, estimated
 };
 
-// One untimed call, then `repeat` timed calls; ticks per step of each.
-std::vector<double> time_kernel(kernel_fn kernel, unsigned repeat);
-
-// Times `calibration` (one dependent ADD per step, one core cycle) and
-// every selected row it can run; `progress` is told each row before it is
-// timed.
+// One untimed call of the calibration (one dependent ADD per step, one
+// core cycle) and of every selected row that the processor can run, then
+// `repeat` rounds that time each of them once; `progress` is told each
+// round's number before it starts.
 std::vector<RowStats> collect_stats(std::span<const Row* const> rows, const Row& calibration,
                                     const CpuFeatures& features, unsigned repeat,
-                                    const std::function<void(const Row&)>& progress);
+                                    const std::function<void(unsigned round)>& progress);
 
 std::string format_stats(const std::vector<RowStats>& stats, OutputFormat format);
 

@@ -109,18 +109,18 @@ TEST(StatsReport, TimesCalibrationAndRunnableRowsOnly) {
     const Row scan{"sse_scan", fake_scan, Isa::sse2};
     const Row blend{"sse_blend", fake_blend, Isa::sse41};
     const Row* rows[] = {&scan, &blend};
-    // Readings in pairs around each timed call: calibration 100, 80, 90
-    // ticks; the scan 400, 250, 300 ticks.
-    fake_platform::reset({0, 100, 0, 80, 0, 90, 0, 400, 0, 250, 0, 300});
+    // Readings in pairs around each timed call, round by round: the
+    // calibration 100, 80, 90 ticks and the scan 400, 250, 300 ticks.
+    fake_platform::reset({0, 100, 0, 400, 0, 80, 0, 250, 0, 90, 0, 300});
     calls_of_calibration = calls_of_scan = calls_of_blend = 0;
-    std::vector<std::string> progress;
+    std::vector<unsigned> rounds;
     const std::vector<RowStats> stats = collect_stats(
-        rows, calibration, {true, false}, 3, [&](const Row& row) { progress.push_back(row.name); });
+        rows, calibration, {true, false}, 3, [&](unsigned round) { rounds.push_back(round); });
 
     EXPECT_EQ(calls_of_calibration, 4u);  // one untimed, three timed
     EXPECT_EQ(calls_of_scan, 4u);
     EXPECT_EQ(calls_of_blend, 0u);
-    EXPECT_EQ(progress, (std::vector<std::string>{"gpr_nothing", "sse_scan"}));
+    EXPECT_EQ(rounds, (std::vector<unsigned>{0, 1, 2}));
     ASSERT_EQ(stats.size(), 2u);
     EXPECT_EQ(stats[0].ticks.min, 2.5);
     EXPECT_EQ(stats[0].ticks.median, 3.0);
