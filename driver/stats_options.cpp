@@ -11,7 +11,8 @@ const char stats_usage[] =
     "Times each selected row (default: all) once untimed and N times timed\n"
     "(default 101, at most 100000) and reports the minimum, median and maximum\n"
     "time-stamp-counter ticks per step, and an estimate of core cycles per step:\n"
-    "the row's minimum over the minimum of gpr_nothing, one dependent ADD.\n";
+    "the median, over the rounds, of the row's ticks over those of gpr_nothing\n"
+    "(one dependent ADD) timed in the same round.\n";
 
 namespace {
 

@@ -25,15 +25,24 @@ std::vector<RowStats> collect_stats(std::span<const Row* const> rows, const Row&
             samples[i].push_back(time_one_call(timed[i]->kernel));
         }
     }
-    std::map<const Row*, Summary> summaries;
-    for (std::size_t i = 0; i < timed.size(); ++i) summaries[timed[i]] = summarize(samples[i]);
-    const double cycle = summaries.at(&calibration).min;
+    // Core cycles: each round's ticks over the calibration's ticks of the
+    // same round, a few milliseconds apart and so at the same clock; the
+    // median of these ratios follows neither the clock's drift over the
+    // run nor a single disturbed round.
+    std::map<const Row*, RowStats> by_row;
+    for (std::size_t i = 0; i < timed.size(); ++i) {
+        std::vector<double> in_cycles;
+        for (unsigned round = 0; round < repeat; ++round) {
+            in_cycles.push_back(samples[i][round] / samples[0][round]);
+        }
+        by_row[timed[i]] = {timed[i]->name, nullptr, summarize(samples[i]),
+                            summarize(in_cycles).median};
+    }
 
     std::vector<RowStats> stats;
     for (const Row* row : rows) {
         if (can_run(features, row->needs)) {
-            const Summary& ticks = summaries.at(row);
-            stats.push_back({row->name, nullptr, ticks, ticks.min / cycle});
+            stats.push_back(by_row.at(row));
         } else {
             stats.push_back({row->name, isa_name(row->needs), {}, 0.0});
         }
@@ -62,8 +71,9 @@ std::string as_table(const std::vector<RowStats>& stats) {
         }
     }
     out += "min, median, max: time-stamp-counter ticks per step over the timed calls\n"
-           "cycles~: estimated core cycles per step, the row's min over the min of\n"
-           "         gpr_nothing (one dependent ADD, one cycle on every x86-64 core)\n";
+           "cycles~: estimated core cycles per step, the median over the rounds of the\n"
+           "         row's ticks over those of gpr_nothing (one dependent ADD, one cycle\n"
+           "         on every x86-64 core) timed in the same round\n";
     return out;
 }
 

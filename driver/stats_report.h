@@ -17,7 +17,7 @@ struct RowStats {
     const char* name;
     const char* needs;  // the missing extension when the row could not run, else null
     Summary ticks;      // ticks per step over the timed calls
-    double cycles;      // ticks.min over the calibration's minimum: core cycles, estimated
+    double cycles;      // core cycles per step, estimated against the calibration
 };
 
 // One untimed call of the calibration (one dependent ADD per step, one

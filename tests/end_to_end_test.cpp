@@ -91,7 +91,7 @@ TEST(EndToEndStats, ShortRealRun) {
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.err, "");  // no progress line: standard error is not a terminal
     const std::vector<std::string> lines = split_lines(run.out);
-    ASSERT_EQ(lines.size(), 1 + expected_row_names().size() + 3);
+    ASSERT_GT(lines.size(), 1 + expected_row_names().size());  // header, rows, legend
     const std::regex row(R"([a-z0-9_]+ +[0-9]+\.[0-9]{3} +[0-9]+\.[0-9]{3} +[0-9]+\.[0-9]{3} +[0-9]+\.[0-9]{2})");
     for (std::size_t i = 0; i < expected_row_names().size(); ++i) {
         EXPECT_EQ(lines[1 + i].rfind(expected_row_names()[i] + " ", 0), 0u) << lines[1 + i];

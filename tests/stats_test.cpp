@@ -125,7 +125,8 @@ TEST(StatsReport, TimesCalibrationAndRunnableRowsOnly) {
     EXPECT_EQ(stats[0].ticks.min, 2.5);
     EXPECT_EQ(stats[0].ticks.median, 3.0);
     EXPECT_EQ(stats[0].ticks.max, 4.0);
-    EXPECT_EQ(stats[0].cycles, 2.5 / 0.8);
+    // Per round 4.0 / 1.0, 2.5 / 0.8 and 3.0 / 0.9: the median ratio.
+    EXPECT_EQ(stats[0].cycles, 3.0 / 0.9);
     EXPECT_EQ(stats[0].needs, nullptr);
     EXPECT_STREQ(stats[1].needs, "SSE4.1");
 }
