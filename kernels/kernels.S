@@ -3,7 +3,9 @@
  *
  * Contract of every kernel (uint32_t kernel(void), C linkage):
  *   - leaf routine: no stack frame, no push, no memory write; it reads only
- *     the constant block (and the return address at RET);
+ *     the constant block (and the return address at RET), and of its
+ *     caller's registers only the addend that gpr_nothing (S), sse_nothing
+ *     (T) and sse_insext_pbsrd_half (lanes 2 and 3 of T) never write;
  *   - clobbers only eax, ecx, edx, xmm0-xmm5 and the arithmetic flags,
  *     registers that both the System V and the Windows x64 conventions let
  *     a callee change; MXCSR is left alone;
