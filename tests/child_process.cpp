@@ -1,6 +1,8 @@
 #include "child_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +37,8 @@ ChildResult run_child(const ChildSpec& spec) {
     std::fflush(in);
     std::rewind(in);
 
+    int terminal = -1, terminal_side = -1;
+    if (spec.stderr_on_terminal) openpty(&terminal, &terminal_side, nullptr, nullptr, nullptr);
     int pipe_ends[2] = {-1, -1};
     if (spec.output == Output::gone_reader && pipe(pipe_ends) == 0) close(pipe_ends[0]);
 
@@ -44,7 +48,7 @@ ChildResult run_child(const ChildSpec& spec) {
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(fileno(in), STDIN_FILENO);
-        dup2(fileno(err), STDERR_FILENO);
+        dup2(spec.stderr_on_terminal ? terminal_side : fileno(err), STDERR_FILENO);
         switch (spec.output) {
             case Output::captured: dup2(fileno(out), STDOUT_FILENO); break;
             case Output::closed: close(STDOUT_FILENO); break;
@@ -66,11 +70,27 @@ ChildResult run_child(const ChildSpec& spec) {
     if (pipe_ends[1] >= 0) close(pipe_ends[1]);
     ChildResult result;
     int status = 0;
-    waitpid(pid, &status, 0);
+    if (spec.stderr_on_terminal) {
+        // Drain the terminal while the child runs: it may fill up.
+        close(terminal_side);
+        for (bool running = true; running;) {
+            running = waitpid(pid, &status, WNOHANG) == 0;
+            pollfd ready{terminal, POLLIN, 0};
+            char buffer[4096];
+            while (poll(&ready, 1, running ? 50 : 0) > 0) {
+                const ssize_t n = read(terminal, buffer, sizeof buffer);
+                if (n <= 0) break;
+                result.err.append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+        close(terminal);
+    } else {
+        waitpid(pid, &status, 0);
+    }
     if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     result.out = read_all(out);
-    result.err = read_all(err);
+    if (!spec.stderr_on_terminal) result.err = read_all(err);
     std::fclose(in);
     std::fclose(out);
     std::fclose(err);

@@ -26,6 +26,7 @@ struct ChildSpec {
     std::vector<std::string> env;
     std::string stdin_text;
     Output output = Output::captured;
+    bool stderr_on_terminal = false;  // a pseudo-terminal instead of a file
 };
 
 ChildResult run_child(const ChildSpec& spec);

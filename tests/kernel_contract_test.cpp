@@ -16,6 +16,15 @@ extern "C" std::uint32_t clobbers_rbx();
 extern "C" std::uint32_t clobbers_xmm6();
 extern "C" std::uint32_t writes_stack();
 
+// The clobber lists below come from the roles, so the roles themselves must
+// stay within the registers that both conventions let a callee change.
+static_assert(ROLE_M_XMM == 0, "PBLENDVB reads its selector from xmm0");
+static_assert(ROLE_X_XMM <= 5 && ROLE_T_XMM <= 5 && ROLE_U_XMM <= 5 && ROLE_K127_XMM <= 5 &&
+                  ROLE_K31_XMM <= 5 && ROLE_K1023_XMM <= 5,
+              "vector roles must be among xmm0-xmm5");
+static_assert(ROLE_A_GPR <= 2 && ROLE_S_GPR <= 2 && ROLE_C_GPR <= 2,
+              "general roles must be among eax, ecx, edx");
+
 namespace {
 
 constexpr std::uint32_t steps_per_call = 200000;
