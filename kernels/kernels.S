@@ -91,12 +91,12 @@
     KERNEL sse_cvtdq2pd_only, LOAD_X, STEP_SSE_CVTDQ2PD_ONLY
     KERNEL sse_insext_pbsrd, LOAD_X, STEP_SSE_INSEXT_PBSRD
     KERNEL sse_insext_pbsrd_half, LOAD_X, STEP_SSE_INSEXT_PBSRD_HALF
-    KERNEL sse_cvtdq2ps_pbsrd_nocare, LOAD_X_K127, STEP_CVTDQ2PS_PBSRD_NOCARE
-    KERNEL sse_cvtdq2ps_pbsrd_msbcare_sse2, LOAD_X_K127_K31, STEP_CVTDQ2PS_PBSRD_MSBCARE_SSE2
-    KERNEL sse_cvtdq2ps_pbsrd_msbcare_sse41, LOAD_X_K127_K31, STEP_CVTDQ2PS_PBSRD_MSBCARE_SSE41
-    KERNEL sse_cvtdq2ps_pbsrd_roundcare, LOAD_X_K127, STEP_CVTDQ2PS_PBSRD_ROUNDCARE
-    KERNEL sse_cvtdq2ps_pbsrd_bothcare_sse41, LOAD_X_K127_K31, STEP_CVTDQ2PS_PBSRD_BOTHCARE_SSE41
-    KERNEL sse_cvtdq2pd_pbsrd_nocare, LOAD_X_K1023, STEP_CVTDQ2PD_PBSRD_NOCARE
+    KERNEL sse_cvtdq2ps_pbsrd_nocare, LOAD_X_K127, STEP_SSE_CVTDQ2PS_PBSRD_NOCARE
+    KERNEL sse_cvtdq2ps_pbsrd_msbcare_sse2, LOAD_X_K127_K31, STEP_SSE_CVTDQ2PS_PBSRD_MSBCARE_SSE2
+    KERNEL sse_cvtdq2ps_pbsrd_msbcare_sse41, LOAD_X_K127_K31, STEP_SSE_CVTDQ2PS_PBSRD_MSBCARE_SSE41
+    KERNEL sse_cvtdq2ps_pbsrd_roundcare, LOAD_X_K127, STEP_SSE_CVTDQ2PS_PBSRD_ROUNDCARE
+    KERNEL sse_cvtdq2ps_pbsrd_bothcare_sse41, LOAD_X_K127_K31, STEP_SSE_CVTDQ2PS_PBSRD_BOTHCARE_SSE41
+    KERNEL sse_cvtdq2pd_pbsrd_nocare, LOAD_X_K1023, STEP_SSE_CVTDQ2PD_PBSRD_NOCARE
 
 #if defined(__ELF__)
     .section .note.GNU-stack, "", @progbits
