@@ -89,4 +89,31 @@ TEST(ConversionSteps, SingleConversionChainFromTheStart) {
     }
 }
 
+TEST(ConversionSteps, RoundTripDoublesTheChainUntilItWrapsToZero) {
+    Lanes x{2, 5, 9, 11};
+    for (int step = 1; step <= 32; ++step) {
+        x = run_step(step_sse_cvtdq2ps_cvtps2dq, x).x;
+        if (step == 30) {
+            EXPECT_EQ(x[0], 0x80000000u);
+        }
+        if (step == 31) {
+            EXPECT_EQ(x[0], 0u);
+            EXPECT_EQ(x[1], 0x80000000u);
+        }
+    }
+    EXPECT_EQ(x, (Lanes{0, 0, 0, 0}));
+}
+
+TEST(ConversionSteps, SingleConversionChainEntersAPeriodOf517) {
+    Lanes x{2, 5, 9, 11}, at_6399{};
+    for (int step = 1; step <= 6916; ++step) {
+        x = run_step(step_sse_cvtdq2ps_only, x).x;
+        for (std::uint32_t lane : x) {
+            ASSERT_NE(lane, 0u) << "step " << step;
+        }
+        if (step == 6399) at_6399 = x;
+    }
+    EXPECT_EQ(x, at_6399);
+}
+
 }  // namespace
