@@ -20,62 +20,10 @@
 #include "roles.h"
 
     .intel_syntax noprefix
+#include "kernel_macros.inc"
 #include "steps.inc"
 
-#define ITERATIONS 1000
-#define STEPS_PER_ITERATION 200
-
-#if defined(__ELF__)
-#define ELF_FUNCTION(name) .type name, @function
-#define ELF_OBJECT(name, bytes) .type name, @object; .size name, bytes
-#define ELF_SIZE(name) .size name, . - name
-#else
-#define ELF_FUNCTION(name)
-#define ELF_OBJECT(name, bytes)
-#define ELF_SIZE(name)
-#endif
-
-/*
- * Pads with single-byte NOPs (0x90) up to the next 64-byte boundary. The
- * assembler's own .p2align in code pads with multi-byte NOPs even when
- * asked for 0x90, so the gap is computed from the block's start, which
- * sits on a 64-byte boundary.
- */
-.macro PAD_TO_64_WITH_NOP
-    .space (64 - ((. - chain_start) & 63)) & 63, 0x90
-.endm
-
-/*
- * One kernel. Its entry is on a 64-byte boundary because the constant
- * block is 64 bytes long and every kernel pads itself to the next one.
- */
-.macro KERNEL name, prologue, step
-    .globl \name
-    ELF_FUNCTION(\name)
-\name:
-    mov C, ITERATIONS
-    \prologue
-1:
-    .rept STEPS_PER_ITERATION
-    \step
-    .endr
-    sub C, 1
-    jne 1b
-    mov eax, ITERATIONS * STEPS_PER_ITERATION
-    ret
-    ELF_SIZE(\name)
-    PAD_TO_64_WITH_NOP
-.endm
-
-.macro CONSTANT name, lanes:vararg
-    .globl \name
-    ELF_OBJECT(\name, 16)
-\name:
-    .long \lanes
-.endm
-
-    .text
-    .p2align 6
+    START_KERNELS
     CONSTANT chain_start, 2, 5, 9, 11
     CONSTANT top_bit_index, 31, 31, 31, 31
     CONSTANT f32_exponent_bias, 127, 127, 127, 127
@@ -98,6 +46,4 @@
     KERNEL sse_cvtdq2ps_pbsrd_bothcare_sse41, LOAD_X_K127_K31, STEP_SSE_CVTDQ2PS_PBSRD_BOTHCARE_SSE41
     KERNEL sse_cvtdq2pd_pbsrd_nocare, LOAD_X_K1023, STEP_SSE_CVTDQ2PD_PBSRD_NOCARE
 
-#if defined(__ELF__)
-    .section .note.GNU-stack, "", @progbits
-#endif
+    END_KERNELS

@@ -1,4 +1,4 @@
-// C++ view of the latency kernels in kernels.S.
+// C++ view of the latency kernels and their constants.
 #ifndef BSR_LATENCY_KERNELS_KERNELS_H
 #define BSR_LATENCY_KERNELS_KERNELS_H
 
@@ -30,6 +30,20 @@ std::uint32_t sse_cvtdq2ps_pbsrd_msbcare_sse41();
 std::uint32_t sse_cvtdq2ps_pbsrd_roundcare();
 std::uint32_t sse_cvtdq2ps_pbsrd_bothcare_sse41();
 std::uint32_t sse_cvtdq2pd_pbsrd_nocare();
+
+// The bit scans in use today (kernels_modern.S) and their constants.
+extern const std::uint32_t clamp_exponent[4];
+extern const std::uint8_t low_nibble_scan[16];
+extern const std::uint8_t high_nibble_scan[16];
+extern const std::uint8_t byte_below_top[16];
+std::uint32_t gpr_lzcnt();
+std::uint32_t sse_cvtdq2ps_pbsrd_clampcare();
+std::uint32_t sse_pshufb_pbsrd();
+
+// AVX-512 (kernels_avx512.S).
+std::uint32_t avx512_nothing();
+std::uint32_t avx512_vplzcntd_pbsrd();
+std::uint32_t avx512_vcvtudq2ps_pbsrd_rz();
 
 }  // extern "C"
 

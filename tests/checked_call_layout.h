@@ -11,7 +11,12 @@
 #define STATE_RSP_AT_CALL 392 /* rsp just before the call instruction */
 #define STATE_STACK 400      /* the bytes just below the return slot */
 #define STATE_STACK_BYTES 256
-#define STATE_SIZE 656
+/* AVX-512 only: zmm0..zmm31 whole (the low 128 bits of zmm0-15 are the
+ * xmm above), then the opmask registers k0..k7, 16 bits each (KMOVW, so
+ * AVX-512F alone will do). */
+#define STATE_ZMM 704
+#define STATE_K 2752
+#define STATE_SIZE 2816
 
 #define STACK_PATTERN 0xA5
 

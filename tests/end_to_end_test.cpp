@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <regex>
 
 #include "child_process.h"
+#include "cpu_features.h"
+#include "run_table.h"
 #include "lines.h"
 #include "table_shape.h"
 
@@ -86,17 +89,62 @@ TEST(EndToEnd, ProcessorWithoutSse41) {
               std::vector<std::string>{});
 }
 
+// The stats table's rows in order, each with its figures or marked as not
+// run for the extension in `unavailable`.
+std::vector<std::string> stats_table_problems(const std::string& out,
+                                              const std::map<std::string, std::string>& unavailable) {
+    std::vector<std::string> problems;
+    const std::vector<std::string> lines = split_lines(out);
+    const std::vector<std::string>& names = stats_row_names();
+    if (lines.size() <= names.size()) return {"only " + std::to_string(lines.size()) + " lines"};
+    const std::regex figures(
+        R"( +[0-9]+\.[0-9]{3} +[0-9]+\.[0-9]{3} +[0-9]+\.[0-9]{3} +-?[0-9]+\.[0-9]{2} +-?[0-9]+\.[0-9]{2})");
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string& line = lines[1 + i];
+        const std::string name = names[i] + std::string(33 - names[i].size(), ' ');
+        const auto marked = unavailable.find(names[i]);
+        const bool ok = line.rfind(name, 0) == 0 &&
+                        (marked != unavailable.end()
+                             ? line == name + "       n/a  (" +
+                                           (marked->second == "not built"
+                                                ? marked->second
+                                                : "needs " + marked->second) +
+                                           ")"
+                             : std::regex_match(line.substr(name.size()), figures));
+        if (!ok) problems.push_back(line);
+    }
+    return problems;
+}
+
 TEST(EndToEndStats, ShortRealRun) {
     const ChildResult run = run_child({{BSR_LATENCY_STATS_PATH, "--repeat", "5"}, {}, ""});
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.err, "");  // no progress line: standard error is not a terminal
-    const std::vector<std::string> lines = split_lines(run.out);
-    ASSERT_GT(lines.size(), 1 + expected_row_names().size());  // header, rows, legend
-    const std::regex row(R"([a-z0-9_]+ +[0-9]+\.[0-9]{3} +[0-9]+\.[0-9]{3} +[0-9]+\.[0-9]{3} +[0-9]+\.[0-9]{2})");
-    for (std::size_t i = 0; i < expected_row_names().size(); ++i) {
-        EXPECT_EQ(lines[1 + i].rfind(expected_row_names()[i] + " ", 0), 0u) << lines[1 + i];
-        EXPECT_TRUE(std::regex_match(lines[1 + i], row)) << lines[1 + i];
+    std::map<std::string, std::string> unavailable;
+    for (const Row& row : every_row()) {
+        if (!can_run_row(row, detect_cpu_features())) unavailable[row.name] = missing_for(row);
     }
+    EXPECT_EQ(stats_table_problems(run.out, unavailable), std::vector<std::string>{});
+}
+
+// A Core 2, emulated: no SSE4.1, no LZCNT (whose encoding it would run as
+// BSR), no AVX-512. Those rows are marked, never run; the others are timed.
+TEST(EndToEndStats, ProcessorWithoutSse41LzcntOrAvx512) {
+    ASSERT_STRNE(QEMU_X86_64_PATH, "") << "qemu-x86_64 (Debian's qemu-user) is not installed";
+    const ChildResult run = run_child(
+        {{QEMU_X86_64_PATH, "-cpu", "core2duo", BSR_LATENCY_STATS_PATH, "--repeat", "1"}, {}, ""});
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(stats_table_problems(run.out, {{"sse_insext_pbsrd", "SSE4.1"},
+                                             {"sse_insext_pbsrd_half", "SSE4.1"},
+                                             {"sse_cvtdq2ps_pbsrd_msbcare_sse41", "SSE4.1"},
+                                             {"sse_cvtdq2ps_pbsrd_bothcare_sse41", "SSE4.1"},
+                                             {"gpr_lzcnt", "LZCNT"},
+                                             {"avx512_nothing", "AVX-512F"},
+                                             {"avx512_vplzcntd_pbsrd", "AVX-512CD"},
+                                             {"avx512_vcvtudq2ps_pbsrd_rz", "AVX-512F"}}),
+              std::vector<std::string>{});
 }
 
 TEST(EndToEndStats, ProgressOnlyWhenStandardErrorIsATerminal) {

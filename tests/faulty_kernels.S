@@ -24,4 +24,15 @@ writes_stack:
     mov eax, 200000
     ret
 
+    .globl writes_k1                /* an opmask register */
+writes_k1:
+    kxnorw k1, k1, k1
+    mov eax, 200000
+    ret
+
+    .globl forgets_vzeroupper       /* as a zmm kernel: leaves the upper state */
+forgets_vzeroupper:
+    mov eax, 200000
+    ret
+
     .section .note.GNU-stack, "", @progbits

@@ -10,17 +10,21 @@
 
 #include "checked_call.h"
 #include "kernels.h"
+#include "processor_support.h"
 #include "roles.h"
 
 extern "C" std::uint32_t clobbers_rbx();
 extern "C" std::uint32_t clobbers_xmm6();
 extern "C" std::uint32_t writes_stack();
+extern "C" std::uint32_t writes_k1();
+extern "C" std::uint32_t forgets_vzeroupper();
 
 // The clobber lists below come from the roles, so the roles themselves must
 // stay within the registers that both conventions let a callee change.
 static_assert(ROLE_M_XMM == 0, "PBLENDVB reads its selector from xmm0");
 static_assert(ROLE_X_XMM <= 5 && ROLE_T_XMM <= 5 && ROLE_U_XMM <= 5 && ROLE_K127_XMM <= 5 &&
-                  ROLE_K31_XMM <= 5 && ROLE_K1023_XMM <= 5,
+                  ROLE_K31_XMM <= 5 && ROLE_K1023_XMM <= 5 && ROLE_K158_XMM <= 5 &&
+                  ROLE_KNIB_LO_XMM <= 5 && ROLE_KNIB_HI_XMM <= 5 && ROLE_KBYTE_POS_XMM <= 5,
               "vector roles must be among xmm0-xmm5");
 static_assert(ROLE_A_GPR <= 2 && ROLE_S_GPR <= 2 && ROLE_C_GPR <= 2,
               "general roles must be among eax, ecx, edx");
@@ -30,9 +34,48 @@ namespace {
 constexpr std::uint32_t steps_per_call = 200000;
 
 struct Clobbers {
-    std::vector<int> gprs;  // besides rax, which carries the count
-    std::vector<int> xmms;
+    std::vector<int> gprs = {};  // besides rax, which carries the count
+    std::vector<int> xmms = {};
+    std::vector<int> zmms = {};  // zmm16-31 that a zmm kernel writes
+    bool zmm_kernel = false;  // its VZEROUPPER zeroes bits 128-511 of zmm0-15
 };
+
+bool listed(const std::vector<int>& list, int r) {
+    for (int x : list) {
+        if (x == r) return true;
+    }
+    return false;
+}
+
+// What a checked_call_avx512 recorded beyond the xmm view: the upper
+// halves of zmm0-15 (unchanged, or zero after a zmm kernel's VZEROUPPER),
+// zmm16-31 and the opmask registers (unchanged).
+std::vector<std::string> zmm_violations(const MachineState& before, const MachineState& after,
+                                        const Clobbers& clobbers) {
+    std::vector<std::string> problems;
+    for (int r = 0; r < 32; ++r) {
+        if (listed(clobbers.zmms, r)) continue;
+        for (std::size_t lane = r < 16 ? 4 : 0; lane < 16; ++lane) {
+            const std::uint32_t expected =
+                r < 16 && clobbers.zmm_kernel ? 0 : before.zmm[static_cast<std::size_t>(r)][lane];
+            if (after.zmm[static_cast<std::size_t>(r)][lane] != expected) {
+                problems.push_back("zmm" + std::to_string(r) + " lane " + std::to_string(lane) +
+                                   (expected == 0 ? " not cleared" : " changed"));
+                break;
+            }
+        }
+    }
+    for (std::size_t k = 0; k < 8; ++k) {
+        if ((after.k[k] & 0xFFFF) != (before.k[k] & 0xFFFF)) {
+            // Built up in steps: GCC 12 warns falsely (-Wrestrict) on "k" + string.
+            std::string problem(1, 'k');
+            problem += std::to_string(k);
+            problem += " changed";
+            problems.push_back(problem);
+        }
+    }
+    return problems;
+}
 
 // Every way in which `after` breaks the kernel contract, given the
 // registers the kernel may write.
@@ -40,12 +83,6 @@ std::vector<std::string> contract_violations(const MachineState& before,
                                              const MachineState& after,
                                              const Clobbers& clobbers) {
     std::vector<std::string> problems;
-    const auto listed = [](const std::vector<int>& list, int r) {
-        for (int x : list) {
-            if (x == r) return true;
-        }
-        return false;
-    };
     if (after.gpr[rax] != steps_per_call) {
         problems.push_back("returned " + std::to_string(after.gpr[rax]));
     }
@@ -77,6 +114,12 @@ MachineState call(kernel_fn kernel, const MachineState& before) {
     return after;
 }
 
+MachineState call_avx512(kernel_fn kernel, const MachineState& before) {
+    MachineState after{};
+    checked_call_avx512(kernel, &before, &after);
+    return after;
+}
+
 Lanes chain_after_baseline(const Lanes& addend) {
     Lanes x{};
     for (int lane = 0; lane < 4; ++lane) x[lane] = chain_start[lane] + steps_per_call * addend[lane];
@@ -86,6 +129,7 @@ Lanes chain_after_baseline(const Lanes& addend) {
 struct KernelCase {
     const char* name;
     kernel_fn kernel;
+    Isa needs;
     Clobbers clobbers;
     // The chain value at the end of the call, given the seed.
     std::function<void(const MachineState& before, const MachineState& after)> check_chain;
@@ -96,6 +140,13 @@ const Lanes scanned_chain_end{3963145, 3963198, 3963240, 3963250};
 
 void ends_with_scanned_chain(const MachineState&, const MachineState& after) {
     EXPECT_EQ(after.xmm[ROLE_X_XMM], scanned_chain_end);
+}
+
+// The zmm rows broadcast chain_start: lane i runs the chain of lane i % 4.
+void ends_with_scanned_chain_in_16_lanes(const MachineState&, const MachineState& after) {
+    for (std::size_t lane = 0; lane < 16; ++lane) {
+        EXPECT_EQ(after.zmm[ROLE_ZX_ZMM][lane], scanned_chain_end[lane % 4]) << "lane " << lane;
+    }
 }
 
 constexpr std::uint32_t mxcsr_flags = 0x3F, precision_flag = 0x20;
@@ -113,21 +164,21 @@ std::vector<KernelCase> kernel_cases() {
     const int x = ROLE_X_XMM, t = ROLE_T_XMM, u = ROLE_U_XMM, m = ROLE_M_XMM;
     const int k127 = ROLE_K127_XMM, k31 = ROLE_K31_XMM, k1023 = ROLE_K1023_XMM;
     return {
-        {"gpr_nothing", gpr_nothing, {{ROLE_C_GPR, ROLE_A_GPR}, {}},
+        {"gpr_nothing", gpr_nothing, Isa::base, {{ROLE_C_GPR, ROLE_A_GPR}, {}},
          [](const MachineState& before, const MachineState& after) {
              // S is eax on entry; it is never written, so A grows by it every step.
              const auto s = static_cast<std::uint32_t>(before.gpr[ROLE_S_GPR]);
              EXPECT_EQ(after.gpr[ROLE_A_GPR], std::uint32_t(2 + steps_per_call * s));
          }},
-        {"gpr_bsr", gpr_bsr, {{ROLE_C_GPR, ROLE_A_GPR, ROLE_S_GPR}, {}},
+        {"gpr_bsr", gpr_bsr, Isa::base, {{ROLE_C_GPR, ROLE_A_GPR, ROLE_S_GPR}, {}},
          [](const MachineState&, const MachineState& after) {
              EXPECT_EQ(after.gpr[ROLE_A_GPR], scanned_chain_end[0]);
          }},
-        {"sse_nothing", sse_nothing, {{ROLE_C_GPR}, {x}},
+        {"sse_nothing", sse_nothing, Isa::sse2, {{ROLE_C_GPR}, {x}},
          [](const MachineState& before, const MachineState& after) {
              EXPECT_EQ(after.xmm[ROLE_X_XMM], chain_after_baseline(before.xmm[ROLE_T_XMM]));
          }},
-        {"sse_cvtdq2ps_only", sse_cvtdq2ps_only, {{ROLE_C_GPR}, {x, t}},
+        {"sse_cvtdq2ps_only", sse_cvtdq2ps_only, Isa::sse2, {{ROLE_C_GPR}, {x, t}},
          [](const MachineState&, const MachineState& after) {
              Lanes expected{2, 5, 9, 11};
              for (std::uint32_t& lane : expected) {
@@ -136,27 +187,27 @@ std::vector<KernelCase> kernel_cases() {
              EXPECT_EQ(after.xmm[ROLE_X_XMM], expected);
              EXPECT_EQ(after.mxcsr & mxcsr_flags, precision_flag);
          }},
-        {"sse_cvtps2dq_only", sse_cvtps2dq_only, {{ROLE_C_GPR}, {x, t}},
+        {"sse_cvtps2dq_only", sse_cvtps2dq_only, Isa::sse2, {{ROLE_C_GPR}, {x, t}},
          [](const MachineState&, const MachineState& after) {
              EXPECT_EQ(after.xmm[ROLE_X_XMM], (Lanes{0, 0, 0, 0}));
              EXPECT_EQ(after.mxcsr & mxcsr_flags, 0u);
          }},
-        {"sse_cvtdq2ps_cvtps2dq", sse_cvtdq2ps_cvtps2dq, {{ROLE_C_GPR}, {x, t, u}},
+        {"sse_cvtdq2ps_cvtps2dq", sse_cvtdq2ps_cvtps2dq, Isa::sse2, {{ROLE_C_GPR}, {x, t, u}},
          [](const MachineState&, const MachineState& after) {
              // Doubling every step, the lanes reach 2^32 = 0 by step 32.
              EXPECT_EQ(after.xmm[ROLE_X_XMM], (Lanes{0, 0, 0, 0}));
              EXPECT_EQ(after.mxcsr & mxcsr_flags, 0u);
          }},
-        {"sse_cvtdq2pd_only", sse_cvtdq2pd_only, {{ROLE_C_GPR}, {x, t}},
+        {"sse_cvtdq2pd_only", sse_cvtdq2pd_only, Isa::sse2, {{ROLE_C_GPR}, {x, t}},
          [](const MachineState&, const MachineState& after) {
              // Lane 0 adds the low half of 2.0 (zero); lane 1 cycles with period 4.
              EXPECT_EQ(after.xmm[ROLE_X_XMM][0], 2u);
              EXPECT_EQ(after.xmm[ROLE_X_XMM][1], 5u);
              EXPECT_EQ(after.mxcsr & mxcsr_flags, 0u);
          }},
-        {"sse_insext_pbsrd", sse_insext_pbsrd, {{ROLE_C_GPR, ROLE_S_GPR}, {x, t}},
+        {"sse_insext_pbsrd", sse_insext_pbsrd, Isa::sse41, {{ROLE_C_GPR, ROLE_S_GPR}, {x, t}},
          ends_with_scanned_chain},
-        {"sse_insext_pbsrd_half", sse_insext_pbsrd_half, {{ROLE_C_GPR, ROLE_S_GPR}, {x, t}},
+        {"sse_insext_pbsrd_half", sse_insext_pbsrd_half, Isa::sse41, {{ROLE_C_GPR, ROLE_S_GPR}, {x, t}},
          [](const MachineState& before, const MachineState& after) {
              // Lanes 2 and 3 of T are never written: their entry values are
              // added at every step.
@@ -165,18 +216,41 @@ std::vector<KernelCase> kernel_cases() {
                        (Lanes{scanned_chain_end[0], scanned_chain_end[1],
                               9 + steps_per_call * t_in[2], 11 + steps_per_call * t_in[3]}));
          }},
-        {"sse_cvtdq2ps_pbsrd_nocare", sse_cvtdq2ps_pbsrd_nocare, {{ROLE_C_GPR}, {x, t, k127}},
+        {"sse_cvtdq2ps_pbsrd_nocare", sse_cvtdq2ps_pbsrd_nocare, Isa::sse2, {{ROLE_C_GPR}, {x, t, k127}},
          ends_with_scanned_chain},
-        {"sse_cvtdq2ps_pbsrd_msbcare_sse2", sse_cvtdq2ps_pbsrd_msbcare_sse2,
+        {"sse_cvtdq2ps_pbsrd_msbcare_sse2", sse_cvtdq2ps_pbsrd_msbcare_sse2, Isa::sse2,
          {{ROLE_C_GPR}, {x, t, u, k127, k31}}, ends_with_scanned_chain},
-        {"sse_cvtdq2ps_pbsrd_msbcare_sse41", sse_cvtdq2ps_pbsrd_msbcare_sse41,
+        {"sse_cvtdq2ps_pbsrd_msbcare_sse41", sse_cvtdq2ps_pbsrd_msbcare_sse41, Isa::sse41,
          {{ROLE_C_GPR}, {x, t, m, k127, k31}}, ends_with_scanned_chain},
-        {"sse_cvtdq2ps_pbsrd_roundcare", sse_cvtdq2ps_pbsrd_roundcare,
+        {"sse_cvtdq2ps_pbsrd_roundcare", sse_cvtdq2ps_pbsrd_roundcare, Isa::sse2,
          {{ROLE_C_GPR}, {x, t, u, k127}}, ends_with_scanned_chain},
-        {"sse_cvtdq2ps_pbsrd_bothcare_sse41", sse_cvtdq2ps_pbsrd_bothcare_sse41,
+        {"sse_cvtdq2ps_pbsrd_bothcare_sse41", sse_cvtdq2ps_pbsrd_bothcare_sse41, Isa::sse41,
          {{ROLE_C_GPR}, {x, t, u, m, k127, k31}}, ends_with_scanned_chain},
-        {"sse_cvtdq2pd_pbsrd_nocare", sse_cvtdq2pd_pbsrd_nocare,
+        {"sse_cvtdq2pd_pbsrd_nocare", sse_cvtdq2pd_pbsrd_nocare, Isa::sse2,
          {{ROLE_C_GPR}, {x, t, u, k1023}}, ends_with_scanned_chain},
+        {"gpr_lzcnt", gpr_lzcnt, Isa::lzcnt, {{ROLE_C_GPR, ROLE_A_GPR, ROLE_S_GPR}, {}},
+         [](const MachineState&, const MachineState& after) {
+             EXPECT_EQ(after.gpr[ROLE_A_GPR], scanned_chain_end[0]);
+         }},
+        {"sse_cvtdq2ps_pbsrd_clampcare", sse_cvtdq2ps_pbsrd_clampcare, Isa::sse2,
+         {{ROLE_C_GPR}, {x, t, u, k127, ROLE_K158_XMM}}, ends_with_scanned_chain},
+        {"sse_pshufb_pbsrd", sse_pshufb_pbsrd, Isa::ssse3,
+         {{ROLE_C_GPR}, {x, t, u, ROLE_KNIB_LO_XMM, ROLE_KNIB_HI_XMM, ROLE_KBYTE_POS_XMM}},
+         ends_with_scanned_chain},
+        {"avx512_nothing", avx512_nothing, Isa::avx512f,
+         {{ROLE_C_GPR}, {}, {ROLE_ZX_ZMM}, true},
+         [](const MachineState& before, const MachineState& after) {
+             for (std::size_t lane = 0; lane < 16; ++lane) {
+                 EXPECT_EQ(after.zmm[ROLE_ZX_ZMM][lane],
+                           chain_start[lane % 4] + steps_per_call * before.zmm[ROLE_ZT_ZMM][lane]);
+             }
+         }},
+        {"avx512_vplzcntd_pbsrd", avx512_vplzcntd_pbsrd, Isa::avx512cd,
+         {{ROLE_C_GPR}, {}, {ROLE_ZX_ZMM, ROLE_ZT_ZMM, ROLE_ZK31_ZMM}, true},
+         ends_with_scanned_chain_in_16_lanes},
+        {"avx512_vcvtudq2ps_pbsrd_rz", avx512_vcvtudq2ps_pbsrd_rz, Isa::avx512f,
+         {{ROLE_C_GPR}, {}, {ROLE_ZX_ZMM, ROLE_ZT_ZMM, ROLE_ZK127_ZMM}, true},
+         ends_with_scanned_chain_in_16_lanes},
     };
 }
 
@@ -188,6 +262,7 @@ const Seed seeds[] = {{"zeros", zero_seed}, {"pattern", pattern_seed}};
 
 TEST(KernelContract, EveryKernelKeepsTheContractAndEndsItsChain) {
     for (const KernelCase& kernel : kernel_cases()) {
+        if (kernel.clobbers.zmm_kernel || !this_processor_runs(kernel.needs)) continue;
         for (const Seed& seed : seeds) {
             SCOPED_TRACE(std::string(kernel.name) + " with " + seed.name);
             const MachineState before = seed.make();
@@ -199,10 +274,30 @@ TEST(KernelContract, EveryKernelKeepsTheContractAndEndsItsChain) {
     }
 }
 
+// With the zmm state seeded too: the upper halves of zmm0-15, zmm16-31 and
+// the opmask registers, which only the zmm kernels may write, and those
+// only as their roles and VZEROUPPER allow.
+TEST(KernelContract, EveryKernelKeepsTheZmmStateAndOpmasks) {
+    SKIP_UNLESS_PROCESSOR_RUNS(Isa::avx512f);
+    for (const KernelCase& kernel : kernel_cases()) {
+        if (!this_processor_runs(kernel.needs)) continue;
+        for (const Seed& seed : seeds) {
+            SCOPED_TRACE(std::string(kernel.name) + " with " + seed.name);
+            const MachineState before = seed.make();
+            const MachineState after = call_avx512(kernel.kernel, before);
+            EXPECT_EQ(contract_violations(before, after, kernel.clobbers),
+                      std::vector<std::string>{});
+            EXPECT_EQ(zmm_violations(before, after, kernel.clobbers), std::vector<std::string>{});
+            kernel.check_chain(before, after);
+        }
+    }
+}
+
 Lanes lanes_of(const std::uint32_t* vector) { return {vector[0], vector[1], vector[2], vector[3]}; }
 
 TEST(KernelContract, ConstantBlockIsUnchangedAfterEveryKernel) {
     for (const KernelCase& kernel : kernel_cases()) {
+        if (kernel.clobbers.zmm_kernel || !this_processor_runs(kernel.needs)) continue;
         SCOPED_TRACE(kernel.name);
         call(kernel.kernel, pattern_seed());
         EXPECT_EQ(lanes_of(chain_start), (Lanes{2, 5, 9, 11}));
@@ -228,6 +323,21 @@ TEST(KernelContract, CheckedCallCatchesBrokenKernels) {
         EXPECT_EQ(contract_violations(before, call(b.kernel, before), Clobbers{}),
                   std::vector<std::string>{b.problem});
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KernelContract, ZmmCheckCatchesBrokenKernels) {
+    SKIP_UNLESS_PROCESSOR_RUNS(Isa::avx512f);
+    const MachineState before = pattern_seed();
+    EXPECT_EQ(zmm_violations(before, call_avx512(writes_k1, before), Clobbers{}),
+              std::vector<std::string>{"k1 changed"});
+    std::vector<std::string> not_cleared;
+    for (int r = 0; r < 16; ++r) not_cleared.push_back("zmm" + std::to_string(r) + " lane 4 not cleared");
+    EXPECT_EQ(zmm_violations(before, call_avx512(forgets_vzeroupper, before), {{}, {}, {}, true}),
+              not_cleared);
 }
 
 }  // namespace

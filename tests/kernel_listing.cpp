@@ -14,6 +14,7 @@ namespace {
 constexpr unsigned copies_per_iteration = 200;
 
 std::string xmm(int number) { return "xmm" + std::to_string(number); }
+std::string zmm(int number) { return "zmm" + std::to_string(number); }
 std::string gpr32(int number) {
     static const std::array<const char*, 3> names{"eax", "ecx", "edx"};
     return names.at(static_cast<std::size_t>(number));
@@ -24,7 +25,12 @@ const std::map<std::string, std::string>& role_registers() {
         {"X", xmm(ROLE_X_XMM)},       {"T", xmm(ROLE_T_XMM)},
         {"U", xmm(ROLE_U_XMM)},       {"M", xmm(ROLE_M_XMM)},
         {"K127", xmm(ROLE_K127_XMM)}, {"K31", xmm(ROLE_K31_XMM)},
-        {"K1023", xmm(ROLE_K1023_XMM)}, {"A", gpr32(ROLE_A_GPR)},
+        {"K1023", xmm(ROLE_K1023_XMM)}, {"K158", xmm(ROLE_K158_XMM)},
+        {"KNIB_LO", xmm(ROLE_KNIB_LO_XMM)}, {"KNIB_HI", xmm(ROLE_KNIB_HI_XMM)},
+        {"KBYTE_POS", xmm(ROLE_KBYTE_POS_XMM)},
+        {"ZX", zmm(ROLE_ZX_ZMM)},     {"ZT", zmm(ROLE_ZT_ZMM)},
+        {"ZK127", zmm(ROLE_ZK127_ZMM)}, {"ZK31", zmm(ROLE_ZK31_ZMM)},
+        {"A", gpr32(ROLE_A_GPR)},
         {"S", gpr32(ROLE_S_GPR)},     {"C", gpr32(ROLE_C_GPR)},
     };
     return roles;
@@ -191,9 +197,11 @@ std::vector<std::string> check_kernel(const CodeImage& image, const KernelShape&
         address += step_bytes;
     }
 
-    expect_instructions(code, &address,
-                        {"sub C, 1", "jnz loop_head", "mov eax, 200000", "ret"},
-                        shape.name + " loop control and epilogue", &problems);
+    std::vector<std::string> tail{"sub C, 1", "jnz loop_head"};
+    tail.insert(tail.end(), shape.epilogue.begin(), shape.epilogue.end());
+    tail.insert(tail.end(), {"mov eax, 200000", "ret"});
+    expect_instructions(code, &address, tail, shape.name + " loop control and epilogue",
+                        &problems);
     if (!problems.empty()) return problems;
 
     const std::uint64_t boundary = (address + 63) / 64 * 64;

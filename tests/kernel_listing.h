@@ -17,20 +17,22 @@ struct CodeImage {
 };
 
 // Instructions are written in Intel syntax with role names (X, T, U, M,
-// K127, K31, K1023, A, S, C) for registers, decimal immediates and symbol
+// K127, K31, K1023, K158, KNIB_LO, KNIB_HI, KBYTE_POS, ZX, ZT, ZK127,
+// ZK31, A, S, C) for registers, decimal immediates and symbol
 // names for addresses, e.g. "movdqa X, [chain_start]"; JNE reads "jnz".
 struct KernelShape {
     std::string name;
     std::vector<std::string> loads;  // prologue after "mov C, 1000"
     std::vector<std::string> step;   // one step, ending with the feedback addition
     unsigned step_bytes;
+    std::vector<std::string> epilogue = {};  // after the loop, before "mov eax, 200000"
 };
 
 // Every problem found, as readable sentences; empty when the kernel is
 // exactly: 64-byte aligned entry, mov C, 1000, the loads, 200 identical
-// copies of the step, sub C, 1, jne back to the first copy, mov eax,
-// 200000, ret, then 0x90 up to the next 64-byte boundary. `end` receives
-// that boundary.
+// copies of the step, sub C, 1, jne back to the first copy, the epilogue,
+// mov eax, 200000, ret, then 0x90 up to the next 64-byte boundary. `end`
+// receives that boundary.
 std::vector<std::string> check_kernel(const CodeImage& image, const KernelShape& shape,
                                       std::uint64_t* end);
 

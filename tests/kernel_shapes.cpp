@@ -59,3 +59,42 @@ const std::vector<KernelShape>& kernel_shapes() {
     };
     return shapes;
 }
+
+const std::vector<KernelShape>& modern_kernel_shapes() {
+    static const std::vector<KernelShape> shapes{
+        {"gpr_lzcnt", load_a, {"lzcnt S, A", "xor S, 31", "add A, S"}, 9},
+        {"sse_cvtdq2ps_pbsrd_clampcare",
+         {"movdqa X, [chain_start]", "movdqa K127, [f32_exponent_bias]",
+          "movdqa K158, [clamp_exponent]"},
+         {"movdqa U, X", "psrld U, 24", "pandn U, X", "cvtdq2ps T, U", "psrld T, 23",
+          "pminsw T, K158", "psubd T, K127", "paddd X, T"},
+         33},
+        {"sse_pshufb_pbsrd",
+         {"movdqa X, [chain_start]", "movdqa KNIB_LO, [low_nibble_scan]",
+          "movdqa KNIB_HI, [high_nibble_scan]", "movdqa KBYTE_POS, [byte_below_top]"},
+         {"movdqa U, X", "psrlw U, 4", "movdqa T, KNIB_HI", "pshufb T, U", "movdqa U, KNIB_LO",
+          "pshufb U, X", "pmaxub T, U", "psubusb T, KBYTE_POS", "movdqa U, T", "pslld U, 16",
+          "pmaxub T, U", "movdqa U, T", "pslld U, 8", "pmaxub T, U", "psrld T, 24", "paddd X, T"},
+         70},
+    };
+    return shapes;
+}
+
+const std::vector<KernelShape>& avx512_kernel_shapes() {
+    static const std::vector<std::string> load_zx{"vbroadcasti32x4 ZX, xmmword ptr [chain_start]"};
+    static const std::vector<KernelShape> shapes{
+        {"avx512_nothing", load_zx, {"vpaddd ZX, ZX, ZT"}, 6, {"vzeroupper"}},
+        {"avx512_vplzcntd_pbsrd",
+         {"vbroadcasti32x4 ZX, xmmword ptr [chain_start]", "vbroadcasti32x4 ZK31, xmmword ptr [top_bit_index]"},
+         {"vplzcntd ZT, ZX", "vpsubd ZT, ZK31, ZT", "vpaddd ZX, ZX, ZT"},
+         18,
+         {"vzeroupper"}},
+        {"avx512_vcvtudq2ps_pbsrd_rz",
+         {"vbroadcasti32x4 ZX, xmmword ptr [chain_start]", "vbroadcasti32x4 ZK127, xmmword ptr [f32_exponent_bias]"},
+         {"vcvtudq2ps ZT, ZX {rz-sae}", "vpsrld ZT, ZT, 23", "vpsubd ZT, ZT, ZK127",
+          "vpaddd ZX, ZX, ZT"},
+         25,
+         {"vzeroupper"}},
+    };
+    return shapes;
+}

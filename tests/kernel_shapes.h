@@ -6,6 +6,11 @@
 
 #include "kernel_listing.h"
 
+// The fifteen of bsr_latency, laid out after the constant block.
 const std::vector<KernelShape>& kernel_shapes();
+
+// The bit scans in use today and the AVX-512 ones, each in its own file.
+const std::vector<KernelShape>& modern_kernel_shapes();
+const std::vector<KernelShape>& avx512_kernel_shapes();
 
 #endif

@@ -20,7 +20,7 @@ std::uint32_t vector_d() { fake_platform::state().log.push_back("call sse_d"); r
 const Row fake_table[] = {{"gpr_a", scalar_a, Isa::base},
                           {"gpr_b", scalar_b, Isa::base},
                           {"sse_c", vector_c, Isa::sse2}};
-const CpuFeatures every_feature{true, true};
+const CpuFeatures every_feature{.sse2 = true, .ssse3 = true, .sse41 = true};
 
 std::string row(const std::string& name, const char* result) {
     return name + std::string(33 - name.size(), ' ') + " " + result;
@@ -72,10 +72,10 @@ TEST(RunSequence, RowsThatTheProcessorCannotRunAreMarkedNotCalled) {
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {"no SSE4.1", {true, false},
+        {"no SSE4.1", {.sse2 = true},
          {row("sse_c", " 1.000"), row("sse_d", "   n/a  (needs SSE4.1)")},
          {"call gpr_a", "call sse_c"}},
-        {"no SSE2", {false, false},
+        {"no SSE2", {},
          {row("sse_c", "   n/a  (needs SSE2)"), row("sse_d", "   n/a  (needs SSE4.1)")},
          {"call gpr_a"}},
     };

@@ -1,6 +1,8 @@
 // bsr_latency_stats: its command line, its statistics and its reports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -99,65 +101,180 @@ TEST(Summary, MinimumMedianMaximum) {
     }
 }
 
-std::uint32_t calls_of_calibration, calls_of_scan, calls_of_blend;
+std::uint32_t calls_of_calibration, calls_of_baseline, calls_of_scan, calls_of_blend;
 std::uint32_t fake_calibration() { ++calls_of_calibration; return 100; }
+std::uint32_t fake_baseline() { ++calls_of_baseline; return 100; }
 std::uint32_t fake_scan() { ++calls_of_scan; return 100; }
 std::uint32_t fake_blend() { ++calls_of_blend; return 100; }
 
-TEST(StatsReport, TimesCalibrationAndRunnableRowsOnly) {
-    const Row calibration{"gpr_nothing", fake_calibration, Isa::base};
-    const Row scan{"sse_scan", fake_scan, Isa::sse2};
-    const Row blend{"sse_blend", fake_blend, Isa::sse41};
-    const Row* rows[] = {&scan, &blend};
+TEST(StatsReport, TimesCalibrationBaselineAndRunnableRowsOnly) {
+    const Row table[] = {{"gpr_nothing", fake_calibration, Isa::base},
+                         {"sse_nothing", fake_baseline, Isa::sse2},
+                         {"sse_scan", fake_scan, Isa::sse2},
+                         {"sse_blend", fake_blend, Isa::sse41},
+                         {"sse_library", nullptr, Isa::sse2}};
+    const Row* rows[] = {&table[2], &table[3], &table[4]};
     // Readings in pairs around each timed call, round by round: the
-    // calibration 100, 80, 90 ticks and the scan 400, 250, 300 ticks.
-    fake_platform::reset({0, 100, 0, 400, 0, 80, 0, 250, 0, 90, 0, 300});
-    calls_of_calibration = calls_of_scan = calls_of_blend = 0;
+    // calibration 100, 80, 90 ticks, the baseline 200, 170, 180 and the
+    // scan 400, 250, 300, each over 100 steps.
+    fake_platform::reset({0, 100, 0, 200, 0, 400, 0, 80, 0, 170, 0, 250, 0, 90, 0, 180, 0, 300});
+    calls_of_calibration = calls_of_baseline = calls_of_scan = calls_of_blend = 0;
     std::vector<unsigned> rounds;
     const std::vector<RowStats> stats = collect_stats(
-        rows, calibration, {true, false}, 3, [&](unsigned round) { rounds.push_back(round); });
+        table, rows, {.sse2 = true}, 3, [&](unsigned round) { rounds.push_back(round); });
 
     EXPECT_EQ(calls_of_calibration, 4u);  // one untimed, three timed
+    EXPECT_EQ(calls_of_baseline, 4u);     // timed for the net figure, not reported
     EXPECT_EQ(calls_of_scan, 4u);
     EXPECT_EQ(calls_of_blend, 0u);
     EXPECT_EQ(rounds, (std::vector<unsigned>{0, 1, 2}));
-    ASSERT_EQ(stats.size(), 2u);
+    ASSERT_EQ(stats.size(), 3u);
+    EXPECT_STREQ(stats[0].name, "sse_scan");
     EXPECT_EQ(stats[0].ticks.min, 2.5);
     EXPECT_EQ(stats[0].ticks.median, 3.0);
     EXPECT_EQ(stats[0].ticks.max, 4.0);
-    // Per round 4.0 / 1.0, 2.5 / 0.8 and 3.0 / 0.9: the median ratio.
+    // Per round 4.0 / 1.0, 2.5 / 0.8 and 3.0 / 0.9: the median ratio; the
+    // baseline's ratios are 2.0, 2.125 and 2.0.
     EXPECT_EQ(stats[0].cycles, 3.0 / 0.9);
-    EXPECT_EQ(stats[0].needs, nullptr);
-    EXPECT_STREQ(stats[1].needs, "SSE4.1");
+    EXPECT_DOUBLE_EQ(stats[0].net, 3.0 / 0.9 - 2.0);
+    EXPECT_EQ(stats[0].missing, "");
+    EXPECT_EQ(stats[1].missing, "SSE4.1");
+    EXPECT_EQ(stats[2].missing, "not built");
+}
+
+// CPUID and XCR0 answered from a table, as a processor would.
+class FakeProcessor final : public Processor {
+public:
+    std::map<std::uint32_t, CpuidRegs> leaves;
+    std::uint64_t xcr0_value = 0;
+    mutable int xcr0_reads = 0;
+
+    CpuidRegs cpuid(std::uint32_t leaf, std::uint32_t) const override {
+        const auto found = leaves.find(leaf);
+        return found != leaves.end() ? found->second : CpuidRegs{};
+    }
+    std::uint64_t xcr0() const override {
+        ++xcr0_reads;
+        return xcr0_value;
+    }
+};
+
+// A Zen 4 as it reports itself: SSE2 (1:EDX.26), SSSE3 (1:ECX.9), SSE4.1
+// (1:ECX.19), OSXSAVE (1:ECX.27), AVX-512F and CD (7:EBX.16, .28), LZCNT
+// (80000001h:ECX.5), and an XCR0 that enables the zmm state.
+FakeProcessor zen4() {
+    FakeProcessor p;
+    p.leaves[1] = {0x00A60F12, 0, (1U << 9) | (1U << 19) | (1U << 27), 1U << 26};
+    p.leaves[7] = {0, (1U << 16) | (1U << 28), 0, 0};
+    p.leaves[0x80000001] = {0, 0, 1U << 5, 0};
+    p.xcr0_value = 0xE7;
+    return p;
+}
+
+std::vector<std::string> calls;
+template <int n>
+std::uint32_t logged() {
+    static const char* const names[] = {"gpr_nothing", "sse_nothing", "avx512_nothing",
+                                        "gpr_lzcnt",   "sse_pshufb",  "sse_blend",
+                                        "avx512_lzcnt"};
+    calls.push_back(names[n]);
+    return 100;
+}
+
+TEST(StatsGating, RowsTheProcessorOrSystemCannotRunAreMarkedAndNeverCalled) {
+    const Row table[] = {{"gpr_nothing", logged<0>, Isa::base},
+                         {"sse_nothing", logged<1>, Isa::sse2},
+                         {"avx512_nothing", logged<2>, Isa::avx512f},
+                         {"gpr_lzcnt", logged<3>, Isa::lzcnt},
+                         {"sse_pshufb", logged<4>, Isa::ssse3},
+                         {"sse_blend", logged<5>, Isa::sse41},
+                         {"avx512_lzcnt", logged<6>, Isa::avx512cd}};
+    std::vector<const Row*> every;
+    for (const Row& row : table) every.push_back(&row);
+
+    struct Case {
+        const char* what;
+        FakeProcessor processor;
+        std::vector<std::string> missing;  // per row, "" where it ran
+        int xcr0_reads;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"everything", zen4(), {"", "", "", "", "", "", ""}, 1});
+    cases.push_back({"no LZCNT: its encoding would run as BSR", zen4(),
+                     {"", "", "", "LZCNT", "", "", ""}, 1});
+    cases.back().processor.leaves[0x80000001].ecx = 0;
+    cases.push_back({"AVX-512 listed, zmm state not enabled in XCR0", zen4(),
+                     {"", "", "AVX-512F", "", "", "", "AVX-512CD"}, 1});
+    cases.back().processor.xcr0_value = 0x7;
+    cases.push_back({"AVX-512 listed, no OSXSAVE: XCR0 may not be read", zen4(),
+                     {"", "", "AVX-512F", "", "", "", "AVX-512CD"}, 0});
+    cases.back().processor.leaves[1].ecx &= ~(1U << 27);
+    cases.push_back({"a Core 2: SSSE3, no SSE4.1, LZCNT or AVX-512", {},
+                     {"", "", "AVX-512F", "LZCNT", "", "SSE4.1", "AVX-512CD"}, 0});
+    cases.back().processor.leaves[1] = {0x000006FB, 0, 1U << 9, 1U << 26};
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CpuFeatures features = detect_cpu_features(c.processor);
+        EXPECT_EQ(c.processor.xcr0_reads, c.xcr0_reads);
+        fake_platform::reset();
+        calls.clear();
+        const std::vector<RowStats> stats = collect_stats(table, every, features, 1, [](unsigned) {});
+        std::vector<std::string> missing;
+        for (const RowStats& row : stats) missing.push_back(row.missing);
+        EXPECT_EQ(missing, c.missing);
+        for (std::size_t i = 0; i < stats.size(); ++i) {
+            const bool called = std::find(calls.begin(), calls.end(), table[i].name) != calls.end();
+            EXPECT_EQ(called, c.missing[i].empty()) << table[i].name;
+        }
+    }
 }
 
 const std::vector<RowStats> sample_stats{
-    {"gpr_nothing", nullptr, {0.5, 0.6, 1.25}, 1.0},
-    {"sse_insext_pbsrd", "SSE4.1", {}, 0.0},
+    {"gpr_bsr", "", {0.5, 0.6, 1.25}, 2.0, 1.0},
+    {"sse_insext_pbsrd", "SSE4.1"},
+    {"sse_simde_pbsrd", "not built"},
 };
 
 TEST(StatsReport, CsvAndJsonShapes) {
     EXPECT_EQ(format_stats(sample_stats, OutputFormat::csv),
-              "row,min,median,max,cycles\n"
-              "gpr_nothing,0.500,0.600,1.250,1.000\n"
-              "sse_insext_pbsrd,,,,\n");
+              "row,min,median,max,cycles,net,needs\n"
+              "gpr_bsr,0.500,0.600,1.250,2.000,1.000,\n"
+              "sse_insext_pbsrd,,,,,,SSE4.1\n"
+              "sse_simde_pbsrd,,,,,,not built\n");
     EXPECT_EQ(format_stats(sample_stats, OutputFormat::json),
               "[\n"
-              "  {\"row\": \"gpr_nothing\", \"min\": 0.500, \"median\": 0.600, \"max\": 1.250, "
-              "\"cycles\": 1.000},\n"
+              "  {\"row\": \"gpr_bsr\", \"min\": 0.500, \"median\": 0.600, \"max\": 1.250, "
+              "\"cycles\": 2.000, \"net\": 1.000},\n"
               "  {\"row\": \"sse_insext_pbsrd\", \"min\": null, \"median\": null, \"max\": null, "
-              "\"cycles\": null, \"needs\": \"SSE4.1\"}\n"
+              "\"cycles\": null, \"net\": null, \"needs\": \"SSE4.1\"},\n"
+              "  {\"row\": \"sse_simde_pbsrd\", \"min\": null, \"median\": null, \"max\": null, "
+              "\"cycles\": null, \"net\": null, \"needs\": \"not built\"}\n"
               "]\n");
 }
 
 TEST(StatsReport, TableMarksRowsItCouldNotRun) {
     const std::string table = format_stats(sample_stats, OutputFormat::table);
-    EXPECT_NE(table.find("gpr_nothing                           0.500     0.600     1.250      1.00\n"),
+    EXPECT_NE(table.find("gpr_bsr                               0.500     0.600     1.250      2.00      1.00\n"),
               std::string::npos)
         << table;
     EXPECT_NE(table.find("sse_insext_pbsrd                        n/a  (needs SSE4.1)\n"),
               std::string::npos)
         << table;
+    EXPECT_NE(table.find("sse_simde_pbsrd                         n/a  (not built)\n"),
+              std::string::npos)
+        << table;
+}
+
+TEST(StatsReport, ListSaysWhatEachRowNeedsAndWhetherItRunsHere) {
+    const Row table[] = {{"gpr_bsr", fake_scan, Isa::base, "BSR, ADD"},
+                         {"sse_blend", fake_blend, Isa::sse41, "a blend"},
+                         {"sse_library", nullptr, Isa::sse2, "compiled"}};
+    EXPECT_EQ(format_row_list(table, {.sse2 = true}),
+              "row                               needs      here       one step\n"
+              "gpr_bsr                           -          runs       BSR, ADD\n"
+              "sse_blend                         SSE4.1     n/a        a blend\n"
+              "sse_library                       SSE2       not built  compiled\n");
 }
 
 }  // namespace

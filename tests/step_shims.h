@@ -17,7 +17,17 @@ struct ScalarStep {
     std::uint32_t s;  // scratch
 };
 
+// Sixteen lanes of a zmm register, lane 0 first.
+using WideLanes = std::array<std::uint32_t, 16>;
+
+struct WideStep {
+    WideLanes x;
+    WideLanes t;
+};
+
 using vector_step_fn = void (*)(VectorStep*);
+using scalar_step_fn = void (*)(ScalarStep*);
+using wide_step_fn = void (*)(WideStep*);
 
 extern "C" {
 void step_gpr_bsr(ScalarStep*);
@@ -33,6 +43,12 @@ void step_sse_cvtdq2ps_pbsrd_msbcare_sse41(VectorStep*);
 void step_sse_cvtdq2ps_pbsrd_roundcare(VectorStep*);
 void step_sse_cvtdq2ps_pbsrd_bothcare_sse41(VectorStep*);
 void step_sse_cvtdq2pd_pbsrd_nocare(VectorStep*);
+void step_gpr_lzcnt(ScalarStep*);
+void step_sse_cvtdq2ps_pbsrd_clampcare(VectorStep*);
+void step_sse_pshufb_pbsrd(VectorStep*);
+// Only where the processor has AVX-512.
+void step_avx512_vplzcntd_pbsrd(WideStep*);
+void step_avx512_vcvtudq2ps_pbsrd_rz(WideStep*);
 }
 
 // Runs one step from x (T as given) and returns the state after it.

@@ -15,6 +15,12 @@ TEST(WindowsExecutable, KernelsAreExactlyTheirInstructionStreams) {
     std::string why;
     ASSERT_TRUE(load_pe_code(BSR_LATENCY_EXE_PATH, "chain_start", &code, &why)) << why;
     EXPECT_EQ(check_layout(code.image, kernel_shapes()), std::vector<std::string>{});
+    for (const auto* shapes : {&modern_kernel_shapes(), &avx512_kernel_shapes()}) {
+        for (const KernelShape& shape : *shapes) {
+            std::uint64_t end = 0;
+            EXPECT_EQ(check_kernel(code.image, shape, &end), std::vector<std::string>{});
+        }
+    }
 }
 
 TEST(WindowsExecutable, PrintsTheTableWithWindowsLineEndsUnderWine) {

@@ -7,12 +7,16 @@
 
 const char stats_usage[] =
     "usage: bsr_latency_stats [--repeat N] [--format table|csv|json] [ROW...]\n"
+    "       bsr_latency_stats --list\n"
     "\n"
     "Times each selected row (default: all) once untimed and N times timed\n"
     "(default 101, at most 100000) and reports the minimum, median and maximum\n"
-    "time-stamp-counter ticks per step, and an estimate of core cycles per step:\n"
-    "the median, over the rounds, of the row's ticks over those of gpr_nothing\n"
-    "(one dependent ADD) timed in the same round.\n";
+    "time-stamp-counter ticks per step, an estimate of core cycles per step\n"
+    "(the median, over the rounds, of the row's ticks over those of gpr_nothing,\n"
+    "one dependent ADD, timed in the same round) and the net cycles: those less\n"
+    "the cycles of the domain's baseline, the feedback addition alone.\n"
+    "\n"
+    "--list prints every row, what it needs and whether this processor runs it.\n";
 
 namespace {
 
@@ -52,6 +56,8 @@ ParsedOptions parse_stats_options(std::span<const char* const> args, std::span<c
         const char* arg = args[i];
         if (std::strcmp(arg, "--help") == 0) {
             options.help = true;
+        } else if (std::strcmp(arg, "--list") == 0) {
+            options.list = true;
         } else if (is_option(arg, "--repeat")) {
             const char* value = option_value(args, &i, "--repeat");
             if (value == nullptr) return failure("--repeat needs a number");

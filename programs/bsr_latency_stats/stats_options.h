@@ -1,6 +1,6 @@
 // Command line of bsr_latency_stats.
-#ifndef BSR_LATENCY_DRIVER_STATS_OPTIONS_H
-#define BSR_LATENCY_DRIVER_STATS_OPTIONS_H
+#ifndef BSR_LATENCY_STATS_STATS_OPTIONS_H
+#define BSR_LATENCY_STATS_STATS_OPTIONS_H
 
 #include <span>
 #include <string>
@@ -15,6 +15,7 @@ struct StatsOptions {
     OutputFormat format = OutputFormat::table;
     std::vector<const Row*> rows;  // in run-table order, each once
     bool help = false;
+    bool list = false;
 };
 
 inline constexpr unsigned min_repeat = 1, max_repeat = 100000;

@@ -1,18 +1,26 @@
 #include "stats_report.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 
 #include "measure.h"
 
-std::vector<RowStats> collect_stats(std::span<const Row* const> rows, const Row& calibration,
+std::vector<RowStats> collect_stats(std::span<const Row> table, std::span<const Row* const> rows,
                                     const CpuFeatures& features, unsigned repeat,
                                     const std::function<void(unsigned round)>& progress) {
-    // The calibration first, then every selected row that can run, each once.
-    std::vector<const Row*> timed{&calibration};
-    for (const Row* row : rows) {
-        if (row != &calibration && can_run(features, row->needs)) timed.push_back(row);
-    }
+    // The calibration first, then the baselines that the net figures
+    // need, then every selected row that can run, each once.
+    std::vector<const Row*> timed{find_row(table, "gpr_nothing")};
+    const auto add = [&](const Row* row) {
+        if (row != nullptr && can_run_row(*row, features) &&
+            std::find(timed.begin(), timed.end(), row) == timed.end()) {
+            timed.push_back(row);
+        }
+    };
+    for (const Row* row : rows) add(domain_baseline(table, *row));
+    for (const Row* row : rows) add(row);
     for (const Row* row : timed) (void)row->kernel();
 
     // Round robin: every round times every row once, so that each row's
@@ -35,16 +43,19 @@ std::vector<RowStats> collect_stats(std::span<const Row* const> rows, const Row&
         for (unsigned round = 0; round < repeat; ++round) {
             in_cycles.push_back(samples[i][round] / samples[0][round]);
         }
-        by_row[timed[i]] = {timed[i]->name, nullptr, summarize(samples[i]),
-                            summarize(in_cycles).median};
+        by_row[timed[i]] = {timed[i]->name, "", summarize(samples[i]),
+                            summarize(in_cycles).median, 0.0};
     }
 
     std::vector<RowStats> stats;
     for (const Row* row : rows) {
-        if (can_run(features, row->needs)) {
-            stats.push_back(by_row.at(row));
+        if (can_run_row(*row, features)) {
+            RowStats s = by_row.at(row);
+            const auto baseline = by_row.find(domain_baseline(table, *row));
+            s.net = baseline != by_row.end() ? s.cycles - baseline->second.cycles : std::nan("");
+            stats.push_back(s);
         } else {
-            stats.push_back({row->name, isa_name(row->needs), {}, 0.0});
+            stats.push_back({row->name, missing_for(*row)});
         }
     }
     return stats;
@@ -59,32 +70,39 @@ void append(std::string* out, const char* format, Args... args) {
     *out += line;
 }
 
+std::string unavailable_note(const std::string& missing) {
+    return missing == "not built" ? "(not built)" : "(needs " + missing + ")";
+}
+
 std::string as_table(const std::vector<RowStats>& stats) {
     std::string out;
-    append(&out, "%-33s %9s %9s %9s %9s\n", "row", "min", "median", "max", "cycles~");
+    append(&out, "%-33s %9s %9s %9s %9s %9s\n", "row", "min", "median", "max", "cycles~",
+           "net~");
     for (const RowStats& row : stats) {
-        if (row.needs != nullptr) {
-            append(&out, "%-33s %9s  (needs %s)\n", row.name, "n/a", row.needs);
+        if (!row.missing.empty()) {
+            append(&out, "%-33s %9s  %s\n", row.name, "n/a", unavailable_note(row.missing).c_str());
         } else {
-            append(&out, "%-33s %9.3f %9.3f %9.3f %9.2f\n", row.name, row.ticks.min,
-                   row.ticks.median, row.ticks.max, row.cycles);
+            append(&out, "%-33s %9.3f %9.3f %9.3f %9.2f %9.2f\n", row.name, row.ticks.min,
+                   row.ticks.median, row.ticks.max, row.cycles, row.net);
         }
     }
     out += "min, median, max: time-stamp-counter ticks per step over the timed calls\n"
            "cycles~: estimated core cycles per step, the median over the rounds of the\n"
            "         row's ticks over those of gpr_nothing (one dependent ADD, one cycle\n"
-           "         on every x86-64 core) timed in the same round\n";
+           "         on every x86-64 core) timed in the same round\n"
+           "net~:    cycles~ less those of the domain's baseline (gpr_nothing,\n"
+           "         sse_nothing, avx512_nothing): the step without its feedback addition\n";
     return out;
 }
 
 std::string as_csv(const std::vector<RowStats>& stats) {
-    std::string out = "row,min,median,max,cycles\n";
+    std::string out = "row,min,median,max,cycles,net,needs\n";
     for (const RowStats& row : stats) {
-        if (row.needs != nullptr) {
-            append(&out, "%s,,,,\n", row.name);
+        if (!row.missing.empty()) {
+            append(&out, "%s,,,,,,%s\n", row.name, row.missing.c_str());
         } else {
-            append(&out, "%s,%.3f,%.3f,%.3f,%.3f\n", row.name, row.ticks.min, row.ticks.median,
-                   row.ticks.max, row.cycles);
+            append(&out, "%s,%.3f,%.3f,%.3f,%.3f,%.3f,\n", row.name, row.ticks.min,
+                   row.ticks.median, row.ticks.max, row.cycles, row.net);
         }
     }
     return out;
@@ -95,16 +113,16 @@ std::string as_json(const std::vector<RowStats>& stats) {
     for (std::size_t i = 0; i < stats.size(); ++i) {
         const RowStats& row = stats[i];
         // Row names are plain identifiers: nothing to escape.
-        if (row.needs != nullptr) {
+        if (!row.missing.empty()) {
             append(&out,
                    "  {\"row\": \"%s\", \"min\": null, \"median\": null, \"max\": null, "
-                   "\"cycles\": null, \"needs\": \"%s\"}",
-                   row.name, row.needs);
+                   "\"cycles\": null, \"net\": null, \"needs\": \"%s\"}",
+                   row.name, row.missing.c_str());
         } else {
             append(&out,
                    "  {\"row\": \"%s\", \"min\": %.3f, \"median\": %.3f, \"max\": %.3f, "
-                   "\"cycles\": %.3f}",
-                   row.name, row.ticks.min, row.ticks.median, row.ticks.max, row.cycles);
+                   "\"cycles\": %.3f, \"net\": %.3f}",
+                   row.name, row.ticks.min, row.ticks.median, row.ticks.max, row.cycles, row.net);
         }
         out += i + 1 < stats.size() ? ",\n" : "\n";
     }
@@ -121,4 +139,16 @@ std::string format_stats(const std::vector<RowStats>& stats, OutputFormat format
         case OutputFormat::json: return as_json(stats);
     }
     return {};
+}
+
+std::string format_row_list(std::span<const Row> rows, const CpuFeatures& features) {
+    std::string out;
+    append(&out, "%-33s %-10s %-10s %s\n", "row", "needs", "here", "one step");
+    for (const Row& row : rows) {
+        const char* here = row.kernel == nullptr ? "not built"
+                           : can_run(features, row.needs) ? "runs" : "n/a";
+        const char* needs = row.needs == Isa::base ? "-" : isa_name(row.needs);
+        append(&out, "%-33s %-10s %-10s %s\n", row.name, needs, here, row.computes);
+    }
+    return out;
 }

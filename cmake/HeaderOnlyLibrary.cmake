@@ -1,0 +1,23 @@
+# Header-only libraries (JSON, SIMDe) need no build for the target, so even
+# a cross build takes them from the build machine's Debian packages. Only
+# the library's own directory is exposed, through a link in the build tree,
+# never the whole of /usr/include, whose C library headers would shadow
+# the cross compiler's.
+#
+# header_only_library(<target> <subdirectory> <probe header>) defines the
+# INTERFACE target <target> and sets <target>_FOUND.
+function(header_only_library target subdirectory probe)
+  find_path(${target}_ROOT ${subdirectory}/${probe} NO_CMAKE_FIND_ROOT_PATH)
+  if(NOT ${target}_ROOT)
+    set(${target}_FOUND FALSE PARENT_SCOPE)
+    return()
+  endif()
+  set(stage ${CMAKE_BINARY_DIR}/header_only/${target})
+  file(MAKE_DIRECTORY ${stage})
+  if(NOT EXISTS ${stage}/${subdirectory})
+    file(CREATE_LINK ${${target}_ROOT}/${subdirectory} ${stage}/${subdirectory} SYMBOLIC)
+  endif()
+  add_library(${target} INTERFACE)
+  target_include_directories(${target} SYSTEM INTERFACE ${stage})
+  set(${target}_FOUND TRUE PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,16 @@
+// Skipping a test that needs an extension this processor lacks, saying so.
+#ifndef BSR_LATENCY_TESTS_PROCESSOR_SUPPORT_H
+#define BSR_LATENCY_TESTS_PROCESSOR_SUPPORT_H
+
+#include <gtest/gtest.h>
+
+#include "cpu_features.h"
+
+inline bool this_processor_runs(Isa needs) { return can_run(detect_cpu_features(), needs); }
+
+#define SKIP_UNLESS_PROCESSOR_RUNS(isa)                                                      \
+    do {                                                                                     \
+        if (!this_processor_runs(isa)) GTEST_SKIP() << "this processor lacks " << isa_name(isa); \
+    } while (0)
+
+#endif
