@@ -1,23 +1,42 @@
-// What the benchmark needs from the operating system and the processor.
+// What the programs need from the operating system and the processor.
 // One implementation per platform; tests link a fake one instead.
 #ifndef BSR_LATENCY_DRIVER_PLATFORM_H
 #define BSR_LATENCY_DRIVER_PLATFORM_H
 
+#include <csignal>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace platform {
 
 // Makes a failing standard output (closed, full, a pipe without reader)
-// unable to end the process: such writes fail quietly instead.
+// unable to end the process: such writes fail with an error instead.
 void keep_running_if_output_fails();
 
 // Schedules the process ahead of ordinary work, below real-time work, until
-// it ends. A failure is ignored: the run goes on at normal priority.
-void raise_priority();
+// it ends (the high priority class; nice -14 on Linux). False where that
+// is refused.
+bool raise_priority();
+
+// Whether the process runs at the ordinary priority (nice 0, the normal
+// priority class): a user who started it otherwise chose that.
+bool priority_is_normal();
 
 // Restricts the calling thread to logical processor 0, so that every
 // counter reading comes from one processor. A failure is ignored.
 void pin_to_first_processor();
+
+// The logical processors that this process may run on, ascending.
+std::vector<unsigned> allowed_processors();
+
+// Restricts the calling thread to logical processor `cpu`; false where
+// that is refused.
+bool pin_to_processor(unsigned cpu);
+
+// The logical processor that runs the calling thread at this moment.
+unsigned current_processor();
 
 // Gives up the processor for at least `milliseconds`.
 void wait_milliseconds(std::uint32_t milliseconds);
@@ -27,6 +46,20 @@ bool stderr_is_terminal();
 
 // The processor's time-stamp counter, a plain RDTSC: nothing serialises it.
 std::uint64_t read_time_stamp_counter();
+
+// A clock that only moves forward, in nanoseconds from an arbitrary start.
+std::uint64_t monotonic_nanoseconds();
+
+// The kernel's name and release ("Linux 6.1.0-28-amd64"), or the Windows
+// version ("Windows 10.0.19045").
+std::string operating_system();
+
+// The processor's microcode revision ("0xa0011d5"), where the system tells it.
+std::optional<std::string> microcode_revision();
+
+// From now on an interrupt (Ctrl-C, SIGINT) sets *flag to 1 instead of
+// ending the process.
+void catch_interrupt(volatile std::sig_atomic_t* flag);
 
 }  // namespace platform
 
