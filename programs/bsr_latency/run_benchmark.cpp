@@ -19,7 +19,7 @@ void run_row(const Row& row, const CpuFeatures& features) {
 
 void run_benchmark(std::span<const Row> rows, const CpuFeatures& features) {
     platform::keep_running_if_output_fails();
-    platform::raise_priority();
+    (void)platform::raise_priority();
     platform::pin_to_first_processor();
 
     std::fputs(header_line, stdout);

@@ -6,16 +6,24 @@
 #include <set>
 
 const char stats_usage[] =
-    "usage: bsr_latency_stats [--repeat N] [--format table|csv|json] [ROW...]\n"
-    "       bsr_latency_stats --list\n"
+    "usage: bsr_latency_stats [--repeat N] [--format table|csv|json] [--cpu N] [ROW...]\n"
+    "       bsr_latency_stats --compare OLD.json NEW.json\n"
+    "       bsr_latency_stats --list | --version | --help\n"
     "\n"
     "Times each selected row (default: all) once untimed and N times timed\n"
-    "(default 101, at most 100000) and reports the minimum, median and maximum\n"
-    "time-stamp-counter ticks per step, an estimate of core cycles per step\n"
-    "(the median, over the rounds, of the row's ticks over those of gpr_nothing,\n"
-    "one dependent ADD, timed in the same round) and the net cycles: those less\n"
-    "the cycles of the domain's baseline, the feedback addition alone.\n"
+    "(default 101, at most 100000), round robin, and reports the minimum, median\n"
+    "and maximum time-stamp-counter ticks per step, an estimate of core cycles per\n"
+    "step (the median, over the rounds, of the row's ticks over those of\n"
+    "gpr_nothing, one dependent ADD, timed in the same round) and the net cycles:\n"
+    "those less the cycles of the domain's baseline, the feedback addition alone.\n"
     "\n"
+    "It measures on processor N (--cpu), else on the first processor it may run\n"
+    "on, and raises its priority unless started with a nice value. The JSON\n"
+    "record names the machine, the tool and the run. Ctrl-C ends the run and\n"
+    "reports the rounds completed (exit status 130).\n"
+    "\n"
+    "--compare prints, for the rows of two JSON records, the cycles and net\n"
+    "cycles of each and the ratio NEW/OLD.\n"
     "--list prints every row, what it needs and whether this processor runs it.\n";
 
 namespace {
@@ -37,14 +45,12 @@ bool is_option(const char* arg, const char* name) {
     return std::strncmp(arg, name, length) == 0 && (arg[length] == '\0' || arg[length] == '=');
 }
 
-bool parse_repeat(const char* text, unsigned* repeat) {
+bool parse_whole_number(const char* text, unsigned long long max, unsigned long long* value) {
     if (*text < '0' || *text > '9') return false;
     errno = 0;
     char* end = nullptr;
-    const unsigned long long value = std::strtoull(text, &end, 10);
-    if (errno != 0 || *end != '\0' || value < min_repeat || value > max_repeat) return false;
-    *repeat = static_cast<unsigned>(value);
-    return true;
+    *value = std::strtoull(text, &end, 10);
+    return errno == 0 && *end == '\0' && *value <= max;
 }
 
 }  // namespace
@@ -54,17 +60,33 @@ ParsedOptions parse_stats_options(std::span<const char* const> args, std::span<c
     std::set<std::string> selected;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const char* arg = args[i];
-        if (std::strcmp(arg, "--help") == 0) {
+        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
             options.help = true;
+        } else if (std::strcmp(arg, "--version") == 0) {
+            options.version = true;
         } else if (std::strcmp(arg, "--list") == 0) {
             options.list = true;
+        } else if (std::strcmp(arg, "--compare") == 0) {
+            if (i + 2 >= args.size()) return failure("--compare needs two files, OLD and NEW");
+            options.compare = {args[i + 1], args[i + 2]};
+            i += 2;
         } else if (is_option(arg, "--repeat")) {
             const char* value = option_value(args, &i, "--repeat");
             if (value == nullptr) return failure("--repeat needs a number");
-            if (!parse_repeat(value, &options.repeat)) {
+            unsigned long long repeat = 0;
+            if (!parse_whole_number(value, max_repeat, &repeat) || repeat < min_repeat) {
                 return failure("--repeat " + std::string(value) + ": not a whole number from " +
                                std::to_string(min_repeat) + " to " + std::to_string(max_repeat));
             }
+            options.repeat = static_cast<unsigned>(repeat);
+        } else if (is_option(arg, "--cpu")) {
+            const char* value = option_value(args, &i, "--cpu");
+            if (value == nullptr) return failure("--cpu needs a processor number");
+            unsigned long long cpu = 0;
+            if (!parse_whole_number(value, 0xFFFFFFFFULL, &cpu)) {
+                return failure("--cpu " + std::string(value) + ": not a processor number");
+            }
+            options.cpu = static_cast<unsigned>(cpu);
         } else if (is_option(arg, "--format")) {
             const char* value = option_value(args, &i, "--format");
             if (value == nullptr) return failure("--format needs table, csv or json");

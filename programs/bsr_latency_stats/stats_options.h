@@ -2,6 +2,7 @@
 #ifndef BSR_LATENCY_STATS_STATS_OPTIONS_H
 #define BSR_LATENCY_STATS_STATS_OPTIONS_H
 
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -14,7 +15,10 @@ struct StatsOptions {
     unsigned repeat = 101;
     OutputFormat format = OutputFormat::table;
     std::vector<const Row*> rows;  // in run-table order, each once
+    std::optional<unsigned> cpu;   // --cpu: the processor to measure on
+    std::vector<std::string> compare;  // --compare OLD NEW: the two files
     bool help = false;
+    bool version = false;
     bool list = false;
 };
 
