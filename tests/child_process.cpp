@@ -68,6 +68,10 @@ ChildResult run_child(const ChildSpec& spec) {
         _exit(127);
     }
     if (pipe_ends[1] >= 0) close(pipe_ends[1]);
+    if (spec.while_running) {
+        usleep(static_cast<useconds_t>(spec.after_ms) * 1000);
+        spec.while_running(pid);
+    }
     ChildResult result;
     int status = 0;
     if (spec.stderr_on_terminal) {

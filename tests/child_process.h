@@ -3,6 +3,9 @@
 #ifndef BSR_LATENCY_TESTS_CHILD_PROCESS_H
 #define BSR_LATENCY_TESTS_CHILD_PROCESS_H
 
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,9 @@ struct ChildSpec {
     std::string stdin_text;
     Output output = Output::captured;
     bool stderr_on_terminal = false;  // a pseudo-terminal instead of a file
+    // Called once, `after_ms` after the start, while the child runs.
+    std::function<void(pid_t child)> while_running = {};
+    int after_ms = 0;
 };
 
 ChildResult run_child(const ChildSpec& spec);

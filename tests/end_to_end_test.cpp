@@ -147,18 +147,18 @@ TEST(EndToEndStats, ProcessorWithoutSse41LzcntOrAvx512) {
               std::vector<std::string>{});
 }
 
+// Progress on a terminal, whatever the format; never in the output.
 TEST(EndToEndStats, ProgressOnlyWhenStandardErrorIsATerminal) {
-    ChildSpec spec{{BSR_LATENCY_STATS_PATH, "--repeat", "3", "gpr_bsr"}, {}, ""};
-    spec.stderr_on_terminal = true;
-    ChildResult run = run_child(spec);
-    EXPECT_EQ(run.exit_status, 0);
-    EXPECT_NE(run.err.find("round 3 of 3"), std::string::npos) << run.err;
-    EXPECT_EQ(run.out.find("round 1 of 3"), std::string::npos);
-
-    spec.argv = {BSR_LATENCY_STATS_PATH, "--repeat", "3", "--format", "csv", "gpr_bsr"};
-    run = run_child(spec);
-    EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.err, "");  // only the table format reports progress
+    for (const char* format : {"table", "csv", "json"}) {
+        SCOPED_TRACE(format);
+        ChildSpec spec{{BSR_LATENCY_STATS_PATH, "--repeat", "3", "--format", format, "gpr_bsr"},
+                       {}, ""};
+        spec.stderr_on_terminal = true;
+        ChildResult run = run_child(spec);
+        EXPECT_EQ(run.exit_status, 0);
+        EXPECT_NE(run.err.find("round 3 of 3"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out.find("round 1 of 3"), std::string::npos);
+    }
 }
 
 TEST(EndToEndStats, BadArgumentIsReportedWithStatusTwo) {

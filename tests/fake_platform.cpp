@@ -19,13 +19,32 @@ State& reset(std::deque<std::uint64_t> readings) {
 
 namespace platform {
 
-void keep_running_if_output_fails() {
-    fake_platform::state().log.push_back("keep_running_if_output_fails");
+namespace {
+void log(std::string event) { fake_platform::state().log.push_back(std::move(event)); }
+}  // namespace
+
+void keep_running_if_output_fails() { log("keep_running_if_output_fails"); }
+
+bool raise_priority() {
+    log("raise_priority");
+    return !fake_platform::state().raise_refused;
 }
 
-void raise_priority() { fake_platform::state().log.push_back("raise_priority"); }
+bool priority_is_normal() { return fake_platform::state().priority_normal; }
 
-void pin_to_first_processor() { fake_platform::state().log.push_back("pin_to_first_processor"); }
+void pin_to_first_processor() { log("pin_to_first_processor"); }
+
+std::vector<unsigned> allowed_processors() { return fake_platform::state().allowed; }
+
+bool pin_to_processor(unsigned cpu) {
+    log("pin " + std::to_string(cpu));
+    auto& s = fake_platform::state();
+    if (s.pin_refused) return false;
+    s.current_cpu = cpu;
+    return true;
+}
+
+unsigned current_processor() { return fake_platform::state().current_cpu; }
 
 void wait_milliseconds(std::uint32_t milliseconds) {
     auto& s = fake_platform::state();
@@ -43,5 +62,13 @@ std::uint64_t read_time_stamp_counter() {
     s.readings.pop_front();
     return value;
 }
+
+std::uint64_t monotonic_nanoseconds() { return 0; }
+
+std::string operating_system() { return fake_platform::state().os; }
+
+std::optional<std::string> microcode_revision() { return fake_platform::state().microcode; }
+
+void catch_interrupt(volatile std::sig_atomic_t*) { log("catch_interrupt"); }
 
 }  // namespace platform

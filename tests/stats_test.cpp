@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fake_platform.h"
+#include "fake_processor.h"
 #include "run_table.h"
 #include "stats_options.h"
 #include "stats_report.h"
@@ -120,14 +121,17 @@ TEST(StatsReport, TimesCalibrationBaselineAndRunnableRowsOnly) {
     fake_platform::reset({0, 100, 0, 200, 0, 400, 0, 80, 0, 170, 0, 250, 0, 90, 0, 180, 0, 300});
     calls_of_calibration = calls_of_baseline = calls_of_scan = calls_of_blend = 0;
     std::vector<unsigned> rounds;
-    const std::vector<RowStats> stats = collect_stats(
-        table, rows, {.sse2 = true}, 3, [&](unsigned round) { rounds.push_back(round); });
+    Rounds hooks;
+    hooks.before_round = [&](unsigned round) { rounds.push_back(round); };
+    const Collected collected = collect_stats(table, rows, {.sse2 = true}, 3, hooks);
+    const std::vector<RowStats>& stats = collected.rows;
 
     EXPECT_EQ(calls_of_calibration, 4u);  // one untimed, three timed
     EXPECT_EQ(calls_of_baseline, 4u);     // timed for the net figure, not reported
     EXPECT_EQ(calls_of_scan, 4u);
     EXPECT_EQ(calls_of_blend, 0u);
     EXPECT_EQ(rounds, (std::vector<unsigned>{0, 1, 2}));
+    EXPECT_EQ(collected.rounds, 3u);
     ASSERT_EQ(stats.size(), 3u);
     EXPECT_STREQ(stats[0].name, "sse_scan");
     EXPECT_EQ(stats[0].ticks.min, 2.5);
@@ -141,23 +145,6 @@ TEST(StatsReport, TimesCalibrationBaselineAndRunnableRowsOnly) {
     EXPECT_EQ(stats[1].missing, "SSE4.1");
     EXPECT_EQ(stats[2].missing, "not built");
 }
-
-// CPUID and XCR0 answered from a table, as a processor would.
-class FakeProcessor final : public Processor {
-public:
-    std::map<std::uint32_t, CpuidRegs> leaves;
-    std::uint64_t xcr0_value = 0;
-    mutable int xcr0_reads = 0;
-
-    CpuidRegs cpuid(std::uint32_t leaf, std::uint32_t) const override {
-        const auto found = leaves.find(leaf);
-        return found != leaves.end() ? found->second : CpuidRegs{};
-    }
-    std::uint64_t xcr0() const override {
-        ++xcr0_reads;
-        return xcr0_value;
-    }
-};
 
 // A Zen 4 as it reports itself: SSE2 (1:EDX.26), SSSE3 (1:ECX.9), SSE4.1
 // (1:ECX.19), OSXSAVE (1:ECX.27), AVX-512F and CD (7:EBX.16, .28), LZCNT
@@ -219,7 +206,7 @@ TEST(StatsGating, RowsTheProcessorOrSystemCannotRunAreMarkedAndNeverCalled) {
         EXPECT_EQ(c.processor.xcr0_reads, c.xcr0_reads);
         fake_platform::reset();
         calls.clear();
-        const std::vector<RowStats> stats = collect_stats(table, every, features, 1, [](unsigned) {});
+        const std::vector<RowStats> stats = collect_stats(table, every, features, 1).rows;
         std::vector<std::string> missing;
         for (const RowStats& row : stats) missing.push_back(row.missing);
         EXPECT_EQ(missing, c.missing);
@@ -230,40 +217,68 @@ TEST(StatsGating, RowsTheProcessorOrSystemCannotRunAreMarkedAndNeverCalled) {
     }
 }
 
-const std::vector<RowStats> sample_stats{
-    {"gpr_bsr", "", {0.5, 0.6, 1.25}, 2.0, 1.0},
-    {"sse_insext_pbsrd", "SSE4.1"},
-    {"sse_simde_pbsrd", "not built"},
-};
+// A stop asked for before the third round: two rounds are reported.
+TEST(StatsReport, AnInterruptEndsTheRoundsAndKeepsThoseCompleted) {
+    const Row table[] = {{"gpr_nothing", fake_calibration, Isa::base},
+                         {"gpr_scan", fake_scan, Isa::base}};
+    const Row* rows[] = {&table[1]};
+    fake_platform::reset({0, 100, 0, 300, 0, 100, 0, 500});
+    Rounds hooks;
+    unsigned asked = 0;
+    hooks.stop = [&] { return ++asked == 3; };
+    const Collected collected = collect_stats(table, rows, {}, 10, hooks);
+    EXPECT_EQ(collected.rounds, 2u);
+    ASSERT_EQ(collected.rows.size(), 1u);
+    EXPECT_TRUE(collected.rows[0].measured);
+    EXPECT_EQ(collected.rows[0].ticks.max, 5.0);
+    EXPECT_EQ(collected.rows[0].cycles, 4.0);
 
-TEST(StatsReport, CsvAndJsonShapes) {
-    EXPECT_EQ(format_stats(sample_stats, OutputFormat::csv),
+    // Stopped before the first round: the row can run but has no figures.
+    fake_platform::reset();
+    hooks.stop = [] { return true; };
+    const Collected none = collect_stats(table, rows, {}, 10, hooks);
+    EXPECT_EQ(none.rounds, 0u);
+    EXPECT_FALSE(none.rows[0].measured);
+    EXPECT_EQ(none.rows[0].missing, "");
+}
+
+StatsRecord sample_record() {
+    StatsRecord record;
+    record.machine = {"AuthenticAMD", "AMD Ryzen 9 9950X 16-Core Processor", 26, 68, 0,
+                      std::string("0xb404023"), false, 32, "Linux 6.1.0-28-amd64", "GCC 12.2.0"};
+    record.run = {"2026-12-13T20:30:44Z", 201, 3, true, true, 4.3, false, 201};
+    record.rows = {{"gpr_bsr", "", true, {0.5, 0.6, 1.25}, 2.0, 1.0},
+                   {"sse_insext_pbsrd", "SSE4.1"},
+                   {"sse_simde_pbsrd", "not built"},
+                   {"sse_nothing", ""}};
+    return record;
+}
+
+TEST(StatsReport, CsvIsOneHeaderLineAndTheRows) {
+    EXPECT_EQ(format_stats(sample_record(), OutputFormat::csv),
               "row,min,median,max,cycles,net,needs\n"
               "gpr_bsr,0.500,0.600,1.250,2.000,1.000,\n"
               "sse_insext_pbsrd,,,,,,SSE4.1\n"
-              "sse_simde_pbsrd,,,,,,not built\n");
-    EXPECT_EQ(format_stats(sample_stats, OutputFormat::json),
-              "[\n"
-              "  {\"row\": \"gpr_bsr\", \"min\": 0.500, \"median\": 0.600, \"max\": 1.250, "
-              "\"cycles\": 2.000, \"net\": 1.000},\n"
-              "  {\"row\": \"sse_insext_pbsrd\", \"min\": null, \"median\": null, \"max\": null, "
-              "\"cycles\": null, \"net\": null, \"needs\": \"SSE4.1\"},\n"
-              "  {\"row\": \"sse_simde_pbsrd\", \"min\": null, \"median\": null, \"max\": null, "
-              "\"cycles\": null, \"net\": null, \"needs\": \"not built\"}\n"
-              "]\n");
+              "sse_simde_pbsrd,,,,,,not built\n"
+              "sse_nothing,,,,,,\n");
 }
 
-TEST(StatsReport, TableMarksRowsItCouldNotRun) {
-    const std::string table = format_stats(sample_stats, OutputFormat::table);
-    EXPECT_NE(table.find("gpr_bsr                               0.500     0.600     1.250      2.00      1.00\n"),
-              std::string::npos)
-        << table;
-    EXPECT_NE(table.find("sse_insext_pbsrd                        n/a  (needs SSE4.1)\n"),
-              std::string::npos)
-        << table;
-    EXPECT_NE(table.find("sse_simde_pbsrd                         n/a  (not built)\n"),
-              std::string::npos)
-        << table;
+TEST(StatsReport, TableMarksRowsItCouldNotRunAndEndsWithTheRecord) {
+    const std::string table = format_stats(sample_record(), OutputFormat::table);
+    const std::string version = tool_version();
+    for (const std::string& line : std::vector<std::string>{
+             "gpr_bsr                               0.500     0.600     1.250      2.00      1.00\n",
+             "sse_insext_pbsrd                        n/a  (needs SSE4.1)\n",
+             "sse_simde_pbsrd                         n/a  (not built)\n",
+             "sse_nothing                               -\n",
+             "machine: AMD Ryzen 9 9950X 16-Core Processor (AuthenticAMD, family 26, model 68, "
+             "stepping 0, microcode 0xb404023), 32 logical processors\n",
+             "system:  Linux 6.1.0-28-amd64; bsr_latency_stats " + version +
+                 ", built with GCC 12.2.0\n",
+             "run:     2026-12-13T20:30:44Z, 201 of 201 rounds on processor 3 (pinned), priority "
+             "raised, time-stamp counter at 4.300 GHz\n"}) {
+        EXPECT_NE(table.find(line), std::string::npos) << line << "\nnot in\n" << table;
+    }
 }
 
 TEST(StatsReport, ListSaysWhatEachRowNeedsAndWhetherItRunsHere) {

@@ -1,0 +1,126 @@
+// The companion tools run as users run them: the processor and nice value
+// they start with, output that fails, Ctrl-C, and what they record of it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "child_process.h"
+#include "lines.h"
+
+namespace {
+
+nlohmann::json record_of(const ChildResult& run) {
+    const nlohmann::json record = nlohmann::json::parse(run.out, nullptr, false);
+    EXPECT_FALSE(record.is_discarded()) << run.out << run.err;
+    return record;
+}
+
+// Field 19 of /proc/<pid>/stat, after the parenthesised command name.
+int nice_value_of(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i <= 19 && fields >> field; ++i) {
+    }
+    return std::stoi(field);
+}
+
+TEST(EndToEndRecord, KeepsTheProcessorItWasStartedOn) {
+    if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "needs two processors";
+    const ChildResult run = run_child(
+        {{"/usr/bin/taskset", "-c", "1", BSR_LATENCY_STATS_PATH, "--repeat", "2", "--format",
+          "json", "gpr_bsr"},
+         {}, ""});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const nlohmann::json record = record_of(run);
+    EXPECT_EQ(record["run"]["cpu"], 1);
+    EXPECT_EQ(record["run"]["pinned"], true);
+    EXPECT_EQ(record["machine"]["logical_processors"], 1);
+}
+
+TEST(EndToEndRecord, ProcessorOutsideItsSetIsAnError) {
+    const ChildResult run = run_child(
+        {{"/usr/bin/taskset", "-c", "0", BSR_LATENCY_STATS_PATH, "--cpu", "1", "gpr_bsr"}, {}, ""});
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "bsr_latency_stats: --cpu 1: this process may run on processors 0 only (see --help)\n");
+}
+
+// Started with nice 10, it stays at 10 and says it did not raise it;
+// Ctrl-C then ends it with the rounds completed.
+TEST(EndToEndRecord, KeepsTheNiceValueAndReportsTheRoundsBeforeAnInterrupt) {
+    int nice_while_running = 0;
+    ChildSpec spec{{"/usr/bin/nice", "-n", "10", BSR_LATENCY_STATS_PATH, "--repeat", "100000",
+                    "--format", "json"},
+                   {},
+                   ""};
+    spec.after_ms = 500;
+    spec.while_running = [&](pid_t child) {
+        nice_while_running = nice_value_of(child);
+        kill(child, SIGINT);
+    };
+    const ChildResult run = run_child(spec);
+    EXPECT_EQ(nice_while_running, 10);
+    EXPECT_EQ(run.exit_status, 130);
+    EXPECT_EQ(run.err, "");
+    const nlohmann::json record = record_of(run);
+    EXPECT_EQ(record["run"]["priority_raised"], false);
+    EXPECT_EQ(record["run"]["interrupted"], true);
+    EXPECT_GT(record["run"]["rounds"], 0);
+    EXPECT_LT(record["run"]["rounds"], 100000);
+    EXPECT_TRUE(record["rows"][1]["cycles"].is_number());
+}
+
+class FailingRecordOutput : public testing::TestWithParam<Output> {};
+
+// The stats tool's record must not pass for written when it was not.
+TEST_P(FailingRecordOutput, ExitsOneWithOneLineOnStandardError) {
+    const ChildResult run = run_child({{BSR_LATENCY_STATS_PATH, "--repeat", "1", "--format",
+                                        "json", "gpr_bsr"},
+                                       {},
+                                       "",
+                                       GetParam()});
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exit_status, 1);
+    const std::vector<std::string> lines = split_lines(run.err);
+    ASSERT_EQ(lines.size(), 1u) << run.err;
+    EXPECT_EQ(lines[0].rfind("bsr_latency_stats: cannot write standard output: ", 0), 0u)
+        << lines[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEndRecord, FailingRecordOutput,
+                         testing::Values(Output::closed, Output::full_device, Output::gone_reader),
+                         [](const testing::TestParamInfo<Output>& param_info) {
+                             switch (param_info.param) {
+                                 case Output::closed: return "Closed";
+                                 case Output::full_device: return "DevFull";
+                                 case Output::gone_reader: return "PipeWithoutReader";
+                                 default: return "Captured";
+                             }
+                         });
+
+TEST(EndToEndRecord, VersionAndShortHelp) {
+    const ChildResult version = run_child({{BSR_LATENCY_STATS_PATH, "--version"}, {}, ""});
+    EXPECT_EQ(version.exit_status, 0);
+    EXPECT_EQ(version.out, "bsr_latency_stats " BSR_VERSION "\n");
+    const ChildResult help = run_child({{BSR_LATENCY_STATS_PATH, "-h"}, {}, ""});
+    EXPECT_EQ(help.exit_status, 0);
+    EXPECT_EQ(help.out.rfind("usage: bsr_latency_stats", 0), 0u) << help.out;
+}
+
+TEST(EndToEndRecord, CompareNamesAFileThatIsNotARecord) {
+    const ChildResult run = run_child(
+        {{BSR_LATENCY_STATS_PATH, "--compare", FIXTURES_DIR "/zen4.json", "/dev/null"}, {}, ""});
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "bsr_latency_stats: /dev/null: not JSON\n");
+}
+
+}  // namespace

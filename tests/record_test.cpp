@@ -1,0 +1,177 @@
+// The record that the companion tools write: the machine as CPUID and the
+// platform describe it, where and how the run was placed, and its JSON.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "fake_platform.h"
+#include "fake_processor.h"
+#include "machine.h"
+#include "placement.h"
+#include "record.h"
+#include "stats_compare.h"
+#include "stats_report.h"
+
+namespace {
+
+TEST(MachineRecord, FromCpuidAndThePlatform) {
+    struct Case {
+        const char* what;
+        std::uint32_t signature, leaf1_ecx;
+        std::string vendor, brand;
+        unsigned family, model, stepping;
+        bool hypervisor;
+    };
+    const Case cases[] = {
+        // Family 0xF + extended family 0x0B; the extended model counts.
+        {"a Zen 5 in a virtual machine", 0x00B00F21, 1U << 31, "AuthenticAMD",
+         "  AMD EPYC 9555 64-Core Processor  ", 26, 2, 1, true},
+        {"a Zen 4", 0x00A60F12, 0, "AuthenticAMD", "AMD Ryzen 7 7700X 8-Core Processor", 25, 97,
+         2, false},
+        // Family 6: the extended model counts, the extended family not.
+        {"a Coffee Lake", 0x000906EA, 0, "GenuineIntel", "Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz",
+         6, 158, 10, false},
+        // Family 5: neither extension counts.
+        {"a Pentium", 0x00F40543, 0, "GenuineIntel", "", 5, 4, 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeProcessor processor;
+        processor.name(c.vendor, c.brand);
+        if (c.brand.empty()) processor.leaves.erase(0x80000000);  // no brand string leaves
+        processor.leaves[1] = {c.signature, 0, c.leaf1_ecx, 0};
+        auto& fake = fake_platform::reset();
+        fake.allowed = {2, 3, 5};
+        fake.microcode = "0xb404023";
+        const Machine m = describe_machine(processor);
+        EXPECT_EQ(m.vendor, c.vendor);
+        const std::string brand = c.brand.empty() ? "" : c.brand.substr(c.brand.find_first_not_of(' '));
+        EXPECT_EQ(m.brand, brand.substr(0, brand.find_last_not_of(' ') + 1));
+        EXPECT_EQ(m.family, c.family);
+        EXPECT_EQ(m.model, c.model);
+        EXPECT_EQ(m.stepping, c.stepping);
+        EXPECT_EQ(m.hypervisor, c.hypervisor);
+        EXPECT_EQ(m.microcode, "0xb404023");
+        EXPECT_EQ(m.logical_processors, 3u);
+        EXPECT_EQ(m.os, "Linux 6.1.0-28-amd64");
+        EXPECT_NE(m.compiler, "");
+    }
+    fake_platform::reset();
+    EXPECT_EQ(describe_machine(FakeProcessor{}).microcode, std::nullopt);
+}
+
+TEST(Placement, TheUsersProcessorAndNiceValueHold) {
+    struct Case {
+        const char* what;
+        std::vector<unsigned> allowed;
+        std::optional<unsigned> cpu;
+        bool priority_normal, pin_refused, raise_refused;
+        std::vector<std::string> calls;
+        unsigned placed_on;
+        bool pinned, raised;
+        std::size_t warnings;
+    };
+    const Case cases[] = {
+        {"unrestricted", {0, 1, 2, 3}, {}, true, false, false, {"pin 0", "raise_priority"}, 0,
+         true, true, 0},
+        {"started with taskset -c 2,3", {2, 3}, {}, true, false, false, {"pin 2", "raise_priority"},
+         2, true, true, 0},
+        {"--cpu 3", {0, 1, 2, 3}, 3, true, false, false, {"pin 3", "raise_priority"}, 3, true,
+         true, 0},
+        {"started with nice -n 10", {0, 1}, {}, false, false, false, {"pin 0"}, 0, true, false, 0},
+        {"pinning refused", {0, 1}, {}, true, true, false, {"pin 0", "raise_priority"}, 0, false,
+         true, 1},
+        {"no right to raise the priority", {0, 1}, {}, true, false, true,
+         {"pin 0", "raise_priority"}, 0, true, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto& fake = fake_platform::reset();
+        fake.allowed = c.allowed;
+        fake.priority_normal = c.priority_normal;
+        fake.pin_refused = c.pin_refused;
+        fake.raise_refused = c.raise_refused;
+        const Placement p = place_measuring_thread(c.cpu);
+        EXPECT_EQ(fake.log, c.calls);
+        EXPECT_EQ(p.cpu, c.placed_on);
+        EXPECT_EQ(p.pinned, c.pinned);
+        EXPECT_EQ(p.priority_raised, c.raised);
+        EXPECT_EQ(p.warnings.size(), c.warnings);
+    }
+}
+
+TEST(Placement, ProcessorSets) {
+    fake_platform::reset().allowed = {0, 1, 2, 3, 6, 8, 9};
+    EXPECT_TRUE(processor_allowed(6));
+    EXPECT_FALSE(processor_allowed(7));
+    EXPECT_EQ(processor_list({0, 1, 2, 3, 6, 8, 9}), "0-3,6,8-9");
+    EXPECT_EQ(processor_list({5}), "5");
+}
+
+TEST(Record, UtcTimestamps) {
+    EXPECT_EQ(utc_timestamp(0), "1970-01-01T00:00:00Z");
+    EXPECT_EQ(utc_timestamp(1797194444), "2026-12-13T20:40:44Z");
+}
+
+StatsRecord full_record() {
+    StatsRecord record;
+    record.machine = {"AuthenticAMD", "AMD EPYC 9555 64-Core Processor", 26, 2, 1,
+                      std::string("0xb002116"), true, 2, "Linux 6.1.0-28-amd64", "GCC 12.2.0"};
+    record.run = {"2026-12-13T20:30:44Z", 201, 1, true, false, 2.1, true, 57};
+    record.rows = {{"gpr_bsr", "", true, {1.25, 1.2649, 2.0}, 2.0004, 1.0},
+                   {"sse_insext_pbsrd", "SSE4.1"}};
+    return record;
+}
+
+TEST(Record, JsonParsesBackWithEveryField) {
+    const nlohmann::json j = nlohmann::json::parse(format_stats(full_record(), OutputFormat::json));
+    EXPECT_EQ(j["schema"], 1);
+    EXPECT_EQ(j["tool"], (nlohmann::json{{"name", "bsr_latency_stats"}, {"version", tool_version()}}));
+    EXPECT_EQ(j["machine"], (nlohmann::json{{"vendor", "AuthenticAMD"},
+                                            {"brand", "AMD EPYC 9555 64-Core Processor"},
+                                            {"family", 26},
+                                            {"model", 2},
+                                            {"stepping", 1},
+                                            {"microcode", "0xb002116"},
+                                            {"hypervisor", true},
+                                            {"logical_processors", 2},
+                                            {"os", "Linux 6.1.0-28-amd64"},
+                                            {"compiler", "GCC 12.2.0"}}));
+    EXPECT_EQ(j["run"], (nlohmann::json{{"date", "2026-12-13T20:30:44Z"},
+                                        {"repeat", 201},
+                                        {"cpu", 1},
+                                        {"pinned", true},
+                                        {"priority_raised", false},
+                                        {"tsc_ghz", 2.1},
+                                        {"interrupted", true},
+                                        {"rounds", 57}}));
+    // Figures to three decimals, as the table and the CSV print them.
+    EXPECT_EQ(j["rows"][0], (nlohmann::json{{"row", "gpr_bsr"},
+                                            {"min", 1.25},
+                                            {"median", 1.265},
+                                            {"max", 2.0},
+                                            {"cycles", 2.0},
+                                            {"net", 1.0},
+                                            {"needs", nullptr}}));
+    EXPECT_EQ(j["rows"][1], (nlohmann::json{{"row", "sse_insext_pbsrd"},
+                                            {"min", nullptr},
+                                            {"median", nullptr},
+                                            {"max", nullptr},
+                                            {"cycles", nullptr},
+                                            {"net", nullptr},
+                                            {"needs", "SSE4.1"}}));
+    EXPECT_EQ(j.size(), 5u);
+}
+
+TEST(Record, TheComparisonReadsWhatTheToolWrites) {
+    std::string problem;
+    const auto file = parse_stats_record(format_stats(full_record(), OutputFormat::json), &problem);
+    ASSERT_TRUE(file) << problem;
+    EXPECT_EQ(file->brand, "AMD EPYC 9555 64-Core Processor");
+    EXPECT_EQ(file->date, "2026-12-13T20:30:44Z");
+    ASSERT_EQ(file->rows.size(), 1u);  // the row that did not run has no figures
+    EXPECT_EQ(file->rows[0].name, "gpr_bsr");
+    EXPECT_EQ(file->rows[0].cycles, 2.0);
+}
+
+}  // namespace
