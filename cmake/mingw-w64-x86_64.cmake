@@ -1,10 +1,12 @@
-# Cross-compiles for Windows x64 with Debian's mingw-w64 (g++-mingw-w64-x86-64).
+# Cross-compiles for Windows x64 with Debian's mingw-w64 (g++-mingw-w64-x86-64),
+# in its posix thread model, which has std::thread (the win32 one of GCC 12
+# has not); -static links winpthread into each .exe.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++)
-set(CMAKE_ASM_COMPILER x86_64-w64-mingw32-gcc)
+set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
+set(CMAKE_ASM_COMPILER x86_64-w64-mingw32-gcc-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)

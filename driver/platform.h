@@ -50,6 +50,9 @@ std::uint64_t read_time_stamp_counter();
 // A clock that only moves forward, in nanoseconds from an arbitrary start.
 std::uint64_t monotonic_nanoseconds();
 
+// Processor time that all threads of this process have used, in seconds.
+double process_cpu_seconds();
+
 // The kernel's name and release ("Linux 6.1.0-28-amd64"), or the Windows
 // version ("Windows 10.0.19045").
 std::string operating_system();

@@ -107,6 +107,12 @@ std::uint64_t monotonic_nanoseconds() {
            static_cast<std::uint64_t>(now.tv_nsec);
 }
 
+double process_cpu_seconds() {
+    timespec used{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) * 1e-9;
+}
+
 std::string operating_system() {
     utsname name{};
     if (uname(&name) != 0) return "Linux";

@@ -65,6 +65,16 @@ std::uint64_t monotonic_nanoseconds() {
     return ticks / hz * 1000000000ULL + ticks % hz * 1000000000ULL / hz;
 }
 
+double process_cpu_seconds() {
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
+    const auto seconds = [](const FILETIME& t) {  // in units of 100 ns
+        return static_cast<double>((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) |
+                                   t.dwLowDateTime) * 1e-7;
+    };
+    return seconds(kernel) + seconds(user);
+}
+
 std::string operating_system() {
     // GetVersionEx reports what the manifest claims; RtlGetVersion the truth.
     using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);

@@ -20,15 +20,23 @@ nlohmann::json record_of(const ChildResult& run) {
     return record;
 }
 
-// Field 19 of /proc/<pid>/stat, after the parenthesised command name.
-int nice_value_of(pid_t pid) {
+// Field `n` of /proc/<pid>/stat (3 and on follow the parenthesised name).
+long stat_field(pid_t pid, int n) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), {});
     std::istringstream fields(text.substr(text.rfind(')') + 2));
     std::string field;
-    for (int i = 3; i <= 19 && fields >> field; ++i) {
+    for (int i = 3; i <= n && fields >> field; ++i) {
     }
-    return std::stoi(field);
+    return std::stol(field);
+}
+
+// Waits until the child has run for `ticks` clock ticks of processor time
+// (its rounds under way even on a loaded machine), at most ten seconds.
+void wait_until_it_has_run(pid_t child, long ticks) {
+    for (int i = 0; i < 1000 && stat_field(child, 14) + stat_field(child, 15) < ticks; ++i) {
+        usleep(10000);
+    }
 }
 
 TEST(EndToEndRecord, KeepsTheProcessorItWasStartedOn) {
@@ -61,9 +69,10 @@ TEST(EndToEndRecord, KeepsTheNiceValueAndReportsTheRoundsBeforeAnInterrupt) {
                     "--format", "json"},
                    {},
                    ""};
-    spec.after_ms = 500;
+    spec.after_ms = 100;
     spec.while_running = [&](pid_t child) {
-        nice_while_running = nice_value_of(child);
+        wait_until_it_has_run(child, sysconf(_SC_CLK_TCK) / 4);
+        nice_while_running = static_cast<int>(stat_field(child, 19));
         kill(child, SIGINT);
     };
     const ChildResult run = run_child(spec);

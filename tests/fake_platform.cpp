@@ -65,6 +65,8 @@ std::uint64_t read_time_stamp_counter() {
 
 std::uint64_t monotonic_nanoseconds() { return 0; }
 
+double process_cpu_seconds() { return 0; }
+
 std::string operating_system() { return fake_platform::state().os; }
 
 std::optional<std::string> microcode_revision() { return fake_platform::state().microcode; }

@@ -23,11 +23,37 @@ TEST(WindowsExecutable, KernelsAreExactlyTheirInstructionStreams) {
     }
 }
 
+// Each test its own prefix: ending one wine server must not end another
+// test's program.
+std::vector<std::string> wine_environment(const std::string& prefix) {
+    return {"WINEPREFIX=" + prefix, "HOME=" + prefix, "WINEDEBUG=-all",
+            // No .NET or HTML engine: nothing to install, no dialog to show.
+            "WINEDLLOVERRIDES=mscoree,mshtml=", "PATH=/usr/bin:/bin"};
+}
+
+// The scanners take their arguments and save registers by the Windows
+// convention there: the same report as the native build's.
+TEST(WindowsExecutable, ExactnessCheckerAgreesWithTheNativeOne) {
+    const std::vector<std::string> env = wine_environment(WINE_PREFIX "-exactness");
+    const std::vector<std::string> args{"--range", "0x7FFFFC00", "0x80000400", "--format", "csv"};
+    std::vector<std::string> wine_argv{WINE_PATH, BSR_EXACTNESS_EXE_PATH};
+    wine_argv.insert(wine_argv.end(), args.begin(), args.end());
+    std::vector<std::string> native_argv{BSR_EXACTNESS_PATH};
+    native_argv.insert(native_argv.end(), args.begin(), args.end());
+    const ChildResult under_wine = run_child({wine_argv, env, ""});
+    run_child({{WINESERVER_PATH, "-k"}, env, ""});
+    const ChildResult native = run_child({native_argv, {}, ""});
+
+    EXPECT_EQ(under_wine.exit_status, 0);
+    std::vector<std::string> lines = split_lines(under_wine.out);
+    for (std::string& line : lines) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+    }
+    EXPECT_EQ(lines, split_lines(native.out));
+}
+
 TEST(WindowsExecutable, PrintsTheTableWithWindowsLineEndsUnderWine) {
-    const std::vector<std::string> env{
-        "WINEPREFIX=" WINE_PREFIX, "HOME=" WINE_PREFIX, "WINEDEBUG=-all",
-        // No .NET or HTML engine: nothing to install, no dialog to show.
-        "WINEDLLOVERRIDES=mscoree,mshtml=", "PATH=/usr/bin:/bin"};
+    const std::vector<std::string> env = wine_environment(WINE_PREFIX);
     const ChildResult run =
         run_child({{WINE_PATH, BSR_LATENCY_EXE_PATH, "--help", "junk"}, env, "junk\n"});
     // wine keeps a server per prefix running for a while; end it now.

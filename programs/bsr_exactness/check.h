@@ -1,0 +1,58 @@
+// Which inputs a method gets right: its own step run on every input of a
+// range, each result compared with the index of the highest set bit.
+#ifndef BSR_EXACTNESS_CHECK_H
+#define BSR_EXACTNESS_CHECK_H
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "methods.h"
+
+inline constexpr std::uint64_t all_inputs = 1ULL << 32;
+inline constexpr std::uint64_t bit_31 = 1ULL << 31;
+
+// Half-open: [lo, hi), hi at most 2^32.
+struct Range {
+    std::uint64_t lo, hi;
+};
+
+struct Wrongs {
+    std::uint64_t below_2_31 = 0;  // among 1 <= x < 2^31
+    std::uint64_t from_2_31 = 0;   // among 2^31 <= x < 2^32
+    std::uint64_t total() const { return below_2_31 + from_2_31; }
+};
+
+// The wrong results of the method's step among the nonzero inputs of the
+// range, on the calling thread.
+Wrongs count_wrong(const Method& method, Range range);
+
+struct FirstWrong {
+    std::uint32_t x;
+    std::uint32_t gives;
+};
+
+// The smallest input of the range that the step gets wrong, and what it gives.
+std::optional<FirstWrong> first_wrong(const Method& method, Range range);
+
+// What the step gives for 0: one value, or nothing where it differs by
+// lane or depends on what the register held before (as BSR's does).
+std::optional<std::uint32_t> zero_gives(const Method& method);
+
+struct RowCheck {
+    Wrongs wrong;
+    std::optional<FirstWrong> first;
+    std::optional<std::uint32_t> zero;  // nothing: varies
+};
+
+struct Workers {
+    unsigned threads = 1;
+    std::uint64_t chunk = 1ULL << 22;  // inputs per piece of work
+    // Called on the calling thread now and then with the share done.
+    std::function<void(double done)> progress = [](double) {};
+};
+
+// The whole check of one row, its chunks spread over the workers.
+RowCheck check_row(const Method& method, Range range, const Workers& workers);
+
+#endif

@@ -1,0 +1,72 @@
+// The real bsr_exactness, run as users run it: a small range, its threads,
+// its progress, and its errors.
+#include <gtest/gtest.h>
+
+#include "child_process.h"
+#include "lines.h"
+
+namespace {
+
+const std::vector<std::string> near_2_31{"--range", "0x7FFFFC00", "0x80000400", "--format", "csv"};
+
+std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
+    args.insert(args.end(), more.begin(), more.end());
+    args.insert(args.begin(), BSR_EXACTNESS_PATH);
+    return args;
+}
+
+TEST(EndToEndExactness, ASmallRangeAsCsv) {
+    const ChildResult run = run_child({with(near_2_31, {"sse_cvtdq2ps_pbsrd_nocare",
+                                                        "sse_cvtdq2ps_pbsrd_roundcare", "gpr_bsr"}),
+                                       {}, ""});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out,
+              "row,wrong_below_2^31,wrong_from_2^31,first_wrong,first_wrong_gives,zero_gives\n"
+              "gpr_bsr,0,0,,,varies\n"
+              "sse_cvtdq2ps_pbsrd_nocare,64,1024,0x7FFFFFC0,31,-127\n"
+              "sse_cvtdq2ps_pbsrd_roundcare,0,1024,0x80000000,287,-127\n");
+}
+
+TEST(EndToEndExactness, OneThreadAndTwoGiveTheSameReport) {
+    const ChildResult one = run_child({with(near_2_31, {"--threads", "1"}), {}, ""});
+    const ChildResult two = run_child({with(near_2_31, {"--threads", "2"}), {}, ""});
+    EXPECT_EQ(one.exit_status, 0);
+    EXPECT_EQ(two.exit_status, 0);
+    EXPECT_EQ(split_lines(one.out).size(), 15u);
+    EXPECT_EQ(one.out, two.out);
+}
+
+TEST(EndToEndExactness, ProgressOnATerminalOnly) {
+    ChildSpec spec{with({"--range", "0", "0x4000000"}, {"gpr_bsr"}), {}, ""};
+    spec.stderr_on_terminal = true;
+    const ChildResult run = run_child(spec);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_NE(run.err.find("gpr_bsr: "), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find('%'), std::string::npos);
+}
+
+TEST(EndToEndExactness, BadArgumentsAreNamedWithStatusTwoAndNoOutput) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--range", "9", "3"}, {"--format", "xml"}, {"sse_nothing"}, {"--threads", "0"}}) {
+        const ChildResult run = run_child({with(args, {}), {}, ""});
+        EXPECT_EQ(run.exit_status, 2) << args[0];
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find(args[0]), std::string::npos) << run.err;
+    }
+}
+
+TEST(EndToEndExactness, FailingOutputIsAnError) {
+    const ChildResult run =
+        run_child({with({"--range", "1", "100", "gpr_bsr"}, {}), {}, "", Output::full_device});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, "bsr_exactness: cannot write standard output: No space left on device\n");
+}
+
+TEST(EndToEndExactness, Version) {
+    const ChildResult run = run_child({{BSR_EXACTNESS_PATH, "--version"}, {}, ""});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.out, "bsr_exactness " BSR_VERSION "\n");
+}
+
+}  // namespace
