@@ -15,6 +15,8 @@ struct Row {
     kernel_fn kernel;      // null where this build leaves the row out
     Isa needs;             // the extension its instructions need
     const char* computes = "";  // what one step does, in a few words
+    kernel_fn throughput = nullptr;  // the step on independent chains; returns all their steps
+    unsigned lanes = 1;    // the values one step works on: 1, 4 or 16 (2 for the half rows)
 };
 
 // Scalar rows ("gpr_...") come first, then the vector rows ("sse_...").

@@ -45,6 +45,33 @@ std::uint32_t avx512_nothing();
 std::uint32_t avx512_vplzcntd_pbsrd();
 std::uint32_t avx512_vcvtudq2ps_pbsrd_rz();
 
+// Throughput kernels (throughput_kernels.S, throughput_kernels_avx512.S):
+// the row's step on several independent chains; each returns the steps of
+// all its chains.
+#define BSR_THROUGHPUT_KERNEL(row) std::uint32_t row##_throughput();
+BSR_THROUGHPUT_KERNEL(gpr_nothing)
+BSR_THROUGHPUT_KERNEL(gpr_bsr)
+BSR_THROUGHPUT_KERNEL(sse_nothing)
+BSR_THROUGHPUT_KERNEL(sse_cvtdq2ps_only)
+BSR_THROUGHPUT_KERNEL(sse_cvtps2dq_only)
+BSR_THROUGHPUT_KERNEL(sse_cvtdq2ps_cvtps2dq)
+BSR_THROUGHPUT_KERNEL(sse_cvtdq2pd_only)
+BSR_THROUGHPUT_KERNEL(sse_insext_pbsrd)
+BSR_THROUGHPUT_KERNEL(sse_insext_pbsrd_half)
+BSR_THROUGHPUT_KERNEL(sse_cvtdq2ps_pbsrd_nocare)
+BSR_THROUGHPUT_KERNEL(sse_cvtdq2ps_pbsrd_msbcare_sse2)
+BSR_THROUGHPUT_KERNEL(sse_cvtdq2ps_pbsrd_msbcare_sse41)
+BSR_THROUGHPUT_KERNEL(sse_cvtdq2ps_pbsrd_roundcare)
+BSR_THROUGHPUT_KERNEL(sse_cvtdq2ps_pbsrd_bothcare_sse41)
+BSR_THROUGHPUT_KERNEL(sse_cvtdq2pd_pbsrd_nocare)
+BSR_THROUGHPUT_KERNEL(gpr_lzcnt)
+BSR_THROUGHPUT_KERNEL(sse_cvtdq2ps_pbsrd_clampcare)
+BSR_THROUGHPUT_KERNEL(sse_pshufb_pbsrd)
+BSR_THROUGHPUT_KERNEL(avx512_nothing)
+BSR_THROUGHPUT_KERNEL(avx512_vplzcntd_pbsrd)
+BSR_THROUGHPUT_KERNEL(avx512_vcvtudq2ps_pbsrd_rz)
+#undef BSR_THROUGHPUT_KERNEL
+
 }  // extern "C"
 
 #endif

@@ -9,30 +9,59 @@ namespace {
 
 constexpr std::uint32_t iterations = 1000, steps_per_iteration = 200;
 
-// Always inlined, so that the kernel is this loop and nothing else: no
-// call, no memory write, the chain in one register.
-[[gnu::always_inline]] inline simde__m128i chain(std::uint32_t loop_count) {
-    simde__m128i x = simde_mm_load_si128(reinterpret_cast<const simde__m128i*>(chain_start));
+// `chains` independent chains from chain_start, one step of each in turn.
+// Always inlined, so that a kernel is this loop and nothing else: no call,
+// no memory write, each chain in a register.
+// (A plain array: std::array would drop the vector type's attributes.)
+template <std::size_t count>
+struct Chains {
+    simde__m128i x[count];
+};
+
+template <std::size_t count>
+[[gnu::always_inline]] inline Chains<count> run(std::uint32_t loop_count) {
+    Chains<count> chains;
+    for (simde__m128i& x : chains.x) {
+        x = simde_mm_load_si128(reinterpret_cast<const simde__m128i*>(chain_start));
+    }
     for (std::uint32_t i = 0; i < loop_count; ++i) {
 #pragma GCC unroll 200
-        for (std::uint32_t step = 0; step < steps_per_iteration; ++step) x = simde_pbsrd_step(x);
+        for (std::uint32_t step = 0; step < steps_per_iteration; ++step) {
+            for (simde__m128i& x : chains.x) x = simde_pbsrd_step(x);
+        }
     }
-    return x;
+    return chains;
+}
+
+template <std::size_t count>
+std::vector<std::array<std::uint32_t, 4>> lanes_of(const Chains<count>& chains) {
+    std::vector<std::array<std::uint32_t, 4>> ends(count);
+    for (std::size_t c = 0; c < count; ++c) std::memcpy(ends[c].data(), &chains.x[c], sizeof ends[c]);
+    return ends;
 }
 
 }  // namespace
 
 std::array<std::uint32_t, 4> sse_simde_pbsrd_chain_end(std::uint32_t loop_count) {
-    const simde__m128i x = chain(loop_count);
-    std::array<std::uint32_t, 4> lanes;
-    std::memcpy(lanes.data(), &x, sizeof lanes);
-    return lanes;
+    return lanes_of(run<1>(loop_count))[0];
+}
+
+std::vector<std::array<std::uint32_t, 4>> sse_simde_pbsrd_throughput_chain_ends(
+    std::uint32_t loop_count) {
+    return lanes_of(run<simde_throughput_chains>(loop_count));
 }
 
 extern "C" std::uint32_t sse_simde_pbsrd() {
-    simde__m128i x = chain(iterations);
+    const auto chains = run<1>(iterations);
     // The chain's end is dropped, as in every kernel; this keeps the
     // compiler from dropping the chain with it.
-    __asm__ volatile("" : : "x"(x));
+    __asm__ volatile("" : : "x"(chains.x[0]));
     return iterations * steps_per_iteration;
+}
+
+extern "C" std::uint32_t sse_simde_pbsrd_throughput() {
+    const auto chains = run<simde_throughput_chains>(iterations);
+    static_assert(simde_throughput_chains == 4, "every chain is kept below");
+    __asm__ volatile("" : : "x"(chains.x[0]), "x"(chains.x[1]), "x"(chains.x[2]), "x"(chains.x[3]));
+    return iterations * steps_per_iteration * simde_throughput_chains;
 }

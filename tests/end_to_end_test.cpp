@@ -97,8 +97,10 @@ std::vector<std::string> stats_table_problems(const std::string& out,
     const std::vector<std::string> lines = split_lines(out);
     const std::vector<std::string>& names = stats_row_names();
     if (lines.size() <= names.size()) return {"only " + std::to_string(lines.size()) + " lines"};
+    // ticks (min, median, max), cycles~, net~, tput~, lanes/cycle
     const std::regex figures(
-        R"( +[0-9]+\.[0-9]{3} +[0-9]+\.[0-9]{3} +[0-9]+\.[0-9]{3} +-?[0-9]+\.[0-9]{2} +-?[0-9]+\.[0-9]{2})");
+        R"( +[0-9]+\.[0-9]{3} +[0-9]+\.[0-9]{3} +[0-9]+\.[0-9]{3} +-?[0-9]+\.[0-9]{2} +-?[0-9]+\.[0-9]{2})"
+        R"( +[0-9]+\.[0-9]{2} +[0-9]+\.[0-9]{2})");
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string& line = lines[1 + i];
         const std::string name = names[i] + std::string(33 - names[i].size(), ' ');

@@ -10,6 +10,9 @@
 
 #include "checked_call.h"
 #include "kernels.h"
+#if BSR_HAVE_SIMDE
+#include "simde_kernel.h"
+#endif
 #include "processor_support.h"
 #include "roles.h"
 
@@ -38,6 +41,10 @@ struct Clobbers {
     std::vector<int> xmms = {};
     std::vector<int> zmms = {};  // zmm16-31 that a zmm kernel writes
     bool zmm_kernel = false;  // its VZEROUPPER zeroes bits 128-511 of zmm0-15
+    // Throughput kernels save registers below the return slot and count
+    // the steps of all their chains.
+    bool saves_on_stack = false;
+    std::uint64_t returns = 200000;
 };
 
 bool listed(const std::vector<int>& list, int r) {
@@ -83,7 +90,7 @@ std::vector<std::string> contract_violations(const MachineState& before,
                                              const MachineState& after,
                                              const Clobbers& clobbers) {
     std::vector<std::string> problems;
-    if (after.gpr[rax] != steps_per_call) {
+    if (after.gpr[rax] != clobbers.returns) {
         problems.push_back("returned " + std::to_string(after.gpr[rax]));
     }
     for (int r = 0; r < 16; ++r) {
@@ -100,7 +107,7 @@ std::vector<std::string> contract_violations(const MachineState& before,
         problems.push_back("MXCSR control bits changed");
     }
     for (std::uint8_t byte : after.stack_below_return_slot) {
-        if (byte != STACK_PATTERN) {
+        if (!clobbers.saves_on_stack && byte != STACK_PATTERN) {
             problems.push_back("stack below the return slot written");
             break;
         }
@@ -339,5 +346,165 @@ TEST(KernelContract, ZmmCheckCatchesBrokenKernels) {
     EXPECT_EQ(zmm_violations(before, call_avx512(forgets_vzeroupper, before), {{}, {}, {}, true}),
               not_cleared);
 }
+
+}  // namespace
+
+namespace {
+
+// Throughput kernels, called as the stats tool calls them. Under System V
+// only rbx, rbp and r12-r15 must come back, and they do: the chains kept
+// there are restored and cannot be read, every other chain can.
+enum class Bank { gpr, xmm, zmm };
+
+struct ThroughputCase {
+    const char* name;
+    kernel_fn kernel;
+    Isa needs;
+    std::uint32_t chains;
+    Bank bank;
+    std::vector<int> chain_registers;  // X (or A) of each chain that can be read after the call
+    // Its value at the end, given the seed: lanes of X (A in lane 0).
+    std::function<ZmmLanes(const MachineState& before, int chain_register)> end;
+};
+
+ZmmLanes widened(const Lanes& lanes) {
+    ZmmLanes wide{};
+    for (std::size_t i = 0; i < 16; ++i) wide[i] = lanes[i % 4];
+    return wide;
+}
+
+std::vector<int> every_other(int first, int last) {
+    std::vector<int> registers;
+    for (int r = first; r <= last; r += 2) registers.push_back(r);
+    return registers;
+}
+
+std::vector<int> every_third(int first, int count) {
+    std::vector<int> registers;
+    for (int c = 0; c < count; ++c) registers.push_back(first + 3 * c);
+    return registers;
+}
+
+std::vector<ThroughputCase> throughput_cases() {
+    const auto scanned = [](const MachineState&, int) { return widened(scanned_chain_end); };
+    const auto scanned_word = [](const MachineState&, int) {
+        return widened(splat(scanned_chain_end[0]));
+    };
+    const std::vector<int> a13_visible{rdx, rsi, rdi, r8, r9, r10, r11};
+    const std::vector<int> as7_visible{rdx, rsi, r8, r10};
+    const Bank gpr = Bank::gpr, xmm = Bank::xmm, zmm = Bank::zmm;
+    return {
+        {"gpr_nothing", gpr_nothing_throughput, Isa::base, 13, gpr, a13_visible,
+         [](const MachineState& before, int) {
+             return widened(splat(std::uint32_t(2 + steps_per_call * before.gpr[rax])));
+         }},
+        {"gpr_bsr", gpr_bsr_throughput, Isa::base, 7, gpr, as7_visible, scanned_word},
+        {"gpr_lzcnt", gpr_lzcnt_throughput, Isa::lzcnt, 7, gpr, as7_visible, scanned_word},
+        {"sse_nothing", sse_nothing_throughput, Isa::sse2, 15, xmm,
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14},
+         [](const MachineState& before, int) {
+             return widened(chain_after_baseline(before.xmm[15]));
+         }},
+        {"sse_cvtdq2ps_only", sse_cvtdq2ps_only_throughput, Isa::sse2, 8, xmm,
+         every_other(0, 14),
+         [](const MachineState&, int) {
+             Lanes expected{2, 5, 9, 11};
+             for (std::uint32_t& lane : expected) {
+                 for (std::uint32_t step = 0; step < steps_per_call; ++step) lane = cvtdq2ps_step(lane);
+             }
+             return widened(expected);
+         }},
+        {"sse_cvtps2dq_only", sse_cvtps2dq_only_throughput, Isa::sse2, 8, xmm, every_other(0, 14),
+         [](const MachineState&, int) { return widened(splat(0)); }},
+        {"sse_cvtdq2ps_cvtps2dq", sse_cvtdq2ps_cvtps2dq_throughput, Isa::sse2, 5, xmm,
+         every_third(0, 5), [](const MachineState&, int) { return widened(splat(0)); }},
+        {"sse_insext_pbsrd", sse_insext_pbsrd_throughput, Isa::sse41, 8, xmm, every_other(0, 14),
+         scanned},
+        {"sse_insext_pbsrd_half", sse_insext_pbsrd_half_throughput, Isa::sse41, 8, xmm,
+         every_other(0, 14),
+         [](const MachineState& before, int x) {
+             // Each chain's T, the register after its X, adds its entry lanes 2 and 3.
+             const Lanes& t = before.xmm[static_cast<std::size_t>(x + 1)];
+             return widened({scanned_chain_end[0], scanned_chain_end[1],
+                             9 + steps_per_call * t[2], 11 + steps_per_call * t[3]});
+         }},
+        {"sse_cvtdq2ps_pbsrd_nocare", sse_cvtdq2ps_pbsrd_nocare_throughput, Isa::sse2, 7, xmm,
+         every_other(0, 12), scanned},
+        {"sse_cvtdq2ps_pbsrd_msbcare_sse2", sse_cvtdq2ps_pbsrd_msbcare_sse2_throughput, Isa::sse2,
+         4, xmm, every_third(0, 4), scanned},
+        {"sse_cvtdq2ps_pbsrd_msbcare_sse41", sse_cvtdq2ps_pbsrd_msbcare_sse41_throughput,
+         Isa::sse41, 6, xmm, every_other(1, 11), scanned},
+        {"sse_cvtdq2ps_pbsrd_roundcare", sse_cvtdq2ps_pbsrd_roundcare_throughput, Isa::sse2, 5,
+         xmm, every_third(0, 5), scanned},
+        {"sse_cvtdq2ps_pbsrd_bothcare_sse41", sse_cvtdq2ps_pbsrd_bothcare_sse41_throughput,
+         Isa::sse41, 4, xmm, every_third(1, 4), scanned},
+        {"sse_cvtdq2pd_pbsrd_nocare", sse_cvtdq2pd_pbsrd_nocare_throughput, Isa::sse2, 5, xmm,
+         every_third(0, 5), scanned},
+        {"sse_cvtdq2ps_pbsrd_clampcare", sse_cvtdq2ps_pbsrd_clampcare_throughput, Isa::sse2, 4,
+         xmm, every_third(0, 4), scanned},
+        {"sse_pshufb_pbsrd", sse_pshufb_pbsrd_throughput, Isa::ssse3, 4, xmm, every_third(0, 4),
+         scanned},
+        {"avx512_nothing", avx512_nothing_throughput, Isa::avx512f, 31, zmm, every_other(16, 31),
+         [](const MachineState& before, int x) {
+             ZmmLanes expected{};
+             for (std::size_t lane = 0; lane < 16; ++lane) {
+                 expected[lane] = chain_start[lane % 4] + steps_per_call * before.zmm[0][lane];
+             }
+             (void)x;
+             return expected;
+         }},
+        {"avx512_vplzcntd_pbsrd", avx512_vplzcntd_pbsrd_throughput, Isa::avx512cd, 15, zmm,
+         every_other(16, 28), scanned},
+        {"avx512_vcvtudq2ps_pbsrd_rz", avx512_vcvtudq2ps_pbsrd_rz_throughput, Isa::avx512f, 15,
+         zmm, every_other(16, 28), scanned},
+    };
+}
+
+// Every register that the System V convention lets a callee change.
+Clobbers system_v_volatile(const ThroughputCase& c) {
+    Clobbers clobbers{{rcx, rdx, rsi, rdi, r8, r9, r10, r11}, {}, {}, c.bank == Bank::zmm, true,
+                      std::uint64_t{steps_per_call} * c.chains};
+    for (int r = 0; r < 16; ++r) clobbers.xmms.push_back(r);
+    for (int r = 0; r < 32; ++r) clobbers.zmms.push_back(r);
+    return clobbers;
+}
+
+ZmmLanes chain_value(const MachineState& after, const ThroughputCase& c, int r) {
+    const auto n = static_cast<std::size_t>(r);
+    switch (c.bank) {
+        case Bank::gpr: return widened(splat(static_cast<std::uint32_t>(after.gpr[n])));
+        case Bank::xmm: return widened(after.xmm[n]);
+        case Bank::zmm: return after.zmm[n];
+    }
+    return {};
+}
+
+TEST(ThroughputKernels, KeepTheContractAndEveryChainEndsWhereItsStartLeads) {
+    for (const ThroughputCase& c : throughput_cases()) {
+        if (!this_processor_runs(c.needs)) continue;
+        for (const Seed& seed : seeds) {
+            SCOPED_TRACE(std::string(c.name) + " with " + seed.name);
+            const MachineState before = seed.make();
+            const bool zmm = c.bank == Bank::zmm;
+            const MachineState after = zmm ? call_avx512(c.kernel, before) : call(c.kernel, before);
+            EXPECT_EQ(contract_violations(before, after, system_v_volatile(c)),
+                      std::vector<std::string>{});
+            if (zmm) {
+                EXPECT_EQ(zmm_violations(before, after, system_v_volatile(c)),
+                          std::vector<std::string>{});
+            }
+            for (int r : c.chain_registers) EXPECT_EQ(chain_value(after, c, r), c.end(before, r)) << r;
+        }
+    }
+}
+
+#if BSR_HAVE_SIMDE
+TEST(ThroughputKernels, TheSimdLibrarysChainsEndWhereItsChainEnds) {
+    const auto ends = sse_simde_pbsrd_throughput_chain_ends(1000);
+    ASSERT_EQ(ends.size(), simde_throughput_chains);
+    for (const auto& end : ends) EXPECT_EQ(end, (std::array<std::uint32_t, 4>{3963145, 3963198, 3963240, 3963250}));
+    EXPECT_EQ(sse_simde_pbsrd_throughput(), 200000 * simde_throughput_chains);
+}
+#endif
 
 }  // namespace

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr unsigned copies_per_iteration = 200;
-
 std::string xmm(int number) { return "xmm" + std::to_string(number); }
 std::string zmm(int number) { return "zmm" + std::to_string(number); }
 std::string gpr32(int number) {
@@ -143,24 +141,28 @@ void expect_instructions(Disassembler& code, std::uint64_t* address,
 
 }  // namespace
 
-std::string with_registers(const std::string& role_text) {
+std::string with_words(const std::string& text, const std::map<std::string, std::string>& words) {
     std::string out;
-    for (std::size_t i = 0; i < role_text.size();) {
-        if (std::isalnum(static_cast<unsigned char>(role_text[i])) || role_text[i] == '_') {
+    for (std::size_t i = 0; i < text.size();) {
+        if (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_') {
             std::size_t j = i;
-            while (j < role_text.size() &&
-                   (std::isalnum(static_cast<unsigned char>(role_text[j])) || role_text[j] == '_')) {
+            while (j < text.size() &&
+                   (std::isalnum(static_cast<unsigned char>(text[j])) || text[j] == '_')) {
                 ++j;
             }
-            const std::string word = role_text.substr(i, j - i);
-            const auto role = role_registers().find(word);
-            out += role == role_registers().end() ? word : role->second;
+            const std::string word = text.substr(i, j - i);
+            const auto found = words.find(word);
+            out += found == words.end() ? word : found->second;
             i = j;
         } else {
-            out += role_text[i++];
+            out += text[i++];
         }
     }
     return out;
+}
+
+std::string with_registers(const std::string& role_text) {
+    return with_words(role_text, role_registers());
 }
 
 std::vector<std::string> check_kernel(const CodeImage& image, const KernelShape& shape,
@@ -173,7 +175,8 @@ std::vector<std::string> check_kernel(const CodeImage& image, const KernelShape&
     if (address % 64 != 0) problems.push_back(shape.name + ": entry not 64-byte aligned");
 
     Disassembler code(image);
-    std::vector<std::string> prologue{"mov C, 1000"};
+    std::vector<std::string> prologue = shape.preamble;
+    prologue.push_back("mov C, " + std::to_string(shape.iterations));
     prologue.insert(prologue.end(), shape.loads.begin(), shape.loads.end());
     expect_instructions(code, &address, prologue, shape.name + " prologue", &problems);
     if (!problems.empty()) return problems;
@@ -183,11 +186,11 @@ std::vector<std::string> check_kernel(const CodeImage& image, const KernelShape&
     expect_instructions(code, &address, shape.step, shape.name + " step", &problems);
     if (!problems.empty()) return problems;
     const std::uint64_t step_bytes = address - loop_head;
-    if (step_bytes != shape.step_bytes) {
+    if (shape.step_bytes != 0 && step_bytes != shape.step_bytes) {
         problems.push_back(shape.name + ": step is " + std::to_string(step_bytes) +
                            " bytes, expected " + std::to_string(shape.step_bytes));
     }
-    for (unsigned copy = 1; copy < copies_per_iteration; ++copy) {
+    for (unsigned copy = 1; copy < shape.copies; ++copy) {
         if (!code.contains(address, step_bytes) ||
             std::memcmp(code.at(address), code.at(loop_head), step_bytes) != 0) {
             problems.push_back(shape.name + ": step copy " + std::to_string(copy + 1) +
@@ -199,7 +202,7 @@ std::vector<std::string> check_kernel(const CodeImage& image, const KernelShape&
 
     std::vector<std::string> tail{"sub C, 1", "jnz loop_head"};
     tail.insert(tail.end(), shape.epilogue.begin(), shape.epilogue.end());
-    tail.insert(tail.end(), {"mov eax, 200000", "ret"});
+    tail.insert(tail.end(), {"mov eax, " + std::to_string(shape.returns), "ret"});
     expect_instructions(code, &address, tail, shape.name + " loop control and epilogue",
                         &problems);
     if (!problems.empty()) return problems;

@@ -24,14 +24,21 @@ struct KernelShape {
     std::string name;
     std::vector<std::string> loads;  // prologue after "mov C, 1000"
     std::vector<std::string> step;   // one step, ending with the feedback addition
-    unsigned step_bytes;
+    unsigned step_bytes;             // 0: not checked
     std::vector<std::string> epilogue = {};  // after the loop, before "mov eax, 200000"
+    // Throughput kernels: register saves before "mov C", their iterations
+    // and copies of the step (a round of all chains), and the count.
+    std::vector<std::string> preamble = {};
+    unsigned iterations = 1000;
+    unsigned copies = 200;
+    std::uint32_t returns = 200000;
 };
 
 // Every problem found, as readable sentences; empty when the kernel is
-// exactly: 64-byte aligned entry, mov C, 1000, the loads, 200 identical
-// copies of the step, sub C, 1, jne back to the first copy, the epilogue,
-// mov eax, 200000, ret, then 0x90 up to the next 64-byte boundary. `end`
+// exactly: 64-byte aligned entry, the preamble, mov C, 1000, the loads,
+// 200 identical copies of the step, sub C, 1, jne back to the first copy,
+// the epilogue, mov eax, 200000, ret, then 0x90 up to the next 64-byte
+// boundary (with the shape's own iterations, copies and count). `end`
 // receives that boundary.
 std::vector<std::string> check_kernel(const CodeImage& image, const KernelShape& shape,
                                       std::uint64_t* end);
@@ -43,5 +50,8 @@ std::vector<std::string> check_layout(const CodeImage& image,
 
 // Role names replaced by the registers of roles.h.
 std::string with_registers(const std::string& role_text);
+
+// Whole words of `text` replaced as `words` maps them.
+std::string with_words(const std::string& text, const std::map<std::string, std::string>& words);
 
 #endif

@@ -1,5 +1,9 @@
 #include "kernel_shapes.h"
 
+#include <map>
+#include <stdexcept>
+#include <string>
+
 namespace {
 const std::vector<std::string> load_a{"mov A, [chain_start]"};
 const std::vector<std::string> load_x{"movdqa X, [chain_start]"};
@@ -96,5 +100,121 @@ const std::vector<KernelShape>& avx512_kernel_shapes() {
          25,
          {"vzeroupper"}},
     };
+    return shapes;
+}
+
+namespace {
+
+using Words = std::map<std::string, std::string>;
+
+std::string vector_register(const char* bank, int n) { return bank + std::to_string(n); }
+
+// `count` chains of `roles` registers each, numbered on from `first`.
+std::vector<Words> chains_of(const char* bank, std::vector<std::string> roles, int first,
+                             int count) {
+    std::vector<Words> chains;
+    int n = first;
+    for (int c = 0; c < count; ++c) {
+        Words chain;
+        for (const std::string& role : roles) chain[role] = vector_register(bank, n++);
+        chains.push_back(chain);
+    }
+    return chains;
+}
+
+const KernelShape& latency_shape(const std::string& name) {
+    for (const auto* shapes : {&kernel_shapes(), &modern_kernel_shapes(), &avx512_kernel_shapes()}) {
+        for (const KernelShape& shape : *shapes) {
+            if (shape.name == name) return shape;
+        }
+    }
+    throw std::out_of_range(name);
+}
+
+// The row's own step once per chain, its roles renamed by the chain and its
+// constants by `constants`; the first load of the latency kernel once per
+// chain, the others once.
+KernelShape throughput_shape(const std::string& row, const std::vector<Words>& chains,
+                             const Words& constants) {
+    const KernelShape& latency = latency_shape(row);
+    KernelShape shape{row + "_throughput", {}, {}, 0};
+    for (const Words& chain : chains) shape.loads.push_back(with_words(latency.loads[0], chain));
+    for (std::size_t i = 1; i < latency.loads.size(); ++i) {
+        shape.loads.push_back(with_words(latency.loads[i], constants));
+    }
+    for (const Words& chain : chains) {
+        Words roles = chain;
+        roles.insert(constants.begin(), constants.end());
+        for (const std::string& line : latency.step) shape.step.push_back(with_words(line, roles));
+    }
+    shape.preamble = {"push rbx", "push rbp", "push r12", "push r13", "push r14", "push r15"};
+    shape.epilogue = latency.epilogue;  // VZEROUPPER in the AVX-512 rows
+    shape.epilogue.insert(shape.epilogue.end(),
+                          {"pop r15", "pop r14", "pop r13", "pop r12", "pop rbp", "pop rbx"});
+    shape.iterations = 10000;
+    shape.copies = 20;
+    shape.returns = 200000 * static_cast<std::uint32_t>(chains.size());
+    return shape;
+}
+
+std::vector<Words> gpr_chains(const std::vector<std::vector<std::string>>& registers,
+                              const std::vector<std::string>& roles) {
+    std::vector<Words> chains;
+    for (const auto& chain : registers) {
+        Words words;
+        for (std::size_t i = 0; i < roles.size(); ++i) words[roles[i]] = chain[i];
+        chains.push_back(words);
+    }
+    return chains;
+}
+
+}  // namespace
+
+const std::vector<KernelShape>& throughput_kernel_shapes() {
+    static const std::vector<KernelShape> shapes = [] {
+        const auto xmm_pairs = [](int first, int count) { return chains_of("xmm", {"X", "T"}, first, count); };
+        const auto xmm_triples = [](int first, int count) {
+            return chains_of("xmm", {"X", "T", "U"}, first, count);
+        };
+        const std::vector<Words> a13 = gpr_chains(
+            {{"edx"}, {"esi"}, {"edi"}, {"r8d"}, {"r9d"}, {"r10d"}, {"r11d"}, {"ebx"}, {"ebp"},
+             {"r12d"}, {"r13d"}, {"r14d"}, {"r15d"}},
+            {"A"});
+        const std::vector<Words> as7 = gpr_chains({{"edx", "eax"}, {"esi", "edi"}, {"r8d", "r9d"},
+                                                    {"r10d", "r11d"}, {"ebx", "ebp"},
+                                                    {"r12d", "r13d"}, {"r14d", "r15d"}},
+                                                   {"A", "S"});
+        std::vector<Words> xts8 = xmm_pairs(0, 8);
+        const char* insext_scratch[] = {"eax", "edx", "esi", "edi", "r8d", "r9d", "r10d", "r11d"};
+        for (std::size_t c = 0; c < xts8.size(); ++c) xts8[c]["S"] = insext_scratch[c];
+        const Words k127{{"K127", "xmm15"}}, k127_k31{{"K127", "xmm15"}, {"K31", "xmm14"}};
+        return std::vector<KernelShape>{
+            throughput_shape("gpr_nothing", a13, {{"S", "eax"}}),
+            throughput_shape("gpr_bsr", as7, {}),
+            throughput_shape("sse_nothing", chains_of("xmm", {"X"}, 0, 15), {{"T", "xmm15"}}),
+            throughput_shape("sse_cvtdq2ps_only", xmm_pairs(0, 8), {}),
+            throughput_shape("sse_cvtps2dq_only", xmm_pairs(0, 8), {}),
+            throughput_shape("sse_cvtdq2ps_cvtps2dq", xmm_triples(0, 5), {}),
+            throughput_shape("sse_cvtdq2pd_only", xmm_pairs(0, 8), {}),
+            throughput_shape("sse_insext_pbsrd", xts8, {}),
+            throughput_shape("sse_insext_pbsrd_half", xts8, {}),
+            throughput_shape("sse_cvtdq2ps_pbsrd_nocare", xmm_pairs(0, 7), k127),
+            throughput_shape("sse_cvtdq2ps_pbsrd_msbcare_sse2", xmm_triples(0, 4), k127_k31),
+            throughput_shape("sse_cvtdq2ps_pbsrd_msbcare_sse41", xmm_pairs(1, 6), k127_k31),
+            throughput_shape("sse_cvtdq2ps_pbsrd_roundcare", xmm_triples(0, 5), k127),
+            throughput_shape("sse_cvtdq2ps_pbsrd_bothcare_sse41", xmm_triples(1, 4), k127_k31),
+            throughput_shape("sse_cvtdq2pd_pbsrd_nocare", xmm_triples(0, 5), {{"K1023", "xmm15"}}),
+            throughput_shape("gpr_lzcnt", as7, {}),
+            throughput_shape("sse_cvtdq2ps_pbsrd_clampcare", xmm_triples(0, 4),
+                             {{"K127", "xmm15"}, {"K158", "xmm14"}}),
+            throughput_shape("sse_pshufb_pbsrd", xmm_triples(0, 4),
+                             {{"KNIB_LO", "xmm15"}, {"KNIB_HI", "xmm14"}, {"KBYTE_POS", "xmm13"}}),
+            throughput_shape("avx512_nothing", chains_of("zmm", {"ZX"}, 1, 31), {{"ZT", "zmm0"}}),
+            throughput_shape("avx512_vplzcntd_pbsrd", chains_of("zmm", {"ZX", "ZT"}, 0, 15),
+                             {{"ZK31", "zmm31"}}),
+            throughput_shape("avx512_vcvtudq2ps_pbsrd_rz", chains_of("zmm", {"ZX", "ZT"}, 0, 15),
+                             {{"ZK127", "zmm31"}}),
+        };
+    }();
     return shapes;
 }

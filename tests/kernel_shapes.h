@@ -13,4 +13,9 @@ const std::vector<KernelShape>& kernel_shapes();
 const std::vector<KernelShape>& modern_kernel_shapes();
 const std::vector<KernelShape>& avx512_kernel_shapes();
 
+// The throughput kernels: each row's step on its chains, one after another
+// in every round, the chains' and the constants' registers as the kernel
+// files list them (System V: no Windows saves).
+const std::vector<KernelShape>& throughput_kernel_shapes();
+
 #endif

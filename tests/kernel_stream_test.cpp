@@ -64,6 +64,10 @@ CodeImage linked_kernels() {
         if (row.kernel != nullptr) {
             image.symbols[row.name] = address_of(reinterpret_cast<const void*>(row.kernel));
         }
+        if (row.throughput != nullptr) {
+            image.symbols[std::string(row.name) + "_throughput"] =
+                address_of(reinterpret_cast<const void*>(row.throughput));
+        }
     }
     return image;
 }
@@ -72,7 +76,8 @@ CodeImage linked_kernels() {
 // AVX-512 processor.
 TEST(KernelStream, EveryHandWrittenKernelIsExactlyItsInstructionStream) {
     const CodeImage image = linked_kernels();
-    for (const auto* shapes : {&kernel_shapes(), &modern_kernel_shapes(), &avx512_kernel_shapes()}) {
+    for (const auto* shapes : {&kernel_shapes(), &modern_kernel_shapes(), &avx512_kernel_shapes(),
+                               &throughput_kernel_shapes()}) {
         for (const KernelShape& shape : *shapes) {
             std::uint64_t end = 0;
             for (const std::string& problem : check_kernel(image, shape, &end)) {

@@ -117,8 +117,8 @@ StatsRecord full_record() {
     StatsRecord record;
     record.machine = {"AuthenticAMD", "AMD EPYC 9555 64-Core Processor", 26, 2, 1,
                       std::string("0xb002116"), true, 2, "Linux 6.1.0-28-amd64", "GCC 12.2.0"};
-    record.run = {"2026-12-13T20:30:44Z", 201, 1, true, false, 2.1, true, 57};
-    record.rows = {{"gpr_bsr", "", true, {1.25, 1.2649, 2.0}, 2.0004, 1.0},
+    record.run = {"2026-12-13T20:30:44Z", 201, {}, 1, true, false, 2.1, true, 57};
+    record.rows = {{"gpr_bsr", "", true, {1.25, 1.2649, 2.0}, 2.0004, 1.0, true, 0.4375, 2.2857},
                    {"sse_insext_pbsrd", "SSE4.1"}};
     return record;
 }
@@ -139,6 +139,7 @@ TEST(Record, JsonParsesBackWithEveryField) {
                                             {"compiler", "GCC 12.2.0"}}));
     EXPECT_EQ(j["run"], (nlohmann::json{{"date", "2026-12-13T20:30:44Z"},
                                         {"repeat", 201},
+                                        {"measure", "both"},
                                         {"cpu", 1},
                                         {"pinned", true},
                                         {"priority_raised", false},
@@ -152,6 +153,8 @@ TEST(Record, JsonParsesBackWithEveryField) {
                                             {"max", 2.0},
                                             {"cycles", 2.0},
                                             {"net", 1.0},
+                                            {"tput", 0.438},
+                                            {"lanes_per_cycle", 2.286},
                                             {"needs", nullptr}}));
     EXPECT_EQ(j["rows"][1], (nlohmann::json{{"row", "sse_insext_pbsrd"},
                                             {"min", nullptr},
@@ -159,6 +162,8 @@ TEST(Record, JsonParsesBackWithEveryField) {
                                             {"max", nullptr},
                                             {"cycles", nullptr},
                                             {"net", nullptr},
+                                            {"tput", nullptr},
+                                            {"lanes_per_cycle", nullptr},
                                             {"needs", "SSE4.1"}}));
     EXPECT_EQ(j.size(), 5u);
 }

@@ -43,6 +43,7 @@ TEST(StatsOptions, GoodCommandLines) {
         {{"sse_nothing", "gpr_bsr", "sse_nothing"}, 101, OutputFormat::table,
          {"gpr_bsr", "sse_nothing"}, false},
         {{"--help"}, 101, OutputFormat::table, {}, true},
+        {{"-h"}, 101, OutputFormat::table, {}, true},
     };
     std::vector<std::string> every_row;
     for (const Row& row : run_table()) every_row.push_back(row.name);
@@ -75,12 +76,32 @@ TEST(StatsOptions, BadCommandLinesNameTheArgument) {
         {{"--format", "xml"}, "xml"},
         {{"--format"}, "--format"},
         {{"gpr_nothing", "sse_bogus"}, "sse_bogus"},
+        {{"--measure", "speed"}, "speed"},
+        {{"--measure"}, "--measure"},
+        {{"--cpu", "one"}, "one"},
+        {{"--compare", "old.json"}, "--compare"},
     };
     for (const Case& c : cases) {
         const ParsedOptions parsed = parse(c.args);
         EXPECT_FALSE(parsed.ok) << c.named;
         EXPECT_NE(parsed.error.find(c.named), std::string::npos) << parsed.error;
     }
+}
+
+TEST(StatsOptions, WhatToMeasure) {
+    struct Case {
+        const char* value;
+        bool latency, throughput;
+    };
+    for (const Case& c : {Case{"latency", true, false}, Case{"throughput", false, true},
+                          Case{"both", true, true}}) {
+        const ParsedOptions parsed = parse({"--measure", c.value});
+        ASSERT_TRUE(parsed.ok) << parsed.error;
+        EXPECT_EQ(parsed.options.measure.latency, c.latency) << c.value;
+        EXPECT_EQ(parsed.options.measure.throughput, c.throughput) << c.value;
+    }
+    const ParsedOptions plain = parse({});
+    EXPECT_TRUE(plain.options.measure.latency && plain.options.measure.throughput);
 }
 
 TEST(Summary, MinimumMedianMaximum) {
@@ -217,6 +238,47 @@ TEST(StatsGating, RowsTheProcessorOrSystemCannotRunAreMarkedAndNeverCalled) {
     }
 }
 
+// A throughput kernel returns the steps of all its chains, here 4 x 100.
+std::uint32_t fake_scan_on_four_chains() { return 400; }
+
+TEST(StatsReport, ThroughputIsCyclesPerStepOverAllChainsAndLanesPerCycle) {
+    const Row table[] = {{"gpr_nothing", fake_calibration, Isa::base},
+                         {"sse_nothing", fake_baseline, Isa::sse2},
+                         {"sse_scan", fake_scan, Isa::sse2, "", fake_scan_on_four_chains, 4}};
+    const Row* rows[] = {&table[2]};
+    struct Case {
+        const char* what;
+        Measure measure;
+        std::deque<std::uint64_t> readings;  // per round: calibration, [baseline, latency], throughput
+        bool latency_measured;
+    };
+    const Case cases[] = {
+        // Throughput ticks 200, 160 and 225 over 400 steps against the
+        // calibration's 1.0, 0.8 and 0.9 ticks per step: 0.5, 0.5, 0.625.
+        {"both", {true, true},
+         {0, 100, 0, 200, 0, 400, 0, 200, 0, 80, 0, 170, 0, 250, 0, 160, 0, 90, 0, 180, 0, 300, 0, 225},
+         true},
+        {"throughput alone: only the calibration besides", {false, true},
+         {0, 100, 0, 200, 0, 80, 0, 160, 0, 90, 0, 225}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake_platform::reset(c.readings);
+        const Collected collected = collect_stats(table, rows, {.sse2 = true}, 3, {}, c.measure);
+        ASSERT_EQ(collected.rows.size(), 1u);
+        const RowStats& row = collected.rows[0];
+        EXPECT_EQ(row.measured, c.latency_measured);
+        EXPECT_TRUE(row.throughput_measured);
+        EXPECT_EQ(row.tput, 0.5);
+        EXPECT_EQ(row.lanes_per_cycle, 8.0);
+        EXPECT_TRUE(fake_platform::state().readings.empty()) << "every reading used";
+    }
+    fake_platform::reset({0, 100, 0, 200, 0, 400});
+    const Collected latency_only = collect_stats(table, rows, {.sse2 = true}, 1, {}, {true, false});
+    EXPECT_TRUE(latency_only.rows[0].measured);
+    EXPECT_FALSE(latency_only.rows[0].throughput_measured);
+}
+
 // A stop asked for before the third round: two rounds are reported.
 TEST(StatsReport, AnInterruptEndsTheRoundsAndKeepsThoseCompleted) {
     const Row table[] = {{"gpr_nothing", fake_calibration, Isa::base},
@@ -246,31 +308,37 @@ StatsRecord sample_record() {
     StatsRecord record;
     record.machine = {"AuthenticAMD", "AMD Ryzen 9 9950X 16-Core Processor", 26, 68, 0,
                       std::string("0xb404023"), false, 32, "Linux 6.1.0-28-amd64", "GCC 12.2.0"};
-    record.run = {"2026-12-13T20:30:44Z", 201, 3, true, true, 4.3, false, 201};
-    record.rows = {{"gpr_bsr", "", true, {0.5, 0.6, 1.25}, 2.0, 1.0},
+    record.run = {"2026-12-13T20:30:44Z", 201, {}, 3, true, true, 4.3, false, 201};
+    record.rows = {{"gpr_bsr", "", true, {0.5, 0.6, 1.25}, 2.0, 1.0, true, 0.4375, 2.2857},
                    {"sse_insext_pbsrd", "SSE4.1"},
                    {"sse_simde_pbsrd", "not built"},
-                   {"sse_nothing", ""}};
+                   {"sse_nothing", ""},
+                   {"sse_pshufb_pbsrd", "", false, {}, 0, 0, true, 5.0, 0.8}};
     return record;
 }
 
 TEST(StatsReport, CsvIsOneHeaderLineAndTheRows) {
     EXPECT_EQ(format_stats(sample_record(), OutputFormat::csv),
-              "row,min,median,max,cycles,net,needs\n"
-              "gpr_bsr,0.500,0.600,1.250,2.000,1.000,\n"
-              "sse_insext_pbsrd,,,,,,SSE4.1\n"
-              "sse_simde_pbsrd,,,,,,not built\n"
-              "sse_nothing,,,,,,\n");
+              "row,min,median,max,cycles,net,tput,lanes_per_cycle,needs\n"
+              "gpr_bsr,0.500,0.600,1.250,2.000,1.000,0.438,2.286,\n"
+              "sse_insext_pbsrd,,,,,,,,SSE4.1\n"
+              "sse_simde_pbsrd,,,,,,,,not built\n"
+              "sse_nothing,,,,,,,,\n"
+              "sse_pshufb_pbsrd,,,,,,5.000,0.800,\n");
 }
 
 TEST(StatsReport, TableMarksRowsItCouldNotRunAndEndsWithTheRecord) {
     const std::string table = format_stats(sample_record(), OutputFormat::table);
     const std::string version = tool_version();
     for (const std::string& line : std::vector<std::string>{
-             "gpr_bsr                               0.500     0.600     1.250      2.00      1.00\n",
+             "gpr_bsr                               0.500     0.600     1.250      2.00      1.00      "
+             "0.44         2.29\n",
              "sse_insext_pbsrd                        n/a  (needs SSE4.1)\n",
              "sse_simde_pbsrd                         n/a  (not built)\n",
-             "sse_nothing                               -\n",
+             "sse_nothing                               -         -         -         -         -         "
+             "-            -\n",
+             "sse_pshufb_pbsrd                          -         -         -         -         -      "
+             "5.00         0.80\n",
              "machine: AMD Ryzen 9 9950X 16-Core Processor (AuthenticAMD, family 26, model 68, "
              "stepping 0, microcode 0xb404023), 32 logical processors\n",
              "system:  Linux 6.1.0-28-amd64; bsr_latency_stats " + version +

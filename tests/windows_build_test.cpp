@@ -2,6 +2,9 @@
 // image, and a run under wine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include "child_process.h"
 #include "kernel_shapes.h"
 #include "lines.h"
@@ -20,6 +23,40 @@ TEST(WindowsExecutable, KernelsAreExactlyTheirInstructionStreams) {
             std::uint64_t end = 0;
             EXPECT_EQ(check_kernel(code.image, shape, &end), std::vector<std::string>{});
         }
+    }
+}
+
+std::string hex(unsigned value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", value);
+    return text;
+}
+
+// Under Windows x64 the throughput kernels also keep rsi, rdi and the low
+// halves of xmm6-xmm15, saved around everything else.
+KernelShape as_built_for_windows(KernelShape shape) {
+    shape.preamble.insert(shape.preamble.end(), {"push rsi", "push rdi", "sub rsp, 168"});
+    std::vector<std::string> restore;
+    for (unsigned n = 6; n <= 15; ++n) {
+        const std::string slot = n == 6 ? "[rsp]" : "[rsp+" + hex(16 * (n - 6)) + "]";
+        const std::string xmm = "xmm" + std::to_string(n);
+        shape.preamble.push_back("movdqu " + slot + ", " + xmm);
+        restore.push_back("movdqu " + xmm + ", " + slot);
+    }
+    restore.insert(restore.end(), {"add rsp, 168", "pop rdi", "pop rsi"});
+    const auto pops = std::find(shape.epilogue.begin(), shape.epilogue.end(), "pop r15");
+    shape.epilogue.insert(pops, restore.begin(), restore.end());
+    return shape;
+}
+
+TEST(WindowsExecutable, ThroughputKernelsSaveWhatWindowsHasTheCalleeKeep) {
+    PeCode code;
+    std::string why;
+    ASSERT_TRUE(load_pe_code(BSR_LATENCY_EXE_PATH, "chain_start", &code, &why)) << why;
+    for (const KernelShape& shape : throughput_kernel_shapes()) {
+        std::uint64_t end = 0;
+        EXPECT_EQ(check_kernel(code.image, as_built_for_windows(shape), &end),
+                  std::vector<std::string>{});
     }
 }
 

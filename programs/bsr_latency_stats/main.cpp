@@ -83,12 +83,13 @@ int main(int argc, char** argv) {
     RunInfo& run = record.run;
     run.date = utc_timestamp(std::time(nullptr));
     run.repeat = options.repeat;
+    run.measure = options.measure;
     run.pinned = placement.pinned;
     run.priority_raised = placement.priority_raised;
     const std::uint64_t start_ticks = platform::read_time_stamp_counter();
     const std::uint64_t start_ns = platform::monotonic_nanoseconds();
     const Collected collected =
-        collect_stats(every_row(), options.rows, features, options.repeat, rounds);
+        collect_stats(every_row(), options.rows, features, options.repeat, rounds, options.measure);
     const std::uint64_t end_ticks = platform::read_time_stamp_counter();
     const std::uint64_t end_ns = platform::monotonic_nanoseconds();
     if (show_progress) std::fputs("\r\033[K", stderr);

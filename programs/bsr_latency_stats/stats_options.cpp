@@ -6,7 +6,8 @@
 #include <set>
 
 const char stats_usage[] =
-    "usage: bsr_latency_stats [--repeat N] [--format table|csv|json] [--cpu N] [ROW...]\n"
+    "usage: bsr_latency_stats [--repeat N] [--format table|csv|json] [--cpu N]\n"
+    "                         [--measure latency|throughput|both] [ROW...]\n"
     "       bsr_latency_stats --compare OLD.json NEW.json\n"
     "       bsr_latency_stats --list | --version | --help\n"
     "\n"
@@ -16,6 +17,9 @@ const char stats_usage[] =
     "step (the median, over the rounds, of the row's ticks over those of\n"
     "gpr_nothing, one dependent ADD, timed in the same round) and the net cycles:\n"
     "those less the cycles of the domain's baseline, the feedback addition alone.\n"
+    "With the latency (default: both) it times each row's step on K independent\n"
+    "chains and reports the reciprocal throughput, core cycles per step, and the\n"
+    "lanes scanned per cycle.\n"
     "\n"
     "It measures on processor N (--cpu), else on the first processor it may run\n"
     "on, and raises its priority unless started with a nice value. The JSON\n"
@@ -87,6 +91,14 @@ ParsedOptions parse_stats_options(std::span<const char* const> args, std::span<c
                 return failure("--cpu " + std::string(value) + ": not a processor number");
             }
             options.cpu = static_cast<unsigned>(cpu);
+        } else if (is_option(arg, "--measure")) {
+            const char* value = option_value(args, &i, "--measure");
+            if (value == nullptr) return failure("--measure needs latency, throughput or both");
+            const std::string measure = value;
+            if (measure != "latency" && measure != "throughput" && measure != "both") {
+                return failure("--measure " + measure + ": not latency, throughput or both");
+            }
+            options.measure = {measure != "throughput", measure != "latency"};
         } else if (is_option(arg, "--format")) {
             const char* value = option_value(args, &i, "--format");
             if (value == nullptr) return failure("--format needs table, csv or json");

@@ -11,9 +11,17 @@
 
 enum class OutputFormat { table, csv, json };
 
+// What a run measures of each row: the latency of its chain, the
+// throughput of its steps on independent chains, or both.
+struct Measure {
+    bool latency = true;
+    bool throughput = true;
+};
+
 struct StatsOptions {
     unsigned repeat = 101;
     OutputFormat format = OutputFormat::table;
+    Measure measure;
     std::vector<const Row*> rows;  // in run-table order, each once
     std::optional<unsigned> cpu;   // --cpu: the processor to measure on
     std::vector<std::string> compare;  // --compare OLD NEW: the two files

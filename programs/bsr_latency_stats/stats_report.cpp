@@ -9,21 +9,34 @@
 #include "record.h"
 
 Collected collect_stats(std::span<const Row> table, std::span<const Row* const> rows,
-                        const CpuFeatures& features, unsigned repeat, const Rounds& hooks) {
-    // The calibration first, then the baselines that the net figures
-    // need, then every selected row that can run, each once.
-    std::vector<const Row*> timed{find_row(table, "gpr_nothing")};
-    const auto add = [&](const Row* row) {
-        if (row != nullptr && can_run_row(*row, features) &&
-            std::find(timed.begin(), timed.end(), row) == timed.end()) {
-            timed.push_back(row);
-        }
+                        const CpuFeatures& features, unsigned repeat, const Rounds& hooks,
+                        Measure measure) {
+    // What a round times: the calibration first, then the baselines that
+    // the net figures need, then each selected row that can run.
+    struct Timed {
+        const Row* row;
+        bool throughput;
+        kernel_fn kernel() const { return throughput ? row->throughput : row->kernel; }
     };
-    for (const Row* row : rows) add(domain_baseline(table, *row));
-    for (const Row* row : rows) add(row);
-    for (const Row* row : timed) (void)row->kernel();
+    std::vector<Timed> timed{{find_row(table, "gpr_nothing"), false}};
+    const auto add = [&](const Row* row, bool throughput) {
+        if (row == nullptr || !can_run_row(*row, features)) return;
+        if (throughput && row->throughput == nullptr) return;
+        for (const Timed& t : timed) {
+            if (t.row == row && t.throughput == throughput) return;
+        }
+        timed.push_back({row, throughput});
+    };
+    if (measure.latency) {
+        for (const Row* row : rows) add(domain_baseline(table, *row), false);
+    }
+    for (const Row* row : rows) {
+        if (measure.latency) add(row, false);
+        if (measure.throughput) add(row, true);
+    }
+    for (const Timed& t : timed) (void)t.kernel()();
 
-    // Round robin: every round times every row once, so that each row's
+    // Round robin: every round times every kernel once, so that each one's
     // samples spread over the whole run and its minimum comes from the
     // quietest moments of the machine, not from one stretch of it.
     std::vector<std::vector<double>> samples(timed.size());
@@ -31,35 +44,53 @@ Collected collect_stats(std::span<const Row> table, std::span<const Row* const> 
     for (; completed < repeat && !hooks.stop(); ++completed) {
         hooks.before_round(completed);
         for (std::size_t i = 0; i < timed.size(); ++i) {
-            samples[i].push_back(time_one_call(timed[i]->kernel));
+            samples[i].push_back(time_one_call(timed[i].kernel()));
         }
     }
-    // Core cycles: each round's ticks over the calibration's ticks of the
-    // same round, a few milliseconds apart and so at the same clock; the
-    // median of these ratios follows neither the clock's drift over the
-    // run nor a single disturbed round.
-    std::map<const Row*, RowStats> by_row;
-    for (std::size_t i = 0; i < timed.size() && completed > 0; ++i) {
-        std::vector<double> in_cycles;
+    // Core cycles: each round's ticks per step over the calibration's ticks
+    // per step of the same round, a few milliseconds apart and so at the
+    // same clock; the median of these ratios follows neither the clock's
+    // drift over the run nor a single disturbed round. A throughput
+    // kernel's steps are those of all its chains, so its ratio is one
+    // chain's cycles per step over their number.
+    const auto in_cycles = [&](std::size_t i) {
+        std::vector<double> ratios;
         for (unsigned round = 0; round < completed; ++round) {
-            in_cycles.push_back(samples[i][round] / samples[0][round]);
+            ratios.push_back(samples[i][round] / samples[0][round]);
         }
-        by_row[timed[i]] = {timed[i]->name, "", true, summarize(samples[i]),
-                            summarize(in_cycles).median};
+        return summarize(ratios).median;
+    };
+    std::map<const Row*, RowStats> latency, throughput;
+    for (std::size_t i = 0; i < timed.size() && completed > 0; ++i) {
+        const Row* row = timed[i].row;
+        if (timed[i].throughput) {
+            RowStats& s = throughput[row];
+            s.throughput_measured = true;
+            s.tput = in_cycles(i);
+            s.lanes_per_cycle = row->lanes / s.tput;
+        } else {
+            latency[row] = {row->name, "", true, summarize(samples[i]), in_cycles(i)};
+        }
     }
 
     Collected collected{{}, completed};
     for (const Row* row : rows) {
         if (!can_run_row(*row, features)) {
             collected.rows.push_back({row->name, missing_for(*row)});
-        } else if (completed == 0) {
-            collected.rows.push_back({row->name, ""});
-        } else {
-            RowStats s = by_row.at(row);
-            const auto baseline = by_row.find(domain_baseline(table, *row));
-            s.net = baseline != by_row.end() ? s.cycles - baseline->second.cycles : std::nan("");
-            collected.rows.push_back(s);
+            continue;
         }
+        RowStats s{row->name, ""};
+        if (const auto found = latency.find(row); found != latency.end()) {
+            s = found->second;
+            const auto baseline = latency.find(domain_baseline(table, *row));
+            s.net = baseline != latency.end() ? s.cycles - baseline->second.cycles : std::nan("");
+        }
+        if (const auto found = throughput.find(row); found != throughput.end()) {
+            s.throughput_measured = true;
+            s.tput = found->second.tput;
+            s.lanes_per_cycle = found->second.lanes_per_cycle;
+        }
+        collected.rows.push_back(s);
     }
     return collected;
 }
@@ -91,40 +122,65 @@ std::string run_line(const RunInfo& run) {
 
 std::string as_table(const StatsRecord& record) {
     std::string out;
-    append(&out, "%-33s %9s %9s %9s %9s %9s\n", "row", "min", "median", "max", "cycles~",
-           "net~");
+    append(&out, "%-33s %9s %9s %9s %9s %9s %9s %12s\n", "row", "min", "median", "max", "cycles~",
+           "net~", "tput~", "lanes/cycle");
     for (const RowStats& row : record.rows) {
         if (!row.missing.empty()) {
             append(&out, "%-33s %9s  %s\n", row.name, "n/a", unavailable_note(row.missing).c_str());
-        } else if (!row.measured) {
-            append(&out, "%-33s %9s\n", row.name, "-");
-        } else {
-            append(&out, "%-33s %9.3f %9.3f %9.3f %9.2f %9.2f\n", row.name, row.ticks.min,
-                   row.ticks.median, row.ticks.max, row.cycles, row.net);
+            continue;
         }
+        std::string line;
+        if (row.measured) {
+            append(&line, "%-33s %9.3f %9.3f %9.3f %9.2f %9.2f", row.name, row.ticks.min,
+                   row.ticks.median, row.ticks.max, row.cycles, row.net);
+        } else {
+            append(&line, "%-33s %9s %9s %9s %9s %9s", row.name, "-", "-", "-", "-", "-");
+        }
+        if (row.throughput_measured) {
+            append(&line, " %9.2f %12.2f\n", row.tput, row.lanes_per_cycle);
+        } else {
+            append(&line, " %9s %12s\n", "-", "-");
+        }
+        out += line;
     }
     out += "min, median, max: time-stamp-counter ticks per step over the timed calls\n"
            "cycles~: estimated core cycles per step, the median over the rounds of the\n"
            "         row's ticks over those of gpr_nothing (one dependent ADD, one cycle\n"
            "         on every x86-64 core) timed in the same round\n"
            "net~:    cycles~ less those of the domain's baseline (gpr_nothing,\n"
-           "         sse_nothing, avx512_nothing): the step without its feedback addition\n";
+           "         sse_nothing, avx512_nothing): the step without its feedback addition\n"
+           "tput~:   core cycles per step with the step run on K independent chains, one\n"
+           "         chain's cycles per step over K: the reciprocal throughput\n"
+           "lanes/cycle: the lanes one step works on (1, 4 or 16) over tput~\n";
     out += describe_for_table("bsr_latency_stats", record.machine);
     out += run_line(record.run);
     return out;
 }
 
 std::string as_csv(const StatsRecord& record) {
-    std::string out = "row,min,median,max,cycles,net,needs\n";
+    std::string out = "row,min,median,max,cycles,net,tput,lanes_per_cycle,needs\n";
     for (const RowStats& row : record.rows) {
-        if (!row.measured) {
-            append(&out, "%s,,,,,,%s\n", row.name, row.missing.c_str());
+        append(&out, "%s,", row.name);
+        if (row.measured) {
+            append(&out, "%.3f,%.3f,%.3f,%.3f,%.3f,", row.ticks.min, row.ticks.median,
+                   row.ticks.max, row.cycles, row.net);
         } else {
-            append(&out, "%s,%.3f,%.3f,%.3f,%.3f,%.3f,\n", row.name, row.ticks.min,
-                   row.ticks.median, row.ticks.max, row.cycles, row.net);
+            out += ",,,,,";
         }
+        if (row.throughput_measured) {
+            append(&out, "%.3f,%.3f,", row.tput, row.lanes_per_cycle);
+        } else {
+            out += ",,";
+        }
+        out += row.missing + "\n";
     }
     return out;
+}
+
+const char* measure_name(const Measure& measure) {
+    return measure.latency && measure.throughput ? "both"
+           : measure.latency                     ? "latency"
+                                                 : "throughput";
 }
 
 // Three decimals, as in the table and the CSV: the figures carry no more.
@@ -140,6 +196,7 @@ nlohmann::ordered_json stats_json(const StatsRecord& record) {
     const RunInfo& run = record.run;
     json["run"] = {{"date", run.date},
                    {"repeat", run.repeat},
+                   {"measure", measure_name(run.measure)},
                    {"cpu", run.cpu},
                    {"pinned", run.pinned},
                    {"priority_raised", run.priority_raised},
@@ -156,6 +213,8 @@ nlohmann::ordered_json stats_json(const StatsRecord& record) {
         r["max"] = m ? rounded(row.ticks.max) : nullptr;
         r["cycles"] = m ? rounded(row.cycles) : nullptr;
         r["net"] = m ? rounded(row.net) : nullptr;
+        r["tput"] = row.throughput_measured ? rounded(row.tput) : nullptr;
+        r["lanes_per_cycle"] = row.throughput_measured ? rounded(row.lanes_per_cycle) : nullptr;
         r["needs"] = row.missing.empty() ? nullptr : nlohmann::ordered_json(row.missing);
         json["rows"].push_back(r);
     }

@@ -18,10 +18,13 @@
 struct RowStats {
     const char* name;
     std::string missing;    // why the row did not run ("SSE4.1", "not built"); empty if it could
-    bool measured = false;  // false also where no round was completed
+    bool measured = false;  // the latency figures; false also where no round was completed
     Summary ticks{};        // ticks per step over the timed calls
     double cycles = 0;      // core cycles per step, estimated against the calibration
     double net = 0;         // cycles less those of the domain's baseline
+    bool throughput_measured = false;
+    double tput = 0;             // core cycles per step on independent chains
+    double lanes_per_cycle = 0;  // the lanes one step works on, over tput
 };
 
 struct Rounds {
@@ -37,15 +40,18 @@ struct Collected {
 // Times the selected `rows` of `table`, which holds gpr_nothing, the
 // calibration (one dependent ADD per step, one core cycle), and the domain
 // baselines: one untimed call of the calibration, of the baselines of the
-// selected rows and of every selected row that can run, then up to
-// `repeat` rounds that time each of them once.
+// selected rows and of every kernel of a selected row that can run, then up
+// to `repeat` rounds that time each of them once. `measure` chooses the
+// latency kernels, the throughput kernels or both.
 Collected collect_stats(std::span<const Row> table, std::span<const Row* const> rows,
-                        const CpuFeatures& features, unsigned repeat, const Rounds& rounds = {});
+                        const CpuFeatures& features, unsigned repeat, const Rounds& rounds = {},
+                        Measure measure = {});
 
 // How the run went, for the record.
 struct RunInfo {
     std::string date;  // UTC, ISO 8601
     unsigned repeat = 0;
+    Measure measure;
     unsigned cpu = 0;  // the processor the measuring thread ran on
     bool pinned = false;
     bool priority_raised = false;
