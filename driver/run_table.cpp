@@ -68,6 +68,10 @@ std::string missing_for(const Row& row) {
     return row.kernel == nullptr ? "not built" : isa_name(row.needs);
 }
 
+std::string unavailable_note(const std::string& missing) {
+    return missing == "not built" ? "(not built)" : "(needs " + missing + ")";
+}
+
 const Row* domain_baseline(std::span<const Row> table, const Row& row) {
     const std::string name = row.name;
     return find_row(table, name.substr(0, name.find('_')) + "_nothing");

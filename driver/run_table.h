@@ -39,6 +39,9 @@ bool can_run_row(const Row& row, const CpuFeatures& features);
 // built" where this build left its kernel out.
 std::string missing_for(const Row& row);
 
+// How a report marks a row that did not run: "(needs SSE4.1)", "(not built)".
+std::string unavailable_note(const std::string& missing);
+
 // The baseline of a row's domain in `table`, the feedback addition alone:
 // gpr_nothing for gpr_ rows, sse_nothing for sse_, avx512_nothing for
 // avx512_; null where the table has none.

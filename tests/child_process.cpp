@@ -29,6 +29,16 @@ std::vector<char*> c_strings(const std::vector<std::string>& strings) {
 
 }  // namespace
 
+const char* output_name(Output output) {
+    switch (output) {
+        case Output::captured: return "Captured";
+        case Output::closed: return "Closed";
+        case Output::full_device: return "DevFull";
+        case Output::gone_reader: return "PipeWithoutReader";
+    }
+    return "";
+}
+
 ChildResult run_child(const ChildSpec& spec) {
     std::FILE* in = std::tmpfile();
     std::FILE* out = std::tmpfile();

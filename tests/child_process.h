@@ -24,6 +24,9 @@ enum class Output {
     gone_reader,  // a pipe whose read end is closed before the child starts
 };
 
+// "Captured", "Closed", "DevFull", "PipeWithoutReader": test names.
+const char* output_name(Output output);
+
 struct ChildSpec {
     std::vector<std::string> argv;  // argv[0] is the program
     std::vector<std::string> env;

@@ -41,12 +41,7 @@ TEST_P(FailingOutput, RunsToTheEndSilentlyAndExitsZero) {
 INSTANTIATE_TEST_SUITE_P(EndToEnd, FailingOutput,
                          testing::Values(Output::closed, Output::full_device, Output::gone_reader),
                          [](const testing::TestParamInfo<Output>& param_info) {
-                             switch (param_info.param) {
-                                 case Output::closed: return "Closed";
-                                 case Output::full_device: return "DevFull";
-                                 case Output::gone_reader: return "PipeWithoutReader";
-                                 default: return "Captured";
-                             }
+                             return std::string(output_name(param_info.param));
                          });
 
 // Without the right to raise its priority the run is the same.

@@ -162,17 +162,17 @@ TEST(ExactnessOptions, GoodCommandLines) {
     struct Case {
         std::vector<const char*> args;
         Range range;
-        ExactnessFormat format;
+        OutputFormat format;
         unsigned threads;
         std::size_t rows;
     };
     const Case cases[] = {
-        {{}, {0, 1ULL << 32}, ExactnessFormat::table, 0, methods().size()},
+        {{}, {0, 1ULL << 32}, OutputFormat::table, 0, methods().size()},
         {{"--range", "0x01000000", "0x2000000", "--format", "csv"}, {p24, p25},
-         ExactnessFormat::csv, 0, methods().size()},
+         OutputFormat::csv, 0, methods().size()},
         {{"--range", "0", "0x100000000", "--threads", "3", "gpr_bsr", "gpr_lzcnt", "gpr_bsr"},
-         {0, 1ULL << 32}, ExactnessFormat::table, 3, 2},
-        {{"--format", "json", "--range", "10", "11"}, {10, 11}, ExactnessFormat::json, 0,
+         {0, 1ULL << 32}, OutputFormat::table, 3, 2},
+        {{"--format", "json", "--range", "10", "11"}, {10, 11}, OutputFormat::json, 0,
          methods().size()},
     };
     for (const Case& c : cases) {
@@ -228,13 +228,13 @@ ExactnessRecord sample_record() {
 }
 
 TEST(ExactnessReport, CsvAndJsonFields) {
-    EXPECT_EQ(format_exactness(sample_record(), ExactnessFormat::csv),
+    EXPECT_EQ(format_exactness(sample_record(), OutputFormat::csv),
               "row,wrong_below_2^31,wrong_from_2^31,first_wrong,first_wrong_gives,zero_gives\n"
               "gpr_bsr,0,0,,,varies\n"
               "sse_cvtdq2ps_pbsrd_nocare,127,2147483648,0x01FFFFFF,25,-127\n"
               "avx512_vplzcntd_pbsrd,,,,,\n");
     const nlohmann::json j =
-        nlohmann::json::parse(format_exactness(sample_record(), ExactnessFormat::json));
+        nlohmann::json::parse(format_exactness(sample_record(), OutputFormat::json));
     EXPECT_EQ(j["schema"], 1);
     EXPECT_EQ(j["tool"]["name"], "bsr_exactness");
     EXPECT_EQ(j["run"]["range"], (nlohmann::json{{"lo", p24}, {"hi", p25}}));

@@ -445,12 +445,12 @@ std::vector<ThroughputCase> throughput_cases() {
         {"sse_pshufb_pbsrd", sse_pshufb_pbsrd_throughput, Isa::ssse3, 4, xmm, every_third(0, 4),
          scanned},
         {"avx512_nothing", avx512_nothing_throughput, Isa::avx512f, 31, zmm, every_other(16, 31),
-         [](const MachineState& before, int x) {
+         [](const MachineState& before, int) {
+             // Every chain adds T, zmm0, never written.
              ZmmLanes expected{};
              for (std::size_t lane = 0; lane < 16; ++lane) {
                  expected[lane] = chain_start[lane % 4] + steps_per_call * before.zmm[0][lane];
              }
-             (void)x;
              return expected;
          }},
         {"avx512_vplzcntd_pbsrd", avx512_vplzcntd_pbsrd_throughput, Isa::avx512cd, 15, zmm,

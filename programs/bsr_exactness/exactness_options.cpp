@@ -1,9 +1,5 @@
 #include "exactness_options.h"
 
-#include <cctype>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <set>
 
 const char exactness_usage[] =
@@ -22,19 +18,6 @@ namespace {
 
 ParsedExactnessOptions failure(std::string message) { return {false, {}, std::move(message)}; }
 
-bool parse_number(const char* text, std::uint64_t max, std::uint64_t* value) {
-    const bool hex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    const char* digits = hex ? text + 2 : text;
-    const auto digit = [hex](char c) { return hex ? std::isxdigit(c) != 0 : std::isdigit(c) != 0; };
-    if (!digit(*digits)) return false;
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long long parsed = std::strtoull(digits, &end, hex ? 16 : 10);
-    if (errno != 0 || *end != '\0' || parsed > max) return false;
-    *value = parsed;
-    return true;
-}
-
 }  // namespace
 
 ParsedExactnessOptions parse_exactness_options(std::span<const char* const> args) {
@@ -51,28 +34,22 @@ ParsedExactnessOptions parse_exactness_options(std::span<const char* const> args
             const std::string lo = args[i + 1], hi = args[i + 2];
             i += 2;
             const std::string named = "--range " + lo + " " + hi;
-            if (!parse_number(lo.c_str(), all_inputs - 1, &options.range.lo) ||
-                !parse_number(hi.c_str(), all_inputs, &options.range.hi)) {
+            if (!parse_number(lo, all_inputs - 1, &options.range.lo) ||
+                !parse_number(hi, all_inputs, &options.range.hi)) {
                 return failure(named + ": LO and HI are numbers from 0 to 0x100000000");
             }
             if (options.range.lo >= options.range.hi) return failure(named + ": LO is not below HI");
         } else if (arg == "--format") {
             if (i + 1 >= args.size()) return failure("--format needs table, csv or json");
             const std::string format = args[++i];
-            if (format == "table") {
-                options.format = ExactnessFormat::table;
-            } else if (format == "csv") {
-                options.format = ExactnessFormat::csv;
-            } else if (format == "json") {
-                options.format = ExactnessFormat::json;
-            } else {
+            if (!parse_output_format(format, &options.format)) {
                 return failure("--format " + format + ": not table, csv or json");
             }
         } else if (arg == "--threads") {
             if (i + 1 >= args.size()) return failure("--threads needs a number");
             const std::string value = args[++i];
             std::uint64_t threads = 0;
-            if (!parse_number(value.c_str(), 1024, &threads) || threads == 0) {
+            if (!parse_number(value, 1024, &threads) || threads == 0) {
                 return failure("--threads " + value + ": not a number from 1 to 1024");
             }
             options.threads = static_cast<unsigned>(threads);

@@ -7,14 +7,13 @@
 #include <vector>
 
 #include "check.h"
+#include "command_line.h"
 #include "methods.h"
-
-enum class ExactnessFormat { table, csv, json };
 
 struct ExactnessOptions {
     std::vector<const Method*> methods;  // in row order, each once
     Range range{0, all_inputs};
-    ExactnessFormat format = ExactnessFormat::table;
+    OutputFormat format = OutputFormat::table;
     unsigned threads = 0;  // 0: one per processor the process may use
     bool help = false;
     bool version = false;

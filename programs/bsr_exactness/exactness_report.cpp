@@ -4,15 +4,10 @@
 #include <nlohmann/json.hpp>
 
 #include "record.h"
+#include "run_table.h"
+#include "text.h"
 
 namespace {
-
-template <typename... Args>
-std::string printed(const char* format, Args... args) {
-    char text[512];
-    std::snprintf(text, sizeof text, format, args...);
-    return text;
-}
 
 // A result as the lane holds it, read as a signed 32-bit number: -127, 287.
 std::string lane_value(std::uint32_t value) {
@@ -24,32 +19,30 @@ std::string zero_text(const RowCheck& check) {
 }
 
 std::string range_text(const Range& range) {
-    return printed("[0x%08llX, 0x%08llX)", static_cast<unsigned long long>(range.lo),
+    return formatted("[0x%08llX, 0x%08llX)", static_cast<unsigned long long>(range.lo),
                    static_cast<unsigned long long>(range.hi));
 }
 
 std::string as_table(const ExactnessRecord& record) {
-    std::string out = printed("%-33s %12s %13s %11s %6s %7s\n", "row", "wrong < 2^31",
+    std::string out = formatted("%-33s %12s %13s %11s %6s %7s\n", "row", "wrong < 2^31",
                               "wrong >= 2^31", "first wrong", "gives", "0 gives");
     for (const RowReport& row : record.rows) {
         if (!row.missing.empty()) {
-            const std::string note =
-                row.missing == "not built" ? "(not built)" : "(needs " + row.missing + ")";
-            out += printed("%-33s %12s  %s\n", row.row, "n/a", note.c_str());
+            out += formatted("%-33s %12s  %s\n", row.row, "n/a", unavailable_note(row.missing).c_str());
             continue;
         }
         const RowCheck& c = row.check;
-        const std::string first = c.first ? printed("0x%08X", c.first->x) : "-";
+        const std::string first = c.first ? formatted("0x%08X", c.first->x) : "-";
         const std::string gives = c.first ? lane_value(c.first->gives) : "-";
-        out += printed("%-33s %12llu %13llu %11s %6s %7s\n", row.row,
-                       static_cast<unsigned long long>(c.wrong.below_2_31),
-                       static_cast<unsigned long long>(c.wrong.from_2_31), first.c_str(),
-                       gives.c_str(), zero_text(c).c_str());
+        out += formatted("%-33s %12llu %13llu %11s %6s %7s\n", row.row,
+                         static_cast<unsigned long long>(c.wrong.below_2_31),
+                         static_cast<unsigned long long>(c.wrong.from_2_31), first.c_str(),
+                         gives.c_str(), zero_text(c).c_str());
     }
     out += "wrong: results that are not the index of the highest set bit, among the\n"
            "       inputs of " + range_text(record.range) + "; 0 is counted apart\n";
     out += describe_for_table("bsr_exactness", record.machine);
-    out += printed("run:     %s, %u threads, %.1f s (%.1f s of processor time)\n",
+    out += formatted("run:     %s, %u threads, %.1f s (%.1f s of processor time)\n",
                    record.date.c_str(), record.threads, record.seconds, record.cpu_seconds);
     return out;
 }
@@ -63,10 +56,12 @@ std::string as_csv(const ExactnessRecord& record) {
             continue;
         }
         const RowCheck& c = row.check;
-        out += printed("%s,%llu,%llu,", row.row, static_cast<unsigned long long>(c.wrong.below_2_31),
-                       static_cast<unsigned long long>(c.wrong.from_2_31));
-        out += c.first ? printed("0x%08X,", c.first->x) + lane_value(c.first->gives) : ",";
-        out += "," + zero_text(c) + "\n";
+        const std::string first =
+            c.first ? formatted("0x%08X,", c.first->x) + lane_value(c.first->gives) : ",";
+        out += formatted("%s,%llu,%llu,%s,%s\n", row.row,
+                         static_cast<unsigned long long>(c.wrong.below_2_31),
+                         static_cast<unsigned long long>(c.wrong.from_2_31), first.c_str(),
+                         zero_text(c).c_str());
     }
     return out;
 }
@@ -102,11 +97,11 @@ nlohmann::ordered_json as_json(const ExactnessRecord& record) {
 
 }  // namespace
 
-std::string format_exactness(const ExactnessRecord& record, ExactnessFormat format) {
+std::string format_exactness(const ExactnessRecord& record, OutputFormat format) {
     switch (format) {
-        case ExactnessFormat::table: return as_table(record);
-        case ExactnessFormat::csv: return as_csv(record);
-        case ExactnessFormat::json: return as_json(record).dump(2) + "\n";
+        case OutputFormat::table: return as_table(record);
+        case OutputFormat::csv: return as_csv(record);
+        case OutputFormat::json: return as_json(record).dump(2) + "\n";
     }
     return {};
 }

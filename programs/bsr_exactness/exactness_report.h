@@ -25,6 +25,6 @@ struct ExactnessRecord {
     std::vector<RowReport> rows;
 };
 
-std::string format_exactness(const ExactnessRecord& record, ExactnessFormat format);
+std::string format_exactness(const ExactnessRecord& record, OutputFormat format);
 
 #endif

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "record.h"
+#include "text.h"
 
 namespace {
 
@@ -82,27 +83,23 @@ std::optional<StatsFile> load_stats_record(const std::string& path, std::string*
 std::string format_comparison(const StatsFile& old_record, const StatsFile& new_record) {
     std::string out = "old: " + old_record.brand + ", " + old_record.date + "\n" +
                       "new: " + new_record.brand + ", " + new_record.date + "\n";
-    char line[256];
-    std::snprintf(line, sizeof line, "%-33s %9s %9s %9s %9s %9s\n", "row", "old", "new", "old net",
-                  "new net", "new/old");
-    out += line;
+    out += formatted("%-33s %9s %9s %9s %9s %9s\n", "row", "old", "new", "old net", "new net",
+                     "new/old");
     for (const MeasuredRow& old_row : old_record.rows) {
         const MeasuredRow* new_row = find(new_record, old_row.name);
         if (new_row == nullptr) {
-            std::snprintf(line, sizeof line, "%-33s %9.2f %9s %9.2f %9s %9s  only in old\n",
-                          old_row.name.c_str(), old_row.cycles, "-", old_row.net, "-", "-");
+            out += formatted("%-33s %9.2f %9s %9.2f %9s %9s  only in old\n", old_row.name.c_str(),
+                             old_row.cycles, "-", old_row.net, "-", "-");
         } else {
-            std::snprintf(line, sizeof line, "%-33s %9.2f %9.2f %9.2f %9.2f %9.2f\n",
-                          old_row.name.c_str(), old_row.cycles, new_row->cycles, old_row.net,
-                          new_row->net, new_row->cycles / old_row.cycles);
+            out += formatted("%-33s %9.2f %9.2f %9.2f %9.2f %9.2f\n", old_row.name.c_str(),
+                             old_row.cycles, new_row->cycles, old_row.net, new_row->net,
+                             new_row->cycles / old_row.cycles);
         }
-        out += line;
     }
     for (const MeasuredRow& new_row : new_record.rows) {
         if (find(old_record, new_row.name) != nullptr) continue;
-        std::snprintf(line, sizeof line, "%-33s %9s %9.2f %9s %9.2f %9s  only in new\n",
-                      new_row.name.c_str(), "-", new_row.cycles, "-", new_row.net, "-");
-        out += line;
+        out += formatted("%-33s %9s %9.2f %9s %9.2f %9s  only in new\n", new_row.name.c_str(), "-",
+                         new_row.cycles, "-", new_row.net, "-");
     }
     out += "old, new: estimated core cycles per step (cycles~); net: less the domain's\n"
            "baseline (net~); new/old: the ratio of the cycles\n";

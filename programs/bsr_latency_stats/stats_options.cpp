@@ -1,7 +1,5 @@
 #include "stats_options.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <set>
 
@@ -49,14 +47,6 @@ bool is_option(const char* arg, const char* name) {
     return std::strncmp(arg, name, length) == 0 && (arg[length] == '\0' || arg[length] == '=');
 }
 
-bool parse_whole_number(const char* text, unsigned long long max, unsigned long long* value) {
-    if (*text < '0' || *text > '9') return false;
-    errno = 0;
-    char* end = nullptr;
-    *value = std::strtoull(text, &end, 10);
-    return errno == 0 && *end == '\0' && *value <= max;
-}
-
 }  // namespace
 
 ParsedOptions parse_stats_options(std::span<const char* const> args, std::span<const Row> table) {
@@ -77,8 +67,8 @@ ParsedOptions parse_stats_options(std::span<const char* const> args, std::span<c
         } else if (is_option(arg, "--repeat")) {
             const char* value = option_value(args, &i, "--repeat");
             if (value == nullptr) return failure("--repeat needs a number");
-            unsigned long long repeat = 0;
-            if (!parse_whole_number(value, max_repeat, &repeat) || repeat < min_repeat) {
+            std::uint64_t repeat = 0;
+            if (!parse_number(value, max_repeat, &repeat) || repeat < min_repeat) {
                 return failure("--repeat " + std::string(value) + ": not a whole number from " +
                                std::to_string(min_repeat) + " to " + std::to_string(max_repeat));
             }
@@ -86,8 +76,8 @@ ParsedOptions parse_stats_options(std::span<const char* const> args, std::span<c
         } else if (is_option(arg, "--cpu")) {
             const char* value = option_value(args, &i, "--cpu");
             if (value == nullptr) return failure("--cpu needs a processor number");
-            unsigned long long cpu = 0;
-            if (!parse_whole_number(value, 0xFFFFFFFFULL, &cpu)) {
+            std::uint64_t cpu = 0;
+            if (!parse_number(value, 0xFFFFFFFFULL, &cpu)) {
                 return failure("--cpu " + std::string(value) + ": not a processor number");
             }
             options.cpu = static_cast<unsigned>(cpu);
@@ -102,15 +92,8 @@ ParsedOptions parse_stats_options(std::span<const char* const> args, std::span<c
         } else if (is_option(arg, "--format")) {
             const char* value = option_value(args, &i, "--format");
             if (value == nullptr) return failure("--format needs table, csv or json");
-            const std::string format = value;
-            if (format == "table") {
-                options.format = OutputFormat::table;
-            } else if (format == "csv") {
-                options.format = OutputFormat::csv;
-            } else if (format == "json") {
-                options.format = OutputFormat::json;
-            } else {
-                return failure("--format " + format + ": not table, csv or json");
+            if (!parse_output_format(value, &options.format)) {
+                return failure("--format " + std::string(value) + ": not table, csv or json");
             }
         } else if (arg[0] == '-' && arg[1] != '\0') {
             return failure(std::string(arg) + ": unknown option");

@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "run_table.h"
-
-enum class OutputFormat { table, csv, json };
 
 // What a run measures of each row: the latency of its chain, the
 // throughput of its steps on independent chains, or both.

@@ -7,6 +7,7 @@
 
 #include "measure.h"
 #include "record.h"
+#include "text.h"
 
 Collected collect_stats(std::span<const Row> table, std::span<const Row* const> rows,
                         const CpuFeatures& features, unsigned repeat, const Rounds& hooks,
@@ -97,17 +98,6 @@ Collected collect_stats(std::span<const Row> table, std::span<const Row* const> 
 
 namespace {
 
-template <typename... Args>
-void append(std::string* out, const char* format, Args... args) {
-    char line[512];
-    std::snprintf(line, sizeof line, format, args...);
-    *out += line;
-}
-
-std::string unavailable_note(const std::string& missing) {
-    return missing == "not built" ? "(not built)" : "(needs " + missing + ")";
-}
-
 std::string run_line(const RunInfo& run) {
     std::string line = "run:     " + run.date + ", " + std::to_string(run.rounds) + " of " +
                        std::to_string(run.repeat) + " rounds";
@@ -122,24 +112,24 @@ std::string run_line(const RunInfo& run) {
 
 std::string as_table(const StatsRecord& record) {
     std::string out;
-    append(&out, "%-33s %9s %9s %9s %9s %9s %9s %12s\n", "row", "min", "median", "max", "cycles~",
+    out += formatted("%-33s %9s %9s %9s %9s %9s %9s %12s\n", "row", "min", "median", "max", "cycles~",
            "net~", "tput~", "lanes/cycle");
     for (const RowStats& row : record.rows) {
         if (!row.missing.empty()) {
-            append(&out, "%-33s %9s  %s\n", row.name, "n/a", unavailable_note(row.missing).c_str());
+            out += formatted("%-33s %9s  %s\n", row.name, "n/a", unavailable_note(row.missing).c_str());
             continue;
         }
         std::string line;
         if (row.measured) {
-            append(&line, "%-33s %9.3f %9.3f %9.3f %9.2f %9.2f", row.name, row.ticks.min,
+            line += formatted("%-33s %9.3f %9.3f %9.3f %9.2f %9.2f", row.name, row.ticks.min,
                    row.ticks.median, row.ticks.max, row.cycles, row.net);
         } else {
-            append(&line, "%-33s %9s %9s %9s %9s %9s", row.name, "-", "-", "-", "-", "-");
+            line += formatted("%-33s %9s %9s %9s %9s %9s", row.name, "-", "-", "-", "-", "-");
         }
         if (row.throughput_measured) {
-            append(&line, " %9.2f %12.2f\n", row.tput, row.lanes_per_cycle);
+            line += formatted(" %9.2f %12.2f\n", row.tput, row.lanes_per_cycle);
         } else {
-            append(&line, " %9s %12s\n", "-", "-");
+            line += formatted(" %9s %12s\n", "-", "-");
         }
         out += line;
     }
@@ -160,15 +150,15 @@ std::string as_table(const StatsRecord& record) {
 std::string as_csv(const StatsRecord& record) {
     std::string out = "row,min,median,max,cycles,net,tput,lanes_per_cycle,needs\n";
     for (const RowStats& row : record.rows) {
-        append(&out, "%s,", row.name);
+        out += formatted("%s,", row.name);
         if (row.measured) {
-            append(&out, "%.3f,%.3f,%.3f,%.3f,%.3f,", row.ticks.min, row.ticks.median,
+            out += formatted("%.3f,%.3f,%.3f,%.3f,%.3f,", row.ticks.min, row.ticks.median,
                    row.ticks.max, row.cycles, row.net);
         } else {
             out += ",,,,,";
         }
         if (row.throughput_measured) {
-            append(&out, "%.3f,%.3f,", row.tput, row.lanes_per_cycle);
+            out += formatted("%.3f,%.3f,", row.tput, row.lanes_per_cycle);
         } else {
             out += ",,";
         }
@@ -232,12 +222,12 @@ std::string format_stats(const StatsRecord& record, OutputFormat format) {
 
 std::string format_row_list(std::span<const Row> rows, const CpuFeatures& features) {
     std::string out;
-    append(&out, "%-33s %-10s %-10s %s\n", "row", "needs", "here", "one step");
+    out += formatted("%-33s %-10s %-10s %s\n", "row", "needs", "here", "one step");
     for (const Row& row : rows) {
         const char* here = row.kernel == nullptr ? "not built"
                            : can_run(features, row.needs) ? "runs" : "n/a";
         const char* needs = row.needs == Isa::base ? "-" : isa_name(row.needs);
-        append(&out, "%-33s %-10s %-10s %s\n", row.name, needs, here, row.computes);
+        out += formatted("%-33s %-10s %-10s %s\n", row.name, needs, here, row.computes);
     }
     return out;
 }
