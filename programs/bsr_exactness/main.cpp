@@ -51,11 +51,9 @@ int main(int argc, char** argv) {
     const double run_cpu_start = platform::process_cpu_seconds();
     for (const Method* method : options.methods) {
         RowReport report{method->row, ""};
-        const Row* row = find_row(every_row(), method->row);
-        if (method->scan == nullptr) {
-            report.missing = "not built";
-        } else if (!can_run(features, row->needs)) {
-            report.missing = isa_name(row->needs);
+        const Row& row = *find_row(every_row(), method->row);
+        if (!can_run_row(row, features)) {
+            report.missing = missing_for(row);
         } else {
             Workers workers;
             workers.threads = record.threads;
