@@ -2,20 +2,85 @@
 
 #include <cpuid.h>
 
+#include <array>
+#include <sstream>
+
 namespace {
 
 constexpr std::uint32_t bit(unsigned n) { return 1U << n; }
 
-// CPUID.1:ECX
-constexpr std::uint32_t ssse3_bit = bit(9), sse41_bit = bit(19), osxsave_bit = bit(27);
-// CPUID.1:EDX
-constexpr std::uint32_t sse2_bit = bit(26);
-// CPUID.7.0:EBX
-constexpr std::uint32_t avx512f_bit = bit(16), avx512cd_bit = bit(28);
-// CPUID.80000001h:ECX
-constexpr std::uint32_t lzcnt_bit = bit(5);
-// XCR0: SSE (1), AVX (2), opmask (5), ZMM0-15 upper halves (6), ZMM16-31 (7).
-constexpr std::uint64_t avx512_state = 0xE6;
+// XCR0: SSE (1) and AVX (2) state; opmask (5), ZMM0-15 upper halves (6)
+// and ZMM16-31 (7).
+constexpr std::uint64_t avx_state = 0x6, avx512_state = 0xE6;
+constexpr std::uint32_t osxsave_bit = bit(27);  // CPUID.1:ECX
+
+// Where CPUID lists each extension: leaf, register, bit.
+struct Listing {
+    Features feature;
+    std::uint32_t leaf;
+    std::uint32_t CpuidRegs::*reg;
+    unsigned bit;
+};
+constexpr std::array listings{
+    Listing{feature::sse2, 1, &CpuidRegs::edx, 26},
+    Listing{feature::sse3, 1, &CpuidRegs::ecx, 0},
+    Listing{feature::ssse3, 1, &CpuidRegs::ecx, 9},
+    Listing{feature::fma, 1, &CpuidRegs::ecx, 12},
+    Listing{feature::sse41, 1, &CpuidRegs::ecx, 19},
+    Listing{feature::sse42, 1, &CpuidRegs::ecx, 20},
+    Listing{feature::popcnt, 1, &CpuidRegs::ecx, 23},
+    Listing{feature::avx, 1, &CpuidRegs::ecx, 28},
+    Listing{feature::f16c, 1, &CpuidRegs::ecx, 29},
+    Listing{feature::bmi1, 7, &CpuidRegs::ebx, 3},
+    Listing{feature::avx2, 7, &CpuidRegs::ebx, 5},
+    Listing{feature::bmi2, 7, &CpuidRegs::ebx, 8},
+    Listing{feature::avx512f, 7, &CpuidRegs::ebx, 16},
+    Listing{feature::avx512dq, 7, &CpuidRegs::ebx, 17},
+    Listing{feature::avx512cd, 7, &CpuidRegs::ebx, 28},
+    Listing{feature::avx512bw, 7, &CpuidRegs::ebx, 30},
+    Listing{feature::avx512vl, 7, &CpuidRegs::ebx, 31},
+    Listing{feature::avx512vbmi, 7, &CpuidRegs::ecx, 1},
+    Listing{feature::avx512vbmi2, 7, &CpuidRegs::ecx, 6},
+    Listing{feature::gfni, 7, &CpuidRegs::ecx, 8},
+    Listing{feature::avx512bitalg, 7, &CpuidRegs::ecx, 12},
+    Listing{feature::avx512vpopcntdq, 7, &CpuidRegs::ecx, 14},
+    Listing{feature::lzcnt, 0x80000001, &CpuidRegs::ecx, 5},
+};
+
+// Each extension, its names (as people write it, as GCC's target
+// attribute does) and what it implies directly.
+struct Named {
+    Features feature;
+    const char* text;
+    const char* target;
+    Features implies;
+};
+constexpr std::array names{
+    Named{feature::sse2, "SSE2", "sse2", 0},
+    Named{feature::sse3, "SSE3", "sse3", feature::sse2},
+    Named{feature::ssse3, "SSSE3", "ssse3", feature::sse3},
+    Named{feature::sse41, "SSE4.1", "sse4.1", feature::ssse3},
+    Named{feature::sse42, "SSE4.2", "sse4.2", feature::sse41},
+    Named{feature::popcnt, "POPCNT", "popcnt", 0},
+    Named{feature::avx, "AVX", "avx", feature::sse42},
+    Named{feature::avx2, "AVX2", "avx2", feature::avx},
+    Named{feature::fma, "FMA", "fma", feature::avx},
+    Named{feature::f16c, "F16C", "f16c", feature::avx},
+    Named{feature::bmi1, "BMI1", "bmi", 0},
+    Named{feature::bmi2, "BMI2", "bmi2", 0},
+    Named{feature::lzcnt, "LZCNT", "lzcnt", 0},
+    Named{feature::gfni, "GFNI", "gfni", feature::sse2},
+    Named{feature::avx512f, "AVX-512F", "avx512f", feature::avx2 | feature::fma | feature::f16c},
+    Named{feature::avx512cd, "CD", "avx512cd", feature::avx512f},
+    Named{feature::avx512vl, "VL", "avx512vl", feature::avx512f},
+    Named{feature::avx512bw, "BW", "avx512bw", feature::avx512f},
+    Named{feature::avx512dq, "DQ", "avx512dq", feature::avx512f},
+    Named{feature::avx512vbmi, "VBMI", "avx512vbmi", feature::avx512bw},
+    Named{feature::avx512vbmi2, "VBMI2", "avx512vbmi2", feature::avx512bw},
+    Named{feature::avx512bitalg, "BITALG", "avx512bitalg", feature::avx512bw},
+    Named{feature::avx512vpopcntdq, "VPOPCNTDQ", "avx512vpopcntdq", feature::avx512f},
+    Named{feature::unknown, "an extension this tool does not know", "", 0},
+};
 
 class RealProcessor final : public Processor {
 public:
@@ -37,6 +102,16 @@ public:
 
 }  // namespace
 
+Features with_implied(Features features) {
+    for (Features before = 0; before != features;) {
+        before = features;
+        for (const Named& n : names) {
+            if (features & n.feature) features |= n.implies;
+        }
+    }
+    return features;
+}
+
 const Processor& this_processor() {
     static const RealProcessor processor;
     return processor;
@@ -44,41 +119,61 @@ const Processor& this_processor() {
 
 CpuFeatures detect_cpu_features(const Processor& processor) {
     CpuFeatures f;
-    const CpuidRegs leaf1 = processor.cpuid(1, 0);
-    f.sse2 = (leaf1.edx & sse2_bit) != 0;
-    f.ssse3 = (leaf1.ecx & ssse3_bit) != 0;
-    f.sse41 = (leaf1.ecx & sse41_bit) != 0;
-    const CpuidRegs leaf7 = processor.cpuid(7, 0);
-    f.avx512f = (leaf7.ebx & avx512f_bit) != 0;
-    f.avx512cd = (leaf7.ebx & avx512cd_bit) != 0;
-    f.lzcnt = (processor.cpuid(0x80000001, 0).ecx & lzcnt_bit) != 0;
-    f.os_saves_avx512 =
-        (leaf1.ecx & osxsave_bit) != 0 && (processor.xcr0() & avx512_state) == avx512_state;
+    for (const Listing& l : listings) {
+        if ((processor.cpuid(l.leaf, 0).*l.reg >> l.bit) & 1) f.listed |= l.feature;
+    }
+    if ((processor.cpuid(1, 0).ecx & osxsave_bit) != 0) {
+        const std::uint64_t xcr0 = processor.xcr0();
+        f.os_saves_avx = (xcr0 & avx_state) == avx_state;
+        f.os_saves_avx512 = (xcr0 & avx512_state) == avx512_state;
+    }
     return f;
 }
 
-bool can_run(const CpuFeatures& f, Isa needs) {
-    switch (needs) {
-        case Isa::base: return true;
-        case Isa::sse2: return f.sse2;
-        case Isa::ssse3: return f.sse2 && f.ssse3;
-        case Isa::sse41: return f.sse2 && f.sse41;
-        case Isa::lzcnt: return f.lzcnt;
-        case Isa::avx512f: return f.avx512f && f.os_saves_avx512;
-        case Isa::avx512cd: return f.avx512f && f.avx512cd && f.os_saves_avx512;
-    }
-    return false;
+Features missing_features(const CpuFeatures& f, Features needs) {
+    Features missing = needs & ~f.listed;
+    if (!f.os_saves_avx) missing |= needs & (feature::needs_avx_state | feature::needs_avx512_state);
+    if (!f.os_saves_avx512) missing |= needs & feature::needs_avx512_state;
+    return missing;
 }
 
-const char* isa_name(Isa isa) {
-    switch (isa) {
-        case Isa::base: return "";
-        case Isa::sse2: return "SSE2";
-        case Isa::ssse3: return "SSSE3";
-        case Isa::sse41: return "SSE4.1";
-        case Isa::lzcnt: return "LZCNT";
-        case Isa::avx512f: return "AVX-512F";
-        case Isa::avx512cd: return "AVX-512CD";
+std::string features_text(Features features) {
+    // Only what nothing else of the set implies.
+    Features shown = 0;
+    for (const Named& n : names) {
+        if ((features & n.feature) == 0) continue;
+        const Features others = features & ~n.feature;
+        bool implied = false;
+        for (const Named& o : names) {
+            if ((others & o.feature) && (with_implied(o.feature) & n.feature)) implied = true;
+        }
+        if (!implied) shown |= n.feature;
     }
-    return "";
+    // Every x86-64 has SSE2: named only alone.
+    if (shown != feature::sse2) shown &= ~feature::sse2;
+    std::string text, avx512;
+    for (const Named& n : names) {
+        if ((shown & n.feature) == 0) continue;
+        if (feature::needs_avx512_state & n.feature & ~feature::avx512f) {
+            avx512 += avx512.empty() ? std::string("AVX-512") + n.text : std::string("+") + n.text;
+        } else {
+            text += (text.empty() ? "" : "+") + std::string(n.text);
+        }
+    }
+    if (!avx512.empty()) text += (text.empty() ? "" : "+") + avx512;
+    return text.empty() ? "-" : text;
+}
+
+Features features_of_target(const std::string& target) {
+    Features set = feature::sse2;  // every x86-64 target has it
+    std::istringstream items(target);
+    for (std::string item; std::getline(items, item, ',');) {
+        if (item.empty()) continue;
+        Features named = feature::unknown;
+        for (const Named& n : names) {
+            if (item == n.target) named = n.feature;
+        }
+        set |= named;
+    }
+    return with_implied(set);
 }

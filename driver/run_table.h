@@ -1,50 +1,83 @@
-// The rows that the programs measure: bsr_latency's fixed run table of
-// fifteen, and after them the bit scans in use today, which the companion
-// tools add.
+// The rows that the programs measure: the hand-written ones of rows.def
+// (bsr_latency's fixed run table of fifteen first, then the bit scans in
+// use today), and after them the rows compiled from a C++ function.
 #ifndef BSR_LATENCY_DRIVER_RUN_TABLE_H
 #define BSR_LATENCY_DRIVER_RUN_TABLE_H
 
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "cpu_features.h"
 #include "kernels.h"
 
+// Where a row's step comes from.
+enum class Origin { hand_written, bitscan_h, simd_library, user };
+
+// The registers a row works in (roles.h): 32-bit general registers, or
+// vectors in the legacy SSE, VEX or EVEX encodings. A compiled row's bank
+// is that of its lane type's width.
+enum class Bank { gpr, xmm, ymm, exmm, eymm, zmm };
+
 struct Row {
-    const char* name;      // also the kernel's symbol name
-    kernel_fn kernel;      // null where this build leaves the row out
-    Isa needs;             // the extension its instructions need
-    const char* computes = "";  // what one step does, in a few words
-    kernel_fn throughput = nullptr;  // the step on independent chains; returns all their steps
-    unsigned lanes = 1;    // the values one step works on: 1, 4 or 16 (2 for the half rows)
+    const char* name;         // the kernel's symbol name, for a hand-written row
+    const char* computes;     // what one step does, in a few words
+    Bank bank;
+    Features needs;           // every extension its instructions need
+    unsigned lanes;           // the values one step works on: 1, 2, 4, 8 or 16
+    unsigned width;           // the 32-bit lanes of its register: 1, 4, 8 or 16
+    kernel_fn kernel;         // the latency kernel: one chain
+    kernel_fn throughput;     // the step on `chains` independent chains
+    unsigned chains;
+    step_once_fn step_once;   // one step, on `width` lanes
+    scan_fn scan;             // null where the step is not a whole bit scan
+    unsigned scan_inputs;     // the inputs one iteration of the scanner takes
+    Origin origin = Origin::hand_written;
 };
 
-// Scalar rows ("gpr_...") come first, then the vector rows ("sse_...").
+// "gpr", "sse", "avx2" or "avx512": the register width, the first word of
+// the name.
+std::string domain_of(const Row& row);
+
+// Scalar rows ("gpr_...") come first, then the vector rows.
 bool is_scalar_row(const Row& row);
 
 // The fifteen rows of bsr_latency, in their fixed order.
 std::span<const Row> run_table();
 
-// The fifteen, then gpr_lzcnt, sse_cvtdq2ps_pbsrd_clampcare,
-// sse_pshufb_pbsrd, sse_simde_pbsrd and the avx512_ rows.
+// Every row: the hand-written ones in the order of rows.def, then the
+// compiled ones (bitscan.h, the SIMD library, the user's files).
 std::span<const Row> every_row();
 
 // The row of `table` named so, or null.
 const Row* find_row(std::span<const Row> table, const std::string& name);
 
-// Whether this build has the row's kernel and this processor can run it.
+// The rows of `table` that `names` select (none: every row), in table
+// order, each once; with `whole_scans` only rows with a scanner. Where a
+// name is no such row, null, and `error` says why.
+std::optional<std::vector<const Row*>> select_rows(std::span<const Row> table,
+                                                   const std::vector<std::string>& names,
+                                                   bool whole_scans, std::string* error);
+
+// The extensions of the row that this processor or system lacks; none
+// where it runs.
+Features missing_for(const Row& row, const CpuFeatures& features);
 bool can_run_row(const Row& row, const CpuFeatures& features);
 
-// For a row that cannot run: the extension it needs ("SSE4.1"), or "not
-// built" where this build left its kernel out.
-std::string missing_for(const Row& row);
+// How a report marks a row that cannot run: "(needs SSE4.1)".
+std::string unavailable_note(Features missing);
 
-// How a report marks a row that did not run: "(needs SSE4.1)", "(not built)".
-std::string unavailable_note(const std::string& missing);
+// Where a row comes from, in a few words: "hand-written", "bitscan.h",
+// "SIMDe", "your file".
+const char* origin_text(Origin origin);
 
 // The baseline of a row's domain in `table`, the feedback addition alone:
-// gpr_nothing for gpr_ rows, sse_nothing for sse_, avx512_nothing for
-// avx512_; null where the table has none.
+// gpr_nothing, sse_nothing, avx2_nothing or avx512_nothing; null where the
+// table has none.
 const Row* domain_baseline(std::span<const Row> table, const Row& row);
+
+// Adds a compiled row (bsr/method.h does, before main).
+void register_compiled_row(const Row& row);
 
 #endif

@@ -1,16 +1,18 @@
-// printf-style formatting into std::string, for the tools' reports.
+// printf-style formatting into std::string, for the tools' reports. The
+// format is checked against the arguments at compile time.
 #ifndef BSR_LATENCY_DRIVER_TEXT_H
 #define BSR_LATENCY_DRIVER_TEXT_H
 
-#include <cstdio>
 #include <string>
 
-template <typename... Args>
-std::string formatted(const char* format, Args... args) {
-    const int length = std::snprintf(nullptr, 0, format, args...);
-    std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
-    std::snprintf(text.data(), text.size() + 1, format, args...);
-    return text;
-}
+#if defined(__MINGW32__)
+#define BSR_PRINTF_FORMAT(format_index, first_argument) \
+    __attribute__((format(gnu_printf, format_index, first_argument)))
+#else
+#define BSR_PRINTF_FORMAT(format_index, first_argument) \
+    __attribute__((format(printf, format_index, first_argument)))
+#endif
+
+std::string formatted(const char* format, ...) BSR_PRINTF_FORMAT(1, 2);
 
 #endif

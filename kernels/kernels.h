@@ -1,76 +1,52 @@
-// C++ view of the latency kernels and their constants.
+// C++ view of the hand-written kernels, their entries and their constants,
+// declared from rows.def.
 #ifndef BSR_LATENCY_KERNELS_KERNELS_H
 #define BSR_LATENCY_KERNELS_KERNELS_H
 
 #include <cstdint>
 
+#include "loop_counts.h"
+
 // A kernel takes nothing and returns the number of steps that it ran.
 using kernel_fn = std::uint32_t (*)();
 
+// One step on the lanes of x, T (or S) seeded from t; x receives the chain
+// value after the feedback addition, t the result that it added.
+using step_once_fn = void (*)(std::uint32_t* x, std::uint32_t* t);
+
+// Runs the step on the inputs from `first`, `iterations` times a scanner's
+// width of them, and adds to equal[lane] how many of the results in that
+// lane were `expected`.
+using scan_fn = void (*)(std::uint32_t first, std::uint64_t iterations, std::uint32_t expected,
+                         std::uint32_t* equal);
+
+inline constexpr std::uint32_t steps_per_call = STEPS_PER_CALL;
+inline constexpr std::uint32_t iterations_per_call = ITERATIONS;
+inline constexpr std::uint32_t steps_per_iteration = STEPS_PER_ITERATION;
+
+using bsr_constant_long = std::uint32_t[4];
+using bsr_constant_byte = std::uint8_t[16];
+
 extern "C" {
 
-// The constant block: four 16-byte vectors, back to back, 64-byte aligned.
+// The constant block: chain_start and the first three constants of
+// rows.def, 64 bytes, 64-byte aligned; then the other constants.
 extern const std::uint32_t chain_start[4];
-extern const std::uint32_t top_bit_index[4];
-extern const std::uint32_t f32_exponent_bias[4];
-extern const std::uint32_t f64_exponent_bias[4];
 
-std::uint32_t gpr_nothing();
-std::uint32_t gpr_bsr();
-std::uint32_t sse_nothing();
-std::uint32_t sse_cvtdq2ps_only();
-std::uint32_t sse_cvtps2dq_only();
-std::uint32_t sse_cvtdq2ps_cvtps2dq();
-std::uint32_t sse_cvtdq2pd_only();
-std::uint32_t sse_insext_pbsrd();
-std::uint32_t sse_insext_pbsrd_half();
-std::uint32_t sse_cvtdq2ps_pbsrd_nocare();
-std::uint32_t sse_cvtdq2ps_pbsrd_msbcare_sse2();
-std::uint32_t sse_cvtdq2ps_pbsrd_msbcare_sse41();
-std::uint32_t sse_cvtdq2ps_pbsrd_roundcare();
-std::uint32_t sse_cvtdq2ps_pbsrd_bothcare_sse41();
-std::uint32_t sse_cvtdq2pd_pbsrd_nocare();
-
-// The bit scans in use today (kernels_modern.S) and their constants.
-extern const std::uint32_t clamp_exponent[4];
-extern const std::uint8_t low_nibble_scan[16];
-extern const std::uint8_t high_nibble_scan[16];
-extern const std::uint8_t byte_below_top[16];
-std::uint32_t gpr_lzcnt();
-std::uint32_t sse_cvtdq2ps_pbsrd_clampcare();
-std::uint32_t sse_pshufb_pbsrd();
-
-// AVX-512 (kernels_avx512.S).
-std::uint32_t avx512_nothing();
-std::uint32_t avx512_vplzcntd_pbsrd();
-std::uint32_t avx512_vcvtudq2ps_pbsrd_rz();
-
-// Throughput kernels (throughput_kernels.S, throughput_kernels_avx512.S):
-// the row's step on several independent chains; each returns the steps of
-// all its chains.
-#define BSR_THROUGHPUT_KERNEL(row) std::uint32_t row##_throughput();
-BSR_THROUGHPUT_KERNEL(gpr_nothing)
-BSR_THROUGHPUT_KERNEL(gpr_bsr)
-BSR_THROUGHPUT_KERNEL(sse_nothing)
-BSR_THROUGHPUT_KERNEL(sse_cvtdq2ps_only)
-BSR_THROUGHPUT_KERNEL(sse_cvtps2dq_only)
-BSR_THROUGHPUT_KERNEL(sse_cvtdq2ps_cvtps2dq)
-BSR_THROUGHPUT_KERNEL(sse_cvtdq2pd_only)
-BSR_THROUGHPUT_KERNEL(sse_insext_pbsrd)
-BSR_THROUGHPUT_KERNEL(sse_insext_pbsrd_half)
-BSR_THROUGHPUT_KERNEL(sse_cvtdq2ps_pbsrd_nocare)
-BSR_THROUGHPUT_KERNEL(sse_cvtdq2ps_pbsrd_msbcare_sse2)
-BSR_THROUGHPUT_KERNEL(sse_cvtdq2ps_pbsrd_msbcare_sse41)
-BSR_THROUGHPUT_KERNEL(sse_cvtdq2ps_pbsrd_roundcare)
-BSR_THROUGHPUT_KERNEL(sse_cvtdq2ps_pbsrd_bothcare_sse41)
-BSR_THROUGHPUT_KERNEL(sse_cvtdq2pd_pbsrd_nocare)
-BSR_THROUGHPUT_KERNEL(gpr_lzcnt)
-BSR_THROUGHPUT_KERNEL(sse_cvtdq2ps_pbsrd_clampcare)
-BSR_THROUGHPUT_KERNEL(sse_pshufb_pbsrd)
-BSR_THROUGHPUT_KERNEL(avx512_nothing)
-BSR_THROUGHPUT_KERNEL(avx512_vplzcntd_pbsrd)
-BSR_THROUGHPUT_KERNEL(avx512_vcvtudq2ps_pbsrd_rz)
-#undef BSR_THROUGHPUT_KERNEL
+#define CONSTANT(name, unit, ...) extern const bsr_constant_##unit name;
+#define BSR_SCAN_ENTRY_NO_SCAN(name)
+#define BSR_SCAN_ENTRY_SCAN(name) \
+    void scan_##name(std::uint32_t, std::uint64_t, std::uint32_t, std::uint32_t*);
+#define ROW(name, bank, needs, lanes, start, step, consts, shape, chains, scan, text) \
+    std::uint32_t name();                                                           \
+    std::uint32_t name##_throughput();                                              \
+    void step_once_##name(std::uint32_t*, std::uint32_t*);                          \
+    BSR_SCAN_ENTRY_##scan(name)
+#include "rows.def"
+#undef ROW
+#undef BSR_SCAN_ENTRY_SCAN
+#undef BSR_SCAN_ENTRY_NO_SCAN
+#undef CONSTANT
 
 }  // extern "C"
 

@@ -1,16 +1,24 @@
 /*
- * Register roles of the latency kernels, named once for the assembly and
- * for the C++ tests that seed and read the registers.
+ * Register roles of the kernels, named once for the assembly and for the
+ * C++ tests that seed and read the registers.
  *
- * The latency kernels use only registers that both the System V and the
- * Windows x64 conventions let a callee change (rax, rcx, rdx, xmm0-xmm5,
- * and in the AVX-512 kernels zmm16-zmm31), so none saves or restores
- * anything. No legacy-encoded instruction needs a REX prefix, so
- * every step keeps its nominal byte length.
+ * A latency kernel uses only registers that both the System V and the
+ * Windows x64 conventions let a callee change, so none saves or restores
+ * anything:
+ *   - the general roles eax, ecx and edx;
+ *   - in the legacy SSE and the VEX (AVX2) kernels, register numbers 0 to 5
+ *     (xmm0-xmm5, ymm0-ymm5: Windows keeps only the low 128 bits of
+ *     xmm6-xmm15, so their upper halves would do too, but not their low);
+ *   - in the EVEX kernels the same roles 16 higher (xmm16-xmm31 and up),
+ *     a bank that no legacy or VEX instruction can reach and VZEROUPPER
+ *     leaves alone, so a chain is still there after the call.
+ * No legacy-encoded instruction of the fifteen needs a REX prefix, so every
+ * step keeps its nominal byte length.
  *
- * Vector roles are register numbers (xmm, or zmm in the AVX-512 kernels);
- * general roles are numbers in the hardware encoding order (0 = eax,
- * 1 = ecx, 2 = edx).
+ * A bank names the registers a row works in: gpr (32-bit general), xmm
+ * (legacy SSE), ymm (VEX), exmm, eymm and zmm (EVEX at 128, 256 and 512
+ * bits). Vector roles are register numbers; general roles are numbers in
+ * the hardware encoding order (0 = eax, 1 = ecx, 2 = edx).
  */
 #ifndef BSR_LATENCY_KERNELS_ROLES_H
 #define BSR_LATENCY_KERNELS_ROLES_H
@@ -20,25 +28,6 @@
 #define ROLE_X_XMM 1 /* chain vector */
 #define ROLE_T_XMM 2 /* step result, added into X */
 #define ROLE_U_XMM 3 /* second scratch */
-#define ROLE_K127_XMM 4
-/* K31, K1023 and K158 never meet in one kernel; six vector registers is the limit. */
-#define ROLE_K31_XMM 5
-#define ROLE_K1023_XMM 5
-#define ROLE_K158_XMM 5 /* 127 + 31: the clamp of clampcare */
-/* The PSHUFB scan holds three tables and no sign mask, so M's register
- * serves as one of them. */
-#define ROLE_KNIB_LO_XMM 0   /* per low nibble: 24 + its bit scan, 0 for 0 */
-#define ROLE_KNIB_HI_XMM 4   /* per high nibble: 28 + its bit scan, 0 for 0 */
-#define ROLE_KBYTE_POS_XMM 5 /* per byte of a lane: 24, 16, 8, 0 */
-
-/* The same roles, 512 bits wide, in the AVX-512 kernels, in the upper bank
- * (16 + the xmm role's number): these registers are volatile under both
- * conventions and VZEROUPPER leaves them alone, so the whole 16-lane chain
- * is still there after the call. */
-#define ROLE_ZX_ZMM 17
-#define ROLE_ZT_ZMM 18
-#define ROLE_ZK127_ZMM 20
-#define ROLE_ZK31_ZMM 21
 
 /* The count is returned in eax, so S (dropped at return) lives there and
  * the chain word A stays readable after the call. */
@@ -46,36 +35,35 @@
 #define ROLE_C_GPR 1 /* ecx: loop counter */
 #define ROLE_A_GPR 2 /* edx: scalar chain word */
 
+/* EVEX banks: every vector role 16 higher. */
+#define ROLE_EVEX_OFFSET 16
+
 #if defined(__ASSEMBLER__)
-#define ROLE_XMM_(n) xmm##n
-#define ROLE_XMM(n) ROLE_XMM_(n)
-#define ROLE_ZMM_(n) zmm##n
-#define ROLE_ZMM(n) ROLE_ZMM_(n)
-#define ROLE_GPR32_0 eax
-#define ROLE_GPR32_1 ecx
-#define ROLE_GPR32_2 edx
-#define ROLE_GPR32_(n) ROLE_GPR32_##n
-#define ROLE_GPR32(n) ROLE_GPR32_(n)
+#define BSR_CAT_(a, b) a##b
+#define BSR_CAT(a, b) BSR_CAT_(a, b)
 
-#define X ROLE_XMM(ROLE_X_XMM)
-#define T ROLE_XMM(ROLE_T_XMM)
-#define U ROLE_XMM(ROLE_U_XMM)
-#define M ROLE_XMM(ROLE_M_XMM)
-#define K127 ROLE_XMM(ROLE_K127_XMM)
-#define K31 ROLE_XMM(ROLE_K31_XMM)
-#define K1023 ROLE_XMM(ROLE_K1023_XMM)
-#define K158 ROLE_XMM(ROLE_K158_XMM)
-#define KNIB_LO ROLE_XMM(ROLE_KNIB_LO_XMM)
-#define KNIB_HI ROLE_XMM(ROLE_KNIB_HI_XMM)
-#define KBYTE_POS ROLE_XMM(ROLE_KBYTE_POS_XMM)
-#define A ROLE_GPR32(ROLE_A_GPR)
-#define S ROLE_GPR32(ROLE_S_GPR)
-#define C ROLE_GPR32(ROLE_C_GPR)
+/* The register of vector role number n in a bank. */
+#define VREG(bank, n) VREG_##bank(n)
+#define VREG_xmm(n) BSR_CAT(xmm, n)
+#define VREG_ymm(n) BSR_CAT(ymm, n)
+#define VREG_exmm(n) BSR_CAT(xmm, BSR_CAT(EVEX_, n))
+#define VREG_eymm(n) BSR_CAT(ymm, BSR_CAT(EVEX_, n))
+#define VREG_zmm(n) BSR_CAT(zmm, BSR_CAT(EVEX_, n))
+#define EVEX_0 16
+#define EVEX_1 17
+#define EVEX_2 18
+#define EVEX_3 19
+#define EVEX_4 20
+#define EVEX_5 21
 
-#define ZX ROLE_ZMM(ROLE_ZX_ZMM)
-#define ZT ROLE_ZMM(ROLE_ZT_ZMM)
-#define ZK127 ROLE_ZMM(ROLE_ZK127_ZMM)
-#define ZK31 ROLE_ZMM(ROLE_ZK31_ZMM)
+/* The roles in the legacy bank, by the names the fifteen kernels use. */
+#define M xmm0
+#define X VREG(xmm, ROLE_X_XMM)
+#define T VREG(xmm, ROLE_T_XMM)
+#define U VREG(xmm, ROLE_U_XMM)
+#define S eax
+#define C ecx
+#define A edx
 #endif
 
 #endif

@@ -13,14 +13,14 @@ constexpr std::uint32_t minus_127 = 0xFFFFFF81;
 // Single-precision variants, in the order of the columns below.
 struct F32Variant {
     const char* name;
-    vector_step_fn step;
+    step_once_fn step;
 };
 const F32Variant f32_variants[] = {
-    {"nocare", step_sse_cvtdq2ps_pbsrd_nocare},
-    {"msbcare_sse2", step_sse_cvtdq2ps_pbsrd_msbcare_sse2},
-    {"msbcare_sse41", step_sse_cvtdq2ps_pbsrd_msbcare_sse41},
-    {"roundcare", step_sse_cvtdq2ps_pbsrd_roundcare},
-    {"bothcare_sse41", step_sse_cvtdq2ps_pbsrd_bothcare_sse41},
+    {"nocare", step_once_sse_cvtdq2ps_pbsrd_nocare},
+    {"msbcare_sse2", step_once_sse_cvtdq2ps_pbsrd_msbcare_sse2},
+    {"msbcare_sse41", step_once_sse_cvtdq2ps_pbsrd_msbcare_sse41},
+    {"roundcare", step_once_sse_cvtdq2ps_pbsrd_roundcare},
+    {"bothcare_sse41", step_once_sse_cvtdq2ps_pbsrd_bothcare_sse41},
 };
 
 struct F32Case {
@@ -86,14 +86,14 @@ TEST(DoublePrecisionBitScan, LaneResults) {
     };
     for (std::uint32_t k = 0; k <= 30; ++k) cases.push_back({1u << k, k});
     for (const Case& c : cases) {
-        EXPECT_EQ(run_step(step_sse_cvtdq2pd_pbsrd_nocare, splat(c.x)).t, splat(c.result))
+        EXPECT_EQ(run_step(step_once_sse_cvtdq2pd_pbsrd_nocare, splat(c.x)).t, splat(c.result))
             << "x = " << c.x;
     }
 }
 
 TEST(DoublePrecisionBitScan, NegativeEvenLaneDoesNotBorrowFromTheOddLane) {
     const VectorStep after =
-        run_step(step_sse_cvtdq2pd_pbsrd_nocare, {0, 0xFFFFFFFF, 1, 0x80000000});
+        run_step(step_once_sse_cvtdq2pd_pbsrd_nocare, {0, 0xFFFFFFFF, 1, 0x80000000});
     EXPECT_EQ(after.t, (Lanes{0xFFFFFC01, 0x800, 0, 0x81F}));
 }
 
@@ -105,8 +105,7 @@ TEST(BitScanInstruction, ScalarBsrAddsTheIndexOfTheHighestSetBit) {
                             {0xFFFFFFFF, 31}};
     for (std::uint32_t k = 0; k <= 31; ++k) cases.push_back({1u << k, k});
     for (const Case& c : cases) {
-        ScalarStep state{c.a, 0xDEADBEEF};
-        step_gpr_bsr(&state);
+        const ScalarStep state = run_scalar_step(step_once_gpr_bsr, c.a, 0xDEADBEEF);
         EXPECT_EQ(state.s, c.scan) << "a = " << c.a;
         EXPECT_EQ(state.a, c.a + c.scan) << "a = " << c.a;
     }
@@ -114,33 +113,12 @@ TEST(BitScanInstruction, ScalarBsrAddsTheIndexOfTheHighestSetBit) {
 
 TEST(BitScanInstruction, InsextScansEachLaneIntoItsOwnLane) {
     const Lanes x{1, 0x01FFFFFF, 0x80000000, 0x7FFFFFFF};
-    EXPECT_EQ(run_step(step_sse_insext_pbsrd, x, splat(0xDEADBEEF)).t, (Lanes{0, 24, 31, 30}));
+    EXPECT_EQ(run_step(step_once_sse_insext_pbsrd, x, splat(0xDEADBEEF)).t, (Lanes{0, 24, 31, 30}));
     // The half kernel writes lanes 0 and 1 only; lanes 2 and 3 of T pass
     // through and are added as they are.
-    const VectorStep half = run_step(step_sse_insext_pbsrd_half, x, {0xDEADBEEF, 0xDEADBEEF, 7, 9});
+    const VectorStep half = run_step(step_once_sse_insext_pbsrd_half, x, {0xDEADBEEF, 0xDEADBEEF, 7, 9});
     EXPECT_EQ(half.t, (Lanes{0, 24, 7, 9}));
     EXPECT_EQ(half.x, (Lanes{1, 0x01FFFFFF + 24, 0x80000007, 0x80000008}));
-}
-
-TEST(BitScanSteps, FirstStepFromTheChainStartIsTheExactBitScan) {
-    const Lanes start{2, 5, 9, 11};
-    const vector_step_fn full_scans[] = {
-        step_sse_insext_pbsrd,
-        step_sse_cvtdq2ps_pbsrd_nocare,
-        step_sse_cvtdq2ps_pbsrd_msbcare_sse2,
-        step_sse_cvtdq2ps_pbsrd_msbcare_sse41,
-        step_sse_cvtdq2ps_pbsrd_roundcare,
-        step_sse_cvtdq2ps_pbsrd_bothcare_sse41,
-        step_sse_cvtdq2pd_pbsrd_nocare,
-    };
-    for (vector_step_fn step : full_scans) {
-        const VectorStep after = run_step(step, start, splat(0xDEADBEEF));
-        EXPECT_EQ(after.t, (Lanes{1, 2, 3, 3}));
-        EXPECT_EQ(after.x, (Lanes{3, 7, 12, 14}));
-    }
-    ScalarStep scalar{2, 0};
-    step_gpr_bsr(&scalar);
-    EXPECT_EQ(scalar.a, 3u);
 }
 
 }  // namespace

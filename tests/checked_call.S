@@ -1,22 +1,39 @@
 /*
- * void checked_call(kernel_fn kernel, const MachineState* before,
- *                   MachineState* after)       -- System V, test use only
- * void checked_call_avx512(...)                -- the same, AVX-512 only
+ * void checked_call(void* routine, const MachineState* before,
+ *                   MachineState* after)
+ * void checked_call_avx(...)      -- the same with ymm0-15, only with AVX
+ * void checked_call_avx512(...)   -- zmm0-31 and k0-k7, only with AVX-512F
  *
  * Loads every general register but rsp, every vector register and MXCSR
- * from `before`, calls the kernel, and stores them all into `after`,
- * together with rsp before the call and the 256 bytes below the return
- * slot, which were filled with STACK_PATTERN first. A kernel that pushes,
- * spills or writes its caller's registers shows up in `after`.
+ * from `before` (arguments to the routine go in there too, in the
+ * registers of the convention), calls the routine, and stores them all
+ * into `after`, with rsp just before the call and the 256 bytes below the
+ * return slot, which were filled with STACK_PATTERN first. A routine that
+ * pushes, spills or writes its caller's registers shows up in `after`.
  *
- * checked_call moves xmm0-xmm15; checked_call_avx512 moves zmm0-zmm31
- * whole and the opmask registers, and copies the low 128 bits of
- * zmm0-zmm15 into the xmm fields as well, so that both record the same
- * xmm view.
+ * checked_call moves xmm0-xmm15; checked_call_avx ymm0-ymm15, their low
+ * 256 bits in the zmm fields; checked_call_avx512 zmm0-zmm31 whole and the
+ * opmask registers. The wider ones copy the low 128 bits into the xmm
+ * fields too, so that all record the same xmm view.
+ *
+ * Built for System V and for Windows x64: it keeps for its own caller what
+ * that convention has a callee keep, and gives the routine the convention's
+ * stack (under Windows, 32 bytes of shadow space above the return slot).
  */
+#include "roles.h"
 #include "checked_call_layout.h"
 
     .intel_syntax noprefix
+#include "asm_support.inc"
+
+#if defined(_WIN32)
+#define FRAME 64   /* keeps rsp a multiple of 16 at the call */
+#else
+#define FRAME 56
+#endif
+#define SLOT_ROUTINE 32
+#define SLOT_AFTER 40
+#define SLOT_RAX 48
 
 .macro LOAD_XMM_STATE
     .irp n, 0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15
@@ -28,6 +45,20 @@
     .irp n, 0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15
     movdqu [rax + STATE_XMM + 16 * \n], xmm\n
     .endr
+.endm
+
+.macro LOAD_YMM_STATE
+    .irp n, 0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15
+    vmovdqu ymm\n, [rsi + STATE_ZMM + 64 * \n]
+    .endr
+.endm
+
+.macro STORE_YMM_STATE
+    .irp n, 0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15
+    vmovdqu [rax + STATE_ZMM + 64 * \n], ymm\n
+    vmovdqu [rax + STATE_XMM + 16 * \n], xmm\n
+    .endr
+    vzeroupper                   /* recorded: the C++ after it is SSE code */
 .endm
 
 .macro LOAD_ZMM_STATE
@@ -49,23 +80,18 @@
     .irp n, 0,1,2,3,4,5,6,7
     kmovw [rax + STATE_K + 8 * \n], k\n
     .endr
-    vzeroupper                   /* recorded: the C++ after it is SSE code */
+    vzeroupper
 .endm
 
 .macro CHECKED_CALL name, load_vectors, store_vectors
-    .globl \name
-    .type \name, @function
-\name:
-    push rbx
-    push rbp
-    push r12
-    push r13
-    push r14
-    push r15
-    sub rsp, 24                  /* [rsp] kernel, [rsp+8] after, [rsp+16] spill */
-    mov [rsp], rdi
-    mov [rsp + 8], rdx
-    mov [rdx + STATE_RSP_AT_CALL], rsp
+    FUNCTION(\name)
+    SAVE_NONVOLATILE 1, 1
+    sub rsp, FRAME
+    mov [rsp + SLOT_ROUTINE], ARG0
+    mov [rsp + SLOT_AFTER], ARG2
+    mov rsi, ARG1
+    mov rax, ARG2
+    mov [rax + STATE_RSP_AT_CALL], rsp
 
     lea rdi, [rsp - 8 - STATE_STACK_BYTES]
     mov ecx, STATE_STACK_BYTES
@@ -85,10 +111,10 @@
     .endr
     mov rsi, [rsi + STATE_GPR + 8 * 6]
 
-    call qword ptr [rsp]
+    call qword ptr [rsp + SLOT_ROUTINE]
 
-    mov [rsp + 16], rax
-    mov rax, [rsp + 8]
+    mov [rsp + SLOT_RAX], rax
+    mov rax, [rsp + SLOT_AFTER]
     mov [rax + STATE_GPR + 8 * 1], rcx
     mov [rax + STATE_GPR + 8 * 2], rdx
     mov [rax + STATE_GPR + 8 * 3], rbx
@@ -99,7 +125,7 @@
     .irp n, 8,9,10,11,12,13,14,15
     mov [rax + STATE_GPR + 8 * \n], r\n
     .endr
-    mov rcx, [rsp + 16]
+    mov rcx, [rsp + SLOT_RAX]
     mov [rax + STATE_GPR + 8 * 0], rcx
     \store_vectors
     stmxcsr [rax + STATE_MXCSR]
@@ -109,19 +135,32 @@
     mov ecx, STATE_STACK_BYTES
     rep movsb
 
-    add rsp, 24
-    pop r15
-    pop r14
-    pop r13
-    pop r12
-    pop rbp
-    pop rbx
+    add rsp, FRAME
+    RESTORE_NONVOLATILE 1, 1
     ret
-    .size \name, . - \name
+    END_FUNCTION(\name)
 .endm
 
     .text
     CHECKED_CALL checked_call, LOAD_XMM_STATE, STORE_XMM_STATE
+    CHECKED_CALL checked_call_avx, LOAD_YMM_STATE, STORE_YMM_STATE
     CHECKED_CALL checked_call_avx512, LOAD_ZMM_STATE, STORE_ZMM_STATE
 
-    .section .note.GNU-stack, "", @progbits
+/*
+ * uint32_t upper_state_after(kernel_fn kernel): calls the kernel and
+ * returns XGETBV(1), the state components in use, at once: bit 2 (the
+ * upper halves of ymm0-15) and bit 6 (of zmm0-15) must be clear after a
+ * VZEROUPPER. Only where CPUID.(0Dh,1):EAX bit 2 lists XGETBV with ECX=1.
+ */
+    FUNCTION(upper_state_after)
+    SAVE_NONVOLATILE 1, 1
+    sub rsp, FRAME
+    call ARG0
+    mov ecx, 1
+    xgetbv
+    add rsp, FRAME
+    RESTORE_NONVOLATILE 1, 1
+    ret
+    END_FUNCTION(upper_state_after)
+
+    END_KERNELS

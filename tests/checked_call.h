@@ -1,14 +1,18 @@
-// Calls a kernel with every register seeded and records every register,
-// MXCSR and the stack below the return slot after it returns.
+// Calls a routine with every register seeded and records every register,
+// MXCSR and the stack below the return slot after it returns; and what a
+// kernel may change, by the calling conventions and by its own contract.
+// Built for the tests and for the Windows contract check alike.
 #ifndef BSR_LATENCY_TESTS_CHECKED_CALL_H
 #define BSR_LATENCY_TESTS_CHECKED_CALL_H
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "checked_call_layout.h"
-#include "kernels.h"
 #include "lanes.h"
 
 // General registers in the hardware encoding order.
@@ -25,7 +29,7 @@ struct alignas(64) MachineState {
     std::uint64_t rsp_at_call;
     std::array<std::uint8_t, STATE_STACK_BYTES> stack_below_return_slot;
     std::array<std::uint8_t, STATE_ZMM - STATE_STACK - STATE_STACK_BYTES> gap;
-    // Moved only by checked_call_avx512.
+    // Moved by checked_call_avx (the low 256 bits) and checked_call_avx512.
     std::array<ZmmLanes, 32> zmm;
     std::array<std::uint64_t, 8> k;  // 16 bits used
 };
@@ -38,10 +42,21 @@ static_assert(offsetof(MachineState, zmm) == STATE_ZMM);
 static_assert(offsetof(MachineState, k) == STATE_K);
 static_assert(sizeof(MachineState) == STATE_SIZE);
 
-extern "C" void checked_call(kernel_fn kernel, const MachineState* before, MachineState* after);
+extern "C" {
+void checked_call(const void* routine, const MachineState* before, MachineState* after);
+// Only where the processor has AVX and the system enables it.
+void checked_call_avx(const void* routine, const MachineState* before, MachineState* after);
 // Only where the processor has AVX-512F and the system enables it.
-extern "C" void checked_call_avx512(kernel_fn kernel, const MachineState* before,
-                                    MachineState* after);
+void checked_call_avx512(const void* routine, const MachineState* before, MachineState* after);
+// XGETBV(1) right after the kernel returns; only where XGETBV takes ECX=1.
+std::uint32_t upper_state_after(std::uint32_t (*kernel)());
+}
+
+// How much of the vector state a checked call moved.
+enum class Recorded { xmm, ymm, zmm };
+
+// Calls `routine` through the widest checked call that `recorded` allows.
+MachineState call_checked(const void* routine, const MachineState& before, Recorded recorded);
 
 // MXCSR as a process starts: all exceptions masked, round to nearest.
 constexpr std::uint32_t default_mxcsr = 0x1F80;
@@ -51,5 +66,30 @@ MachineState zero_seed();
 // Every register a different, recognisable, non-zero value; the low 128
 // bits of zmm0-15 equal the xmm registers.
 MachineState pattern_seed();
+
+// What a call may change: each vector register whole (free), its upper
+// bits only (upper: the low 128 bits of zmm0-15 must be kept), or nothing
+// (kept); general registers likewise; and whether it may write below its
+// return slot. Upper bits of zmm0-15 are volatile under both conventions
+// and never checked.
+struct Allowed {
+    std::array<bool, 16> gpr_free{};
+    std::array<bool, 32> vector_free{};
+    bool opmasks_free = false;
+    bool stack = false;
+    std::optional<std::uint64_t> returns;  // in rax; nothing for a routine returning void
+};
+
+// The contract of every latency kernel under either convention: eax (the
+// count), ecx and edx, and the vector registers of its roles, 0 to 5 or
+// (EVEX) 16 to 21.
+Allowed latency_kernel_contract(bool evex);
+
+// What the convention lets any callee change, and a stack of its own.
+Allowed convention_contract(bool windows, std::optional<std::uint64_t> returns);
+
+// Every way in which `after` breaks `allowed`, given what was recorded.
+std::vector<std::string> contract_violations(const MachineState& before, const MachineState& after,
+                                             const Allowed& allowed, Recorded recorded);
 
 #endif

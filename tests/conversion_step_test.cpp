@@ -1,5 +1,5 @@
-// One step of each conversion kernel on chosen lanes, through the step
-// shims that run the kernels' own step macros.
+// One step of each conversion kernel on chosen lanes, through their
+// one-step entries, which run the kernels' own step macros.
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
 
@@ -10,7 +10,7 @@ namespace {
 constexpr std::uint32_t invalid_flag = 0x01, all_flags = 0x3F;
 
 // Runs one step with the MXCSR flags cleared and returns the flags it set.
-std::uint32_t flags_of_step(vector_step_fn step, const Lanes& x, VectorStep* after) {
+std::uint32_t flags_of_step(step_once_fn step, const Lanes& x, VectorStep* after) {
     const std::uint32_t saved = _mm_getcsr();
     _mm_setcsr(saved & ~all_flags);
     *after = run_step(step, x);
@@ -38,20 +38,20 @@ TEST(ConversionSteps, IntegerLanesConvertedRoundTrippedAndWidened) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("x = " + std::to_string(c.x));
-        EXPECT_EQ(run_step(step_sse_cvtdq2ps_only, splat(c.x)).t, splat(c.single_bits));
-        EXPECT_EQ(run_step(step_sse_cvtdq2ps_cvtps2dq, splat(c.x)).t, splat(c.round_trip));
+        EXPECT_EQ(run_step(step_once_sse_cvtdq2ps_only, splat(c.x)).t, splat(c.single_bits));
+        EXPECT_EQ(run_step(step_once_sse_cvtdq2ps_cvtps2dq, splat(c.x)).t, splat(c.round_trip));
         // Lane 0 widens into lanes 0 and 1, lane 1 into lanes 2 and 3.
-        EXPECT_EQ(run_step(step_sse_cvtdq2pd_only, {c.x, c.x, 7, 7}).t,
+        EXPECT_EQ(run_step(step_once_sse_cvtdq2pd_only, {c.x, c.x, 7, 7}).t,
                   (Lanes{c.double_low, c.double_high, c.double_low, c.double_high}));
     }
 }
 
 TEST(ConversionSteps, RoundTripFlagsOnlyTheOutOfRangeLane) {
     VectorStep after{};
-    EXPECT_EQ(flags_of_step(step_sse_cvtdq2ps_cvtps2dq, splat(0x7FFFFFFF), &after) & invalid_flag,
+    EXPECT_EQ(flags_of_step(step_once_sse_cvtdq2ps_cvtps2dq, splat(0x7FFFFFFF), &after) & invalid_flag,
               invalid_flag);
     EXPECT_EQ(after.t, splat(0x80000000));
-    EXPECT_EQ(flags_of_step(step_sse_cvtdq2ps_cvtps2dq, splat(0x80000000), &after), 0u);
+    EXPECT_EQ(flags_of_step(step_once_sse_cvtdq2ps_cvtps2dq, splat(0x80000000), &after), 0u);
     EXPECT_EQ(after.t, splat(0x80000000));
 }
 
@@ -68,7 +68,7 @@ TEST(ConversionSteps, FloatLanesRoundToNearestEvenInteger) {
         {0x7FC00000, 0x80000000}, {0xFFFFFFFF, 0x80000000},  // NaNs
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(run_step(step_sse_cvtps2dq_only, splat(c.bits)).t, splat(c.integer))
+        EXPECT_EQ(run_step(step_once_sse_cvtps2dq_only, splat(c.bits)).t, splat(c.integer))
             << "bits = " << c.bits;
     }
 }
@@ -84,7 +84,7 @@ TEST(ConversionSteps, SingleConversionChainFromTheStart) {
     };
     Lanes x{2, 5, 9, 11};
     for (const Lanes& expected : after_step) {
-        x = run_step(step_sse_cvtdq2ps_only, x).x;
+        x = run_step(step_once_sse_cvtdq2ps_only, x).x;
         EXPECT_EQ(x, expected);
     }
 }
@@ -92,7 +92,7 @@ TEST(ConversionSteps, SingleConversionChainFromTheStart) {
 TEST(ConversionSteps, RoundTripDoublesTheChainUntilItWrapsToZero) {
     Lanes x{2, 5, 9, 11};
     for (int step = 1; step <= 32; ++step) {
-        x = run_step(step_sse_cvtdq2ps_cvtps2dq, x).x;
+        x = run_step(step_once_sse_cvtdq2ps_cvtps2dq, x).x;
         if (step == 30) {
             EXPECT_EQ(x[0], 0x80000000u);
         }
@@ -107,7 +107,7 @@ TEST(ConversionSteps, RoundTripDoublesTheChainUntilItWrapsToZero) {
 TEST(ConversionSteps, SingleConversionChainEntersAPeriodOf517) {
     Lanes x{2, 5, 9, 11}, at_6399{};
     for (int step = 1; step <= 6916; ++step) {
-        x = run_step(step_sse_cvtdq2ps_only, x).x;
+        x = run_step(step_once_sse_cvtdq2ps_only, x).x;
         for (std::uint32_t lane : x) {
             ASSERT_NE(lane, 0u) << "step " << step;
         }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "child_process.h"
+#include "run_table.h"
 #include "lines.h"
 
 namespace {
@@ -22,10 +23,10 @@ TEST(EndToEndExactness, ASmallRangeAsCsv) {
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out,
-              "row,wrong_below_2^31,wrong_from_2^31,first_wrong,first_wrong_gives,zero_gives\n"
-              "gpr_bsr,0,0,,,varies\n"
-              "sse_cvtdq2ps_pbsrd_nocare,64,1024,0x7FFFFFC0,31,-127\n"
-              "sse_cvtdq2ps_pbsrd_roundcare,0,1024,0x80000000,287,-127\n");
+              "row,wrong_below_2^31,wrong_from_2^31,first_wrong,first_wrong_gives,zero_gives,needs\n"
+              "gpr_bsr,0,0,,,,\n"
+              "sse_cvtdq2ps_pbsrd_nocare,64,1024,0x7FFFFFC0,31,,\n"
+              "sse_cvtdq2ps_pbsrd_roundcare,0,1024,0x80000000,287,,\n");
 }
 
 TEST(EndToEndExactness, OneThreadAndTwoGiveTheSameReport) {
@@ -33,7 +34,9 @@ TEST(EndToEndExactness, OneThreadAndTwoGiveTheSameReport) {
     const ChildResult two = run_child({with(near_2_31, {"--threads", "2"}), {}, ""});
     EXPECT_EQ(one.exit_status, 0);
     EXPECT_EQ(two.exit_status, 0);
-    EXPECT_EQ(split_lines(one.out).size(), 15u);
+    std::size_t whole_scans = 0;
+    for (const Row& row : every_row()) whole_scans += row.scan != nullptr;
+    EXPECT_EQ(split_lines(one.out).size(), 1 + whole_scans);
     EXPECT_EQ(one.out, two.out);
 }
 
@@ -48,11 +51,12 @@ TEST(EndToEndExactness, ProgressOnATerminalOnly) {
 
 TEST(EndToEndExactness, BadArgumentsAreNamedWithStatusTwoAndNoOutput) {
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"--range", "9", "3"}, {"--format", "xml"}, {"sse_nothing"}, {"--threads", "0"}}) {
+             {"--range", "9", "3"}, {"--format", "xml"}, {"sse_nothing"}, {"--threads", "0"},
+             {"--format=csv2"}, {"--bogus"}}) {
         const ChildResult run = run_child({with(args, {}), {}, ""});
         EXPECT_EQ(run.exit_status, 2) << args[0];
         EXPECT_EQ(run.out, "");
-        EXPECT_NE(run.err.find(args[0]), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(args[0].substr(0, args[0].find('='))), std::string::npos) << run.err;
     }
 }
 

@@ -58,7 +58,7 @@ TEST(EndToEndRecord, ProcessorOutsideItsSetIsAnError) {
     EXPECT_EQ(run.exit_status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err,
-              "bsr_latency_stats: --cpu 1: this process may run on processors 0 only (see --help)\n");
+              "bsr_latency_stats: --cpu 1: this process may run only on processor 0 (see --help)\n");
 }
 
 // Started with nice 10, it stays at 10 and says it did not raise it;
@@ -78,8 +78,10 @@ TEST(EndToEndRecord, KeepsTheNiceValueAndReportsTheRoundsBeforeAnInterrupt) {
     const ChildResult run = run_child(spec);
     EXPECT_EQ(nice_while_running, 10);
     EXPECT_EQ(run.exit_status, 130);
-    EXPECT_EQ(run.err, "");
     const nlohmann::json record = record_of(run);
+    // Whatever the format, standard error tells that the run was cut short.
+    EXPECT_EQ(run.err, "bsr_latency_stats: interrupted: " + record["run"]["rounds"].dump() +
+                           " of 100000 rounds completed\n");
     EXPECT_EQ(record["run"]["priority_raised"], false);
     EXPECT_EQ(record["run"]["interrupted"], true);
     EXPECT_GT(record["run"]["rounds"], 0);
@@ -91,7 +93,7 @@ class FailingRecordOutput : public testing::TestWithParam<Output> {};
 
 // The stats tool's record must not pass for written when it was not.
 TEST_P(FailingRecordOutput, ExitsOneWithOneLineOnStandardError) {
-    const ChildResult run = run_child({{BSR_LATENCY_STATS_PATH, "--repeat", "1", "--format",
+    const ChildResult run = run_child({{BSR_LATENCY_STATS_PATH, "--repeat", "21", "--format",
                                         "json", "gpr_bsr"},
                                        {},
                                        "",
@@ -116,7 +118,8 @@ TEST(EndToEndRecord, VersionAndShortHelp) {
     EXPECT_EQ(version.out, "bsr_latency_stats " BSR_VERSION "\n");
     const ChildResult help = run_child({{BSR_LATENCY_STATS_PATH, "-h"}, {}, ""});
     EXPECT_EQ(help.exit_status, 0);
-    EXPECT_EQ(help.out.rfind("usage: bsr_latency_stats", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("Usage: bsr_latency_stats [OPTIONS] [ROW...]"), std::string::npos)
+        << help.out;
 }
 
 TEST(EndToEndRecord, CompareNamesAFileThatIsNotARecord) {

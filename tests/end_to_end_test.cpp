@@ -1,6 +1,6 @@
 // The real bsr_latency binary, run as a user would run it. Each run waits
-// about a second per row, so each case is its own test and CTest runs
-// them side by side.
+// about a second per row; each case is its own test, and no two run at
+// the same time (they hold CTest's "timing" lock).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,7 +90,8 @@ std::vector<std::string> stats_table_problems(const std::string& out,
                                               const std::map<std::string, std::string>& unavailable) {
     std::vector<std::string> problems;
     const std::vector<std::string> lines = split_lines(out);
-    const std::vector<std::string>& names = stats_row_names();
+    std::vector<std::string> names;
+    for (const Row& row : every_row()) names.push_back(row.name);
     if (lines.size() <= names.size()) return {"only " + std::to_string(lines.size()) + " lines"};
     // ticks (min, median, max), cycles~, net~, tput~, lanes/cycle
     const std::regex figures(
@@ -98,63 +99,62 @@ std::vector<std::string> stats_table_problems(const std::string& out,
         R"( +[0-9]+\.[0-9]{2} +[0-9]+\.[0-9]{2})");
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string& line = lines[1 + i];
-        const std::string name = names[i] + std::string(33 - names[i].size(), ' ');
+        const std::string name = names[i] + std::string(36 - names[i].size(), ' ');
         const auto marked = unavailable.find(names[i]);
         const bool ok = line.rfind(name, 0) == 0 &&
                         (marked != unavailable.end()
-                             ? line == name + "       n/a  (" +
-                                           (marked->second == "not built"
-                                                ? marked->second
-                                                : "needs " + marked->second) +
-                                           ")"
+                             ? line == name + "       n/a  (needs " + marked->second + ")"
                              : std::regex_match(line.substr(name.size()), figures));
         if (!ok) problems.push_back(line);
     }
     return problems;
 }
 
-TEST(EndToEndStats, ShortRealRun) {
-    const ChildResult run = run_child({{BSR_LATENCY_STATS_PATH, "--repeat", "5"}, {}, ""});
-    EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.err, "");  // no progress line: standard error is not a terminal
+// The rows that a processor with `features` cannot run, and what each lacks.
+std::map<std::string, std::string> unavailable_on(const CpuFeatures& features) {
     std::map<std::string, std::string> unavailable;
     for (const Row& row : every_row()) {
-        if (!can_run_row(row, detect_cpu_features())) unavailable[row.name] = missing_for(row);
+        if (!can_run_row(row, features)) unavailable[row.name] = features_text(missing_for(row, features));
     }
-    EXPECT_EQ(stats_table_problems(run.out, unavailable), std::vector<std::string>{});
+    return unavailable;
 }
 
-// A Core 2, emulated: no SSE4.1, no LZCNT (whose encoding it would run as
-// BSR), no AVX-512. Those rows are marked, never run; the others are timed.
-TEST(EndToEndStats, ProcessorWithoutSse41LzcntOrAvx512) {
+// A Core 2 as qemu emulates it: SSE2 to SSSE3, no SSE4.1, LZCNT, AVX or
+// AVX-512, and no OSXSAVE.
+const CpuFeatures core2{feature::sse2 | feature::sse3 | feature::ssse3};
+
+TEST(EndToEndStats, ShortRealRun) {
+    const ChildResult run = run_child({{BSR_LATENCY_STATS_PATH, "--repeat", "21"}, {}, ""});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.err, "");  // no progress line: standard error is not a terminal
+    EXPECT_EQ(stats_table_problems(run.out, unavailable_on(detect_cpu_features())),
+              std::vector<std::string>{});
+}
+
+// A Core 2, emulated: the rows that need SSE4.1, LZCNT (whose encoding it
+// would run as BSR), AVX2 or AVX-512 are marked, never run; the others
+// are timed. Too few rounds for a steady median: the run says so.
+TEST(EndToEndStats, ProcessorWithoutSse41LzcntOrAvx) {
     ASSERT_STRNE(QEMU_X86_64_PATH, "") << "qemu-x86_64 (Debian's qemu-user) is not installed";
     const ChildResult run = run_child(
         {{QEMU_X86_64_PATH, "-cpu", "core2duo", BSR_LATENCY_STATS_PATH, "--repeat", "1"}, {}, ""});
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(stats_table_problems(run.out, {{"sse_insext_pbsrd", "SSE4.1"},
-                                             {"sse_insext_pbsrd_half", "SSE4.1"},
-                                             {"sse_cvtdq2ps_pbsrd_msbcare_sse41", "SSE4.1"},
-                                             {"sse_cvtdq2ps_pbsrd_bothcare_sse41", "SSE4.1"},
-                                             {"gpr_lzcnt", "LZCNT"},
-                                             {"avx512_nothing", "AVX-512F"},
-                                             {"avx512_vplzcntd_pbsrd", "AVX-512CD"},
-                                             {"avx512_vcvtudq2ps_pbsrd_rz", "AVX-512F"}}),
-              std::vector<std::string>{});
+    EXPECT_NE(run.err.find("warning: 1 rounds are too few"), std::string::npos) << run.err;
+    EXPECT_EQ(stats_table_problems(run.out, unavailable_on(core2)), std::vector<std::string>{});
 }
 
 // Progress on a terminal, whatever the format; never in the output.
 TEST(EndToEndStats, ProgressOnlyWhenStandardErrorIsATerminal) {
     for (const char* format : {"table", "csv", "json"}) {
         SCOPED_TRACE(format);
-        ChildSpec spec{{BSR_LATENCY_STATS_PATH, "--repeat", "3", "--format", format, "gpr_bsr"},
+        ChildSpec spec{{BSR_LATENCY_STATS_PATH, "--repeat", "21", "--format", format, "gpr_bsr"},
                        {}, ""};
         spec.stderr_on_terminal = true;
         ChildResult run = run_child(spec);
         EXPECT_EQ(run.exit_status, 0);
-        EXPECT_NE(run.err.find("round 3 of 3"), std::string::npos) << run.err;
-        EXPECT_EQ(run.out.find("round 1 of 3"), std::string::npos);
+        EXPECT_NE(run.err.find("round 21 of 21"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out.find("round 1 of 21"), std::string::npos);
     }
 }
 
@@ -162,7 +162,8 @@ TEST(EndToEndStats, BadArgumentIsReportedWithStatusTwo) {
     const ChildResult run = run_child({{BSR_LATENCY_STATS_PATH, "--repeat", "0"}, {}, ""});
     EXPECT_EQ(run.exit_status, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find("--repeat 0"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("--repeat"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("(see --help)"), std::string::npos) << run.err;
 }
 
 }  // namespace

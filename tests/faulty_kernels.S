@@ -1,38 +1,44 @@
 /*
- * Deliberately broken kernels that the checked call must catch: each
- * returns the right count but breaks the contract in one way.
+ * Deliberately broken code that the kernel checks must catch: kernels that
+ * return the right count but break the contract in one way each, and a
+ * throughput kernel whose two chains share their chain value.
  */
-    .intel_syntax noprefix
-    .text
+#include "roles.h"
 
-    .globl clobbers_rbx            /* a callee-saved register */
-clobbers_rbx:
+    .intel_syntax noprefix
+#include "asm_support.inc"
+#include "steps.inc"
+
+    .text
+    FUNCTION(clobbers_rbx)             /* a callee-saved register */
     mov ebx, 1
     mov eax, 200000
     ret
 
-    .globl clobbers_xmm6           /* callee-saved under Windows x64 */
-clobbers_xmm6:
+    FUNCTION(clobbers_xmm6)            /* callee-saved under Windows x64 */
     pxor xmm6, xmm6
     mov eax, 200000
     ret
 
-    .globl writes_stack            /* a spill below the return slot */
-writes_stack:
+    FUNCTION(writes_stack)             /* a spill below the return slot */
     push rbx
     pop rbx
     mov eax, 200000
     ret
 
-    .globl writes_k1                /* an opmask register */
-writes_k1:
+    FUNCTION(writes_k1)                /* an opmask register */
     kxnorw k1, k1, k1
     mov eax, 200000
     ret
 
-    .globl forgets_vzeroupper       /* as a zmm kernel: leaves the upper state */
-forgets_vzeroupper:
+    FUNCTION(forgets_vzeroupper)       /* VEX code that leaves the upper state dirty */
+    vpcmpeqd ymm1, ymm1, ymm1
     mov eax, 200000
     ret
 
-    .section .note.GNU-stack, "", @progbits
+    /* nocare on two chains that both carry xmm0 */
+    START_KERNELS
+    THROUGHPUT_KERNEL chains_share_x, xmm, LOAD_CHAIN, STEP_SSE_CVTDQ2PS_PBSRD_NOCARE, XT, 2, \
+        f32_exponent_bias, , , 16, xmm15, xmm14, xmm13, xmm0, xmm1, xmm0, xmm2
+
+    END_KERNELS

@@ -1,20 +1,23 @@
-// Each kernel called through the checked call: the count it returns, the
-// registers, stack and memory it must leave alone, and the chain value it
-// ends with.
+// Every hand-written kernel of the registry called through the checked
+// call: the count it returns, the registers, stack and memory it must leave
+// alone, the chain value it ends with, and a clean upper state after VEX
+// and EVEX code.
 #include <gtest/gtest.h>
+
+#include <cpuid.h>
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "checked_call.h"
 #include "kernels.h"
-#if BSR_HAVE_SIMDE
-#include "simde_kernel.h"
-#endif
 #include "processor_support.h"
 #include "roles.h"
+#include "registry_rows.h"
+#include "run_table.h"
 
 extern "C" std::uint32_t clobbers_rbx();
 extern "C" std::uint32_t clobbers_xmm6();
@@ -22,144 +25,50 @@ extern "C" std::uint32_t writes_stack();
 extern "C" std::uint32_t writes_k1();
 extern "C" std::uint32_t forgets_vzeroupper();
 
-// The clobber lists below come from the roles, so the roles themselves must
-// stay within the registers that both conventions let a callee change.
-static_assert(ROLE_M_XMM == 0, "PBLENDVB reads its selector from xmm0");
-static_assert(ROLE_X_XMM <= 5 && ROLE_T_XMM <= 5 && ROLE_U_XMM <= 5 && ROLE_K127_XMM <= 5 &&
-                  ROLE_K31_XMM <= 5 && ROLE_K1023_XMM <= 5 && ROLE_K158_XMM <= 5 &&
-                  ROLE_KNIB_LO_XMM <= 5 && ROLE_KNIB_HI_XMM <= 5 && ROLE_KBYTE_POS_XMM <= 5,
-              "vector roles must be among xmm0-xmm5");
-static_assert(ROLE_A_GPR <= 2 && ROLE_S_GPR <= 2 && ROLE_C_GPR <= 2,
-              "general roles must be among eax, ecx, edx");
-
 namespace {
 
-constexpr std::uint32_t steps_per_call = 200000;
-
-struct Clobbers {
-    std::vector<int> gprs = {};  // besides rax, which carries the count
-    std::vector<int> xmms = {};
-    std::vector<int> zmms = {};  // zmm16-31 that a zmm kernel writes
-    bool zmm_kernel = false;  // its VZEROUPPER zeroes bits 128-511 of zmm0-15
-    // Throughput kernels save registers below the return slot and count
-    // the steps of all their chains.
-    bool saves_on_stack = false;
-    std::uint64_t returns = 200000;
-};
-
-bool listed(const std::vector<int>& list, int r) {
-    for (int x : list) {
-        if (x == r) return true;
-    }
-    return false;
-}
-
-// What a checked_call_avx512 recorded beyond the xmm view: the upper
-// halves of zmm0-15 (unchanged, or zero after a zmm kernel's VZEROUPPER),
-// zmm16-31 and the opmask registers (unchanged).
-std::vector<std::string> zmm_violations(const MachineState& before, const MachineState& after,
-                                        const Clobbers& clobbers) {
-    std::vector<std::string> problems;
-    for (int r = 0; r < 32; ++r) {
-        if (listed(clobbers.zmms, r)) continue;
-        for (std::size_t lane = r < 16 ? 4 : 0; lane < 16; ++lane) {
-            const std::uint32_t expected =
-                r < 16 && clobbers.zmm_kernel ? 0 : before.zmm[static_cast<std::size_t>(r)][lane];
-            if (after.zmm[static_cast<std::size_t>(r)][lane] != expected) {
-                problems.push_back("zmm" + std::to_string(r) + " lane " + std::to_string(lane) +
-                                   (expected == 0 ? " not cleared" : " changed"));
-                break;
-            }
-        }
-    }
-    for (std::size_t k = 0; k < 8; ++k) {
-        if ((after.k[k] & 0xFFFF) != (before.k[k] & 0xFFFF)) {
-            // Built up in steps: GCC 12 warns falsely (-Wrestrict) on "k" + string.
-            std::string problem(1, 'k');
-            problem += std::to_string(k);
-            problem += " changed";
-            problems.push_back(problem);
-        }
-    }
-    return problems;
-}
-
-// Every way in which `after` breaks the kernel contract, given the
-// registers the kernel may write.
-std::vector<std::string> contract_violations(const MachineState& before,
-                                             const MachineState& after,
-                                             const Clobbers& clobbers) {
-    std::vector<std::string> problems;
-    if (after.gpr[rax] != clobbers.returns) {
-        problems.push_back("returned " + std::to_string(after.gpr[rax]));
-    }
-    for (int r = 0; r < 16; ++r) {
-        if (r == rax || r == rsp || listed(clobbers.gprs, r)) continue;
-        if (after.gpr[r] != before.gpr[r]) problems.push_back("gpr " + std::to_string(r) + " changed");
-    }
-    if (after.gpr[rsp] != after.rsp_at_call) problems.push_back("rsp changed");
-    for (int r = 0; r < 16; ++r) {
-        if (listed(clobbers.xmms, r)) continue;
-        if (after.xmm[r] != before.xmm[r]) problems.push_back("xmm" + std::to_string(r) + " changed");
-    }
-    constexpr std::uint32_t mxcsr_control_bits = 0xFFC0;
-    if ((after.mxcsr & mxcsr_control_bits) != (before.mxcsr & mxcsr_control_bits)) {
-        problems.push_back("MXCSR control bits changed");
-    }
-    for (std::uint8_t byte : after.stack_below_return_slot) {
-        if (!clobbers.saves_on_stack && byte != STACK_PATTERN) {
-            problems.push_back("stack below the return slot written");
-            break;
-        }
-    }
-    return problems;
-}
-
-MachineState call(kernel_fn kernel, const MachineState& before) {
-    MachineState after{};
-    checked_call(kernel, &before, &after);
-    return after;
-}
-
-MachineState call_avx512(kernel_fn kernel, const MachineState& before) {
-    MachineState after{};
-    checked_call_avx512(kernel, &before, &after);
-    return after;
-}
-
-Lanes chain_after_baseline(const Lanes& addend) {
-    Lanes x{};
-    for (int lane = 0; lane < 4; ++lane) x[lane] = chain_start[lane] + steps_per_call * addend[lane];
-    return x;
-}
-
-struct KernelCase {
-    const char* name;
-    kernel_fn kernel;
-    Isa needs;
-    Clobbers clobbers;
-    // The chain value at the end of the call, given the seed.
-    std::function<void(const MachineState& before, const MachineState& after)> check_chain;
-};
-
-// The chain of every full bit scan after 200000 steps from {2, 5, 9, 11}.
+// The chain of every whole bit scan after 200000 steps from {2, 5, 9, 11}.
 const Lanes scanned_chain_end{3963145, 3963198, 3963240, 3963250};
 
-void ends_with_scanned_chain(const MachineState&, const MachineState& after) {
-    EXPECT_EQ(after.xmm[ROLE_X_XMM], scanned_chain_end);
+bool evex(const Row& row) {
+    return row.bank == Bank::exmm || row.bank == Bank::eymm || row.bank == Bank::zmm;
 }
 
-// The zmm rows broadcast chain_start: lane i runs the chain of lane i % 4.
-void ends_with_scanned_chain_in_16_lanes(const MachineState&, const MachineState& after) {
-    for (std::size_t lane = 0; lane < 16; ++lane) {
-        EXPECT_EQ(after.zmm[ROLE_ZX_ZMM][lane], scanned_chain_end[lane % 4]) << "lane " << lane;
+// The widest state this processor lets the checked call move.
+Recorded widest_here() {
+    if (this_processor_runs(feature::avx512f)) return Recorded::zmm;
+    if (this_processor_runs(feature::avx)) return Recorded::ymm;
+    return Recorded::xmm;
+}
+
+std::vector<const Row*> hand_written_rows_here() {
+    std::vector<const Row*> rows;
+    for (const Row* row : hand_written_rows()) {
+        if (this_processor_runs(row->needs)) rows.push_back(row);
     }
+    return rows;
 }
 
-constexpr std::uint32_t mxcsr_flags = 0x3F, precision_flag = 0x20;
+// The `width` lanes of vector register `n` (or general register n, one lane).
+std::vector<std::uint32_t> lanes_of(const MachineState& s, const Row& row, int n) {
+    const auto r = static_cast<std::size_t>(n);
+    if (row.bank == Bank::gpr) return {static_cast<std::uint32_t>(s.gpr[r])};
+    if (row.width == 4 && n < 16) return {s.xmm[r].begin(), s.xmm[r].end()};
+    return {s.zmm[r].begin(), s.zmm[r].begin() + row.width};
+}
 
-// One step of sse_cvtdq2ps_only on one lane, in C++: x plus the bits of
-// float(x), which converts under the same round-to-nearest MXCSR.
+int role_register(const Row& row, int role) {
+    if (row.bank == Bank::gpr) return role == ROLE_X_XMM ? ROLE_A_GPR : ROLE_S_GPR;
+    return role + (evex(row) ? ROLE_EVEX_OFFSET : 0);
+}
+
+constexpr std::uint32_t steps = 200000;
+
+// What the chain of a row that is no whole bit scan ends at, given the
+// registers it started with. The baselines add their never-written T (S)
+// at every step; the conversions as specified.
+using ChainEnd = std::function<std::vector<std::uint32_t>(const Row&, const MachineState&)>;
+
 std::uint32_t cvtdq2ps_step(std::uint32_t x) {
     const float converted = static_cast<float>(static_cast<std::int32_t>(x));
     std::uint32_t bits;
@@ -167,98 +76,64 @@ std::uint32_t cvtdq2ps_step(std::uint32_t x) {
     return x + bits;
 }
 
-std::vector<KernelCase> kernel_cases() {
-    const int x = ROLE_X_XMM, t = ROLE_T_XMM, u = ROLE_U_XMM, m = ROLE_M_XMM;
-    const int k127 = ROLE_K127_XMM, k31 = ROLE_K31_XMM, k1023 = ROLE_K1023_XMM;
-    return {
-        {"gpr_nothing", gpr_nothing, Isa::base, {{ROLE_C_GPR, ROLE_A_GPR}, {}},
-         [](const MachineState& before, const MachineState& after) {
-             // S is eax on entry; it is never written, so A grows by it every step.
-             const auto s = static_cast<std::uint32_t>(before.gpr[ROLE_S_GPR]);
-             EXPECT_EQ(after.gpr[ROLE_A_GPR], std::uint32_t(2 + steps_per_call * s));
-         }},
-        {"gpr_bsr", gpr_bsr, Isa::base, {{ROLE_C_GPR, ROLE_A_GPR, ROLE_S_GPR}, {}},
-         [](const MachineState&, const MachineState& after) {
-             EXPECT_EQ(after.gpr[ROLE_A_GPR], scanned_chain_end[0]);
-         }},
-        {"sse_nothing", sse_nothing, Isa::sse2, {{ROLE_C_GPR}, {x}},
-         [](const MachineState& before, const MachineState& after) {
-             EXPECT_EQ(after.xmm[ROLE_X_XMM], chain_after_baseline(before.xmm[ROLE_T_XMM]));
-         }},
-        {"sse_cvtdq2ps_only", sse_cvtdq2ps_only, Isa::sse2, {{ROLE_C_GPR}, {x, t}},
-         [](const MachineState&, const MachineState& after) {
-             Lanes expected{2, 5, 9, 11};
-             for (std::uint32_t& lane : expected) {
-                 for (std::uint32_t step = 0; step < steps_per_call; ++step) lane = cvtdq2ps_step(lane);
+const std::map<std::string, ChainEnd>& other_chain_ends() {
+    static const std::map<std::string, ChainEnd> ends{
+        {"sse_cvtdq2ps_only",
+         [](const Row&, const MachineState&) {
+             std::vector<std::uint32_t> x{2, 5, 9, 11};
+             for (std::uint32_t& lane : x) {
+                 for (std::uint32_t s = 0; s < steps; ++s) lane = cvtdq2ps_step(lane);
              }
-             EXPECT_EQ(after.xmm[ROLE_X_XMM], expected);
-             EXPECT_EQ(after.mxcsr & mxcsr_flags, precision_flag);
+             return x;
          }},
-        {"sse_cvtps2dq_only", sse_cvtps2dq_only, Isa::sse2, {{ROLE_C_GPR}, {x, t}},
-         [](const MachineState&, const MachineState& after) {
-             EXPECT_EQ(after.xmm[ROLE_X_XMM], (Lanes{0, 0, 0, 0}));
-             EXPECT_EQ(after.mxcsr & mxcsr_flags, 0u);
+        {"sse_cvtps2dq_only",
+         [](const Row&, const MachineState&) { return std::vector<std::uint32_t>{0, 0, 0, 0}; }},
+        // Doubling every step, the lanes reach 2^32 = 0 by step 32.
+        {"sse_cvtdq2ps_cvtps2dq",
+         [](const Row&, const MachineState&) { return std::vector<std::uint32_t>{0, 0, 0, 0}; }},
+        // Lane 0 adds the low half of 2.0 (zero); lane 1 cycles with period
+        // 4; lanes 2 and 3 never repeat: not checked.
+        {"sse_cvtdq2pd_only",
+         [](const Row&, const MachineState& after) {
+             return std::vector<std::uint32_t>{2, 5, after.xmm[ROLE_X_XMM][2],
+                                               after.xmm[ROLE_X_XMM][3]};
          }},
-        {"sse_cvtdq2ps_cvtps2dq", sse_cvtdq2ps_cvtps2dq, Isa::sse2, {{ROLE_C_GPR}, {x, t, u}},
-         [](const MachineState&, const MachineState& after) {
-             // Doubling every step, the lanes reach 2^32 = 0 by step 32.
-             EXPECT_EQ(after.xmm[ROLE_X_XMM], (Lanes{0, 0, 0, 0}));
-             EXPECT_EQ(after.mxcsr & mxcsr_flags, 0u);
+        // Lanes 2 and 3 of T are never written: their entry values are
+        // added at every step.
+        {"sse_insext_pbsrd_half",
+         [](const Row&, const MachineState& before) {
+             const Lanes& t = before.xmm[ROLE_T_XMM];
+             return std::vector<std::uint32_t>{scanned_chain_end[0], scanned_chain_end[1],
+                                               9 + steps * t[2], 11 + steps * t[3]};
          }},
-        {"sse_cvtdq2pd_only", sse_cvtdq2pd_only, Isa::sse2, {{ROLE_C_GPR}, {x, t}},
-         [](const MachineState&, const MachineState& after) {
-             // Lane 0 adds the low half of 2.0 (zero); lane 1 cycles with period 4.
-             EXPECT_EQ(after.xmm[ROLE_X_XMM][0], 2u);
-             EXPECT_EQ(after.xmm[ROLE_X_XMM][1], 5u);
-             EXPECT_EQ(after.mxcsr & mxcsr_flags, 0u);
-         }},
-        {"sse_insext_pbsrd", sse_insext_pbsrd, Isa::sse41, {{ROLE_C_GPR, ROLE_S_GPR}, {x, t}},
-         ends_with_scanned_chain},
-        {"sse_insext_pbsrd_half", sse_insext_pbsrd_half, Isa::sse41, {{ROLE_C_GPR, ROLE_S_GPR}, {x, t}},
-         [](const MachineState& before, const MachineState& after) {
-             // Lanes 2 and 3 of T are never written: their entry values are
-             // added at every step.
-             const Lanes& t_in = before.xmm[ROLE_T_XMM];
-             EXPECT_EQ(after.xmm[ROLE_X_XMM],
-                       (Lanes{scanned_chain_end[0], scanned_chain_end[1],
-                              9 + steps_per_call * t_in[2], 11 + steps_per_call * t_in[3]}));
-         }},
-        {"sse_cvtdq2ps_pbsrd_nocare", sse_cvtdq2ps_pbsrd_nocare, Isa::sse2, {{ROLE_C_GPR}, {x, t, k127}},
-         ends_with_scanned_chain},
-        {"sse_cvtdq2ps_pbsrd_msbcare_sse2", sse_cvtdq2ps_pbsrd_msbcare_sse2, Isa::sse2,
-         {{ROLE_C_GPR}, {x, t, u, k127, k31}}, ends_with_scanned_chain},
-        {"sse_cvtdq2ps_pbsrd_msbcare_sse41", sse_cvtdq2ps_pbsrd_msbcare_sse41, Isa::sse41,
-         {{ROLE_C_GPR}, {x, t, m, k127, k31}}, ends_with_scanned_chain},
-        {"sse_cvtdq2ps_pbsrd_roundcare", sse_cvtdq2ps_pbsrd_roundcare, Isa::sse2,
-         {{ROLE_C_GPR}, {x, t, u, k127}}, ends_with_scanned_chain},
-        {"sse_cvtdq2ps_pbsrd_bothcare_sse41", sse_cvtdq2ps_pbsrd_bothcare_sse41, Isa::sse41,
-         {{ROLE_C_GPR}, {x, t, u, m, k127, k31}}, ends_with_scanned_chain},
-        {"sse_cvtdq2pd_pbsrd_nocare", sse_cvtdq2pd_pbsrd_nocare, Isa::sse2,
-         {{ROLE_C_GPR}, {x, t, u, k1023}}, ends_with_scanned_chain},
-        {"gpr_lzcnt", gpr_lzcnt, Isa::lzcnt, {{ROLE_C_GPR, ROLE_A_GPR, ROLE_S_GPR}, {}},
-         [](const MachineState&, const MachineState& after) {
-             EXPECT_EQ(after.gpr[ROLE_A_GPR], scanned_chain_end[0]);
-         }},
-        {"sse_cvtdq2ps_pbsrd_clampcare", sse_cvtdq2ps_pbsrd_clampcare, Isa::sse2,
-         {{ROLE_C_GPR}, {x, t, u, k127, ROLE_K158_XMM}}, ends_with_scanned_chain},
-        {"sse_pshufb_pbsrd", sse_pshufb_pbsrd, Isa::ssse3,
-         {{ROLE_C_GPR}, {x, t, u, ROLE_KNIB_LO_XMM, ROLE_KNIB_HI_XMM, ROLE_KBYTE_POS_XMM}},
-         ends_with_scanned_chain},
-        {"avx512_nothing", avx512_nothing, Isa::avx512f,
-         {{ROLE_C_GPR}, {}, {ROLE_ZX_ZMM}, true},
-         [](const MachineState& before, const MachineState& after) {
-             for (std::size_t lane = 0; lane < 16; ++lane) {
-                 EXPECT_EQ(after.zmm[ROLE_ZX_ZMM][lane],
-                           chain_start[lane % 4] + steps_per_call * before.zmm[ROLE_ZT_ZMM][lane]);
-             }
-         }},
-        {"avx512_vplzcntd_pbsrd", avx512_vplzcntd_pbsrd, Isa::avx512cd,
-         {{ROLE_C_GPR}, {}, {ROLE_ZX_ZMM, ROLE_ZT_ZMM, ROLE_ZK31_ZMM}, true},
-         ends_with_scanned_chain_in_16_lanes},
-        {"avx512_vcvtudq2ps_pbsrd_rz", avx512_vcvtudq2ps_pbsrd_rz, Isa::avx512f,
-         {{ROLE_C_GPR}, {}, {ROLE_ZX_ZMM, ROLE_ZT_ZMM, ROLE_ZK127_ZMM}, true},
-         ends_with_scanned_chain_in_16_lanes},
     };
+    return ends;
+}
+
+// The end of the row's latency chain from `before`; `after` for the rows
+// whose end is partly unknown.
+std::vector<std::uint32_t> expected_chain_end(const Row& row, const MachineState& before,
+                                              const MachineState& after) {
+    if (row.scan != nullptr) {
+        std::vector<std::uint32_t> end;
+        for (unsigned lane = 0; lane < row.width; ++lane) end.push_back(scanned_chain_end[lane % 4]);
+        return end;
+    }
+    const std::string name = row.name;
+    if (name.ends_with("_nothing")) {
+        const std::vector<std::uint32_t> t = lanes_of(before, row, role_register(row, ROLE_T_XMM));
+        std::vector<std::uint32_t> end;
+        for (unsigned lane = 0; lane < row.width; ++lane) {
+            end.push_back(chain_start[lane % 4] + steps * t[lane]);
+        }
+        return end;
+    }
+    const auto found = other_chain_ends().find(name);
+    if (found == other_chain_ends().end()) {
+        ADD_FAILURE() << name << ": no known chain end";
+        return {};
+    }
+    return found->second(row, name == "sse_cvtdq2pd_only" ? after : before);
 }
 
 struct Seed {
@@ -267,35 +142,19 @@ struct Seed {
 };
 const Seed seeds[] = {{"zeros", zero_seed}, {"pattern", pattern_seed}};
 
-TEST(KernelContract, EveryKernelKeepsTheContractAndEndsItsChain) {
-    for (const KernelCase& kernel : kernel_cases()) {
-        if (kernel.clobbers.zmm_kernel || !this_processor_runs(kernel.needs)) continue;
-        for (const Seed& seed : seeds) {
-            SCOPED_TRACE(std::string(kernel.name) + " with " + seed.name);
-            const MachineState before = seed.make();
-            const MachineState after = call(kernel.kernel, before);
-            EXPECT_EQ(contract_violations(before, after, kernel.clobbers),
-                      std::vector<std::string>{});
-            kernel.check_chain(before, after);
-        }
-    }
-}
+const void* address(std::uint32_t (*kernel)()) { return reinterpret_cast<const void*>(kernel); }
 
-// With the zmm state seeded too: the upper halves of zmm0-15, zmm16-31 and
-// the opmask registers, which only the zmm kernels may write, and those
-// only as their roles and VZEROUPPER allow.
-TEST(KernelContract, EveryKernelKeepsTheZmmStateAndOpmasks) {
-    SKIP_UNLESS_PROCESSOR_RUNS(Isa::avx512f);
-    for (const KernelCase& kernel : kernel_cases()) {
-        if (!this_processor_runs(kernel.needs)) continue;
+TEST(KernelContract, EveryLatencyKernelKeepsTheContractAndEndsItsChain) {
+    const Recorded recorded = widest_here();
+    for (const Row* row : hand_written_rows_here()) {
         for (const Seed& seed : seeds) {
-            SCOPED_TRACE(std::string(kernel.name) + " with " + seed.name);
+            SCOPED_TRACE(std::string(row->name) + " with " + seed.name);
             const MachineState before = seed.make();
-            const MachineState after = call_avx512(kernel.kernel, before);
-            EXPECT_EQ(contract_violations(before, after, kernel.clobbers),
+            const MachineState after = call_checked(address(row->kernel), before, recorded);
+            EXPECT_EQ(contract_violations(before, after, latency_kernel_contract(evex(*row)), recorded),
                       std::vector<std::string>{});
-            EXPECT_EQ(zmm_violations(before, after, kernel.clobbers), std::vector<std::string>{});
-            kernel.check_chain(before, after);
+            EXPECT_EQ(lanes_of(after, *row, role_register(*row, ROLE_X_XMM)),
+                      expected_chain_end(*row, before, after));
         }
     }
 }
@@ -303,10 +162,9 @@ TEST(KernelContract, EveryKernelKeepsTheZmmStateAndOpmasks) {
 Lanes lanes_of(const std::uint32_t* vector) { return {vector[0], vector[1], vector[2], vector[3]}; }
 
 TEST(KernelContract, ConstantBlockIsUnchangedAfterEveryKernel) {
-    for (const KernelCase& kernel : kernel_cases()) {
-        if (kernel.clobbers.zmm_kernel || !this_processor_runs(kernel.needs)) continue;
-        SCOPED_TRACE(kernel.name);
-        call(kernel.kernel, pattern_seed());
+    for (const Row* row : hand_written_rows_here()) {
+        SCOPED_TRACE(row->name);
+        call_checked(address(row->kernel), pattern_seed(), widest_here());
         EXPECT_EQ(lanes_of(chain_start), (Lanes{2, 5, 9, 11}));
         EXPECT_EQ(lanes_of(top_bit_index), (Lanes{31, 31, 31, 31}));
         EXPECT_EQ(lanes_of(f32_exponent_bias), (Lanes{127, 127, 127, 127}));
@@ -314,10 +172,45 @@ TEST(KernelContract, ConstantBlockIsUnchangedAfterEveryKernel) {
     }
 }
 
-// The check itself must catch what it is there to catch.
+// Under System V the throughput kernels must keep rbx, rbp and r12-r15,
+// and they do: the chains kept there are restored and cannot be read.
+// Every other chain can: from zeros, at least K registers (one for a gpr
+// row) hold the end of the latency chain.
+TEST(ThroughputKernels, KeepTheConventionAndEveryChainEndsWhereTheLatencyChainEnds) {
+    const Recorded recorded = widest_here();
+    for (const Row* row : hand_written_rows_here()) {
+        for (const Seed& seed : seeds) {
+            SCOPED_TRACE(std::string(row->name) + " with " + seed.name);
+            const MachineState before = seed.make();
+            const MachineState after = call_checked(address(row->throughput), before, recorded);
+            EXPECT_EQ(contract_violations(before, after,
+                                          convention_contract(false, std::uint64_t{steps} * row->chains),
+                                          recorded),
+                      std::vector<std::string>{});
+            if (seed.make != zero_seed) continue;
+            const MachineState latency = call_checked(address(row->kernel), before, recorded);
+            const std::vector<std::uint32_t> end =
+                lanes_of(latency, *row, role_register(*row, ROLE_X_XMM));
+            const int registers = row->bank == Bank::gpr ? 16 : evex(*row) ? 32 : 16;
+            // VZEROUPPER has zeroed all but the low 128 bits of registers 0 to 15.
+            const auto low = [&](std::vector<std::uint32_t> lanes, int r) {
+                if (row->bank != Bank::gpr && r < 16) lanes.resize(std::min<std::size_t>(lanes.size(), 4));
+                return lanes;
+            };
+            unsigned ending_there = 0;
+            for (int r = 0; r < registers; ++r) {
+                if (row->bank == Bank::gpr && (r == rsp || r == rax)) continue;
+                ending_there += low(lanes_of(after, *row, r), r) == low(end, r);
+            }
+            EXPECT_GE(ending_there, row->bank == Bank::gpr ? 1U : row->chains);
+        }
+    }
+}
+
+// The checks themselves must catch what they are there to catch.
 TEST(KernelContract, CheckedCallCatchesBrokenKernels) {
     struct Broken {
-        kernel_fn kernel;
+        std::uint32_t (*kernel)();
         std::string problem;
     };
     const Broken broken[] = {
@@ -327,184 +220,44 @@ TEST(KernelContract, CheckedCallCatchesBrokenKernels) {
     };
     for (const Broken& b : broken) {
         const MachineState before = pattern_seed();
-        EXPECT_EQ(contract_violations(before, call(b.kernel, before), Clobbers{}),
+        EXPECT_EQ(contract_violations(before, call_checked(address(b.kernel), before, Recorded::xmm),
+                                      latency_kernel_contract(false), Recorded::xmm),
                   std::vector<std::string>{b.problem});
     }
-}
-
-}  // namespace
-
-namespace {
-
-TEST(KernelContract, ZmmCheckCatchesBrokenKernels) {
-    SKIP_UNLESS_PROCESSOR_RUNS(Isa::avx512f);
+    // Under Windows x64, xmm6 is the callee's to keep even in a throughput kernel.
     const MachineState before = pattern_seed();
-    EXPECT_EQ(zmm_violations(before, call_avx512(writes_k1, before), Clobbers{}),
+    EXPECT_EQ(contract_violations(before, call_checked(address(clobbers_xmm6), before, Recorded::xmm),
+                                  convention_contract(true, 200000), Recorded::xmm),
+              std::vector<std::string>{"xmm6 changed"});
+}
+
+TEST(KernelContract, ZmmCheckCatchesAnOpmaskWritten) {
+    SKIP_UNLESS_PROCESSOR_RUNS(feature::avx512f);
+    const MachineState before = pattern_seed();
+    EXPECT_EQ(contract_violations(before, call_checked(address(writes_k1), before, Recorded::zmm),
+                                  latency_kernel_contract(true), Recorded::zmm),
               std::vector<std::string>{"k1 changed"});
-    std::vector<std::string> not_cleared;
-    for (int r = 0; r < 16; ++r) not_cleared.push_back("zmm" + std::to_string(r) + " lane 4 not cleared");
-    EXPECT_EQ(zmm_violations(before, call_avx512(forgets_vzeroupper, before), {{}, {}, {}, true}),
-              not_cleared);
 }
 
-}  // namespace
-
-namespace {
-
-// Throughput kernels, called as the stats tool calls them. Under System V
-// only rbx, rbp and r12-r15 must come back, and they do: the chains kept
-// there are restored and cannot be read, every other chain can.
-enum class Bank { gpr, xmm, zmm };
-
-struct ThroughputCase {
-    const char* name;
-    kernel_fn kernel;
-    Isa needs;
-    std::uint32_t chains;
-    Bank bank;
-    std::vector<int> chain_registers;  // X (or A) of each chain that can be read after the call
-    // Its value at the end, given the seed: lanes of X (A in lane 0).
-    std::function<ZmmLanes(const MachineState& before, int chain_register)> end;
-};
-
-ZmmLanes widened(const Lanes& lanes) {
-    ZmmLanes wide{};
-    for (std::size_t i = 0; i < 16; ++i) wide[i] = lanes[i % 4];
-    return wide;
+// XGETBV with ECX=1 tells which state components are in use: after a
+// VZEROUPPER the upper halves of ymm0-15 (bit 2) and zmm0-15 (bit 6) are not.
+bool xgetbv1_here() {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return this_processor_runs(feature::avx) && __get_cpuid_count(0xD, 1, &eax, &ebx, &ecx, &edx) &&
+           (eax & (1U << 2)) != 0;
 }
+constexpr std::uint32_t upper_halves_in_use = (1U << 2) | (1U << 6);
 
-std::vector<int> every_other(int first, int last) {
-    std::vector<int> registers;
-    for (int r = first; r <= last; r += 2) registers.push_back(r);
-    return registers;
-}
-
-std::vector<int> every_third(int first, int count) {
-    std::vector<int> registers;
-    for (int c = 0; c < count; ++c) registers.push_back(first + 3 * c);
-    return registers;
-}
-
-std::vector<ThroughputCase> throughput_cases() {
-    const auto scanned = [](const MachineState&, int) { return widened(scanned_chain_end); };
-    const auto scanned_word = [](const MachineState&, int) {
-        return widened(splat(scanned_chain_end[0]));
-    };
-    const std::vector<int> a13_visible{rdx, rsi, rdi, r8, r9, r10, r11};
-    const std::vector<int> as7_visible{rdx, rsi, r8, r10};
-    const Bank gpr = Bank::gpr, xmm = Bank::xmm, zmm = Bank::zmm;
-    return {
-        {"gpr_nothing", gpr_nothing_throughput, Isa::base, 13, gpr, a13_visible,
-         [](const MachineState& before, int) {
-             return widened(splat(std::uint32_t(2 + steps_per_call * before.gpr[rax])));
-         }},
-        {"gpr_bsr", gpr_bsr_throughput, Isa::base, 7, gpr, as7_visible, scanned_word},
-        {"gpr_lzcnt", gpr_lzcnt_throughput, Isa::lzcnt, 7, gpr, as7_visible, scanned_word},
-        {"sse_nothing", sse_nothing_throughput, Isa::sse2, 15, xmm,
-         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14},
-         [](const MachineState& before, int) {
-             return widened(chain_after_baseline(before.xmm[15]));
-         }},
-        {"sse_cvtdq2ps_only", sse_cvtdq2ps_only_throughput, Isa::sse2, 8, xmm,
-         every_other(0, 14),
-         [](const MachineState&, int) {
-             Lanes expected{2, 5, 9, 11};
-             for (std::uint32_t& lane : expected) {
-                 for (std::uint32_t step = 0; step < steps_per_call; ++step) lane = cvtdq2ps_step(lane);
-             }
-             return widened(expected);
-         }},
-        {"sse_cvtps2dq_only", sse_cvtps2dq_only_throughput, Isa::sse2, 8, xmm, every_other(0, 14),
-         [](const MachineState&, int) { return widened(splat(0)); }},
-        {"sse_cvtdq2ps_cvtps2dq", sse_cvtdq2ps_cvtps2dq_throughput, Isa::sse2, 5, xmm,
-         every_third(0, 5), [](const MachineState&, int) { return widened(splat(0)); }},
-        {"sse_insext_pbsrd", sse_insext_pbsrd_throughput, Isa::sse41, 8, xmm, every_other(0, 14),
-         scanned},
-        {"sse_insext_pbsrd_half", sse_insext_pbsrd_half_throughput, Isa::sse41, 8, xmm,
-         every_other(0, 14),
-         [](const MachineState& before, int x) {
-             // Each chain's T, the register after its X, adds its entry lanes 2 and 3.
-             const Lanes& t = before.xmm[static_cast<std::size_t>(x + 1)];
-             return widened({scanned_chain_end[0], scanned_chain_end[1],
-                             9 + steps_per_call * t[2], 11 + steps_per_call * t[3]});
-         }},
-        {"sse_cvtdq2ps_pbsrd_nocare", sse_cvtdq2ps_pbsrd_nocare_throughput, Isa::sse2, 7, xmm,
-         every_other(0, 12), scanned},
-        {"sse_cvtdq2ps_pbsrd_msbcare_sse2", sse_cvtdq2ps_pbsrd_msbcare_sse2_throughput, Isa::sse2,
-         4, xmm, every_third(0, 4), scanned},
-        {"sse_cvtdq2ps_pbsrd_msbcare_sse41", sse_cvtdq2ps_pbsrd_msbcare_sse41_throughput,
-         Isa::sse41, 6, xmm, every_other(1, 11), scanned},
-        {"sse_cvtdq2ps_pbsrd_roundcare", sse_cvtdq2ps_pbsrd_roundcare_throughput, Isa::sse2, 5,
-         xmm, every_third(0, 5), scanned},
-        {"sse_cvtdq2ps_pbsrd_bothcare_sse41", sse_cvtdq2ps_pbsrd_bothcare_sse41_throughput,
-         Isa::sse41, 4, xmm, every_third(1, 4), scanned},
-        {"sse_cvtdq2pd_pbsrd_nocare", sse_cvtdq2pd_pbsrd_nocare_throughput, Isa::sse2, 5, xmm,
-         every_third(0, 5), scanned},
-        {"sse_cvtdq2ps_pbsrd_clampcare", sse_cvtdq2ps_pbsrd_clampcare_throughput, Isa::sse2, 4,
-         xmm, every_third(0, 4), scanned},
-        {"sse_pshufb_pbsrd", sse_pshufb_pbsrd_throughput, Isa::ssse3, 4, xmm, every_third(0, 4),
-         scanned},
-        {"avx512_nothing", avx512_nothing_throughput, Isa::avx512f, 31, zmm, every_other(16, 31),
-         [](const MachineState& before, int) {
-             // Every chain adds T, zmm0, never written.
-             ZmmLanes expected{};
-             for (std::size_t lane = 0; lane < 16; ++lane) {
-                 expected[lane] = chain_start[lane % 4] + steps_per_call * before.zmm[0][lane];
-             }
-             return expected;
-         }},
-        {"avx512_vplzcntd_pbsrd", avx512_vplzcntd_pbsrd_throughput, Isa::avx512cd, 15, zmm,
-         every_other(16, 28), scanned},
-        {"avx512_vcvtudq2ps_pbsrd_rz", avx512_vcvtudq2ps_pbsrd_rz_throughput, Isa::avx512f, 15,
-         zmm, every_other(16, 28), scanned},
-    };
-}
-
-// Every register that the System V convention lets a callee change.
-Clobbers system_v_volatile(const ThroughputCase& c) {
-    Clobbers clobbers{{rcx, rdx, rsi, rdi, r8, r9, r10, r11}, {}, {}, c.bank == Bank::zmm, true,
-                      std::uint64_t{steps_per_call} * c.chains};
-    for (int r = 0; r < 16; ++r) clobbers.xmms.push_back(r);
-    for (int r = 0; r < 32; ++r) clobbers.zmms.push_back(r);
-    return clobbers;
-}
-
-ZmmLanes chain_value(const MachineState& after, const ThroughputCase& c, int r) {
-    const auto n = static_cast<std::size_t>(r);
-    switch (c.bank) {
-        case Bank::gpr: return widened(splat(static_cast<std::uint32_t>(after.gpr[n])));
-        case Bank::xmm: return widened(after.xmm[n]);
-        case Bank::zmm: return after.zmm[n];
-    }
-    return {};
-}
-
-TEST(ThroughputKernels, KeepTheContractAndEveryChainEndsWhereItsStartLeads) {
-    for (const ThroughputCase& c : throughput_cases()) {
-        if (!this_processor_runs(c.needs)) continue;
-        for (const Seed& seed : seeds) {
-            SCOPED_TRACE(std::string(c.name) + " with " + seed.name);
-            const MachineState before = seed.make();
-            const bool zmm = c.bank == Bank::zmm;
-            const MachineState after = zmm ? call_avx512(c.kernel, before) : call(c.kernel, before);
-            EXPECT_EQ(contract_violations(before, after, system_v_volatile(c)),
-                      std::vector<std::string>{});
-            if (zmm) {
-                EXPECT_EQ(zmm_violations(before, after, system_v_volatile(c)),
-                          std::vector<std::string>{});
-            }
-            for (int r : c.chain_registers) EXPECT_EQ(chain_value(after, c, r), c.end(before, r)) << r;
+TEST(KernelContract, VexAndEvexKernelsLeaveTheUpperStateClean) {
+    if (!xgetbv1_here()) GTEST_SKIP() << "this processor lacks XGETBV with ECX=1";
+    ASSERT_NE(upper_state_after(forgets_vzeroupper) & upper_halves_in_use, 0U)
+        << "the check sees a missing VZEROUPPER";
+    for (const Row* row : hand_written_rows_here()) {
+        if (row->bank == Bank::gpr || row->bank == Bank::xmm) continue;
+        for (kernel_fn kernel : {row->kernel, row->throughput}) {
+            EXPECT_EQ(upper_state_after(kernel) & upper_halves_in_use, 0U) << row->name;
         }
     }
 }
-
-#if BSR_HAVE_SIMDE
-TEST(ThroughputKernels, TheSimdLibrarysChainsEndWhereItsChainEnds) {
-    const auto ends = sse_simde_pbsrd_throughput_chain_ends(1000);
-    ASSERT_EQ(ends.size(), simde_throughput_chains);
-    for (const auto& end : ends) EXPECT_EQ(end, (std::array<std::uint32_t, 4>{3963145, 3963198, 3963240, 3963250}));
-    EXPECT_EQ(sse_simde_pbsrd_throughput(), 200000 * simde_throughput_chains);
-}
-#endif
 
 }  // namespace

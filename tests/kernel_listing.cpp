@@ -9,10 +9,15 @@
 
 #include "roles.h"
 
+#define CONSTANT(...)
+#define ROW(...)
+#include "rows.def"
+#undef ROW
+#undef CONSTANT
+
 namespace {
 
 std::string xmm(int number) { return "xmm" + std::to_string(number); }
-std::string zmm(int number) { return "zmm" + std::to_string(number); }
 std::string gpr32(int number) {
     static const std::array<const char*, 3> names{"eax", "ecx", "edx"};
     return names.at(static_cast<std::size_t>(number));
@@ -20,16 +25,10 @@ std::string gpr32(int number) {
 
 const std::map<std::string, std::string>& role_registers() {
     static const std::map<std::string, std::string> roles{
-        {"X", xmm(ROLE_X_XMM)},       {"T", xmm(ROLE_T_XMM)},
-        {"U", xmm(ROLE_U_XMM)},       {"M", xmm(ROLE_M_XMM)},
-        {"K127", xmm(ROLE_K127_XMM)}, {"K31", xmm(ROLE_K31_XMM)},
-        {"K1023", xmm(ROLE_K1023_XMM)}, {"K158", xmm(ROLE_K158_XMM)},
-        {"KNIB_LO", xmm(ROLE_KNIB_LO_XMM)}, {"KNIB_HI", xmm(ROLE_KNIB_HI_XMM)},
-        {"KBYTE_POS", xmm(ROLE_KBYTE_POS_XMM)},
-        {"ZX", zmm(ROLE_ZX_ZMM)},     {"ZT", zmm(ROLE_ZT_ZMM)},
-        {"ZK127", zmm(ROLE_ZK127_ZMM)}, {"ZK31", zmm(ROLE_ZK31_ZMM)},
-        {"A", gpr32(ROLE_A_GPR)},
-        {"S", gpr32(ROLE_S_GPR)},     {"C", gpr32(ROLE_C_GPR)},
+        {"X", xmm(ROLE_X_XMM)},  {"T", xmm(ROLE_T_XMM)},  {"U", xmm(ROLE_U_XMM)},
+        {"M", xmm(ROLE_M_XMM)},  {"K127", xmm(KREG_f32_exponent_bias)},
+        {"K31", xmm(KREG_top_bit_index)}, {"K1023", xmm(KREG_f64_exponent_bias)},
+        {"A", gpr32(ROLE_A_GPR)}, {"S", gpr32(ROLE_S_GPR)}, {"C", gpr32(ROLE_C_GPR)},
     };
     return roles;
 }
@@ -86,29 +85,69 @@ public:
         return image_.bytes + (address - image_.address);
     }
 
-    // The instruction at `address` as text, and its length; empty text when
-    // the bytes do not decode.
-    std::string decode(std::uint64_t address, unsigned* length) {
-        *length = 0;
-        if (!contains(address, 1)) return {};
+    Instruction decode(std::uint64_t address) {
+        Instruction in;
+        in.address = address;
+        if (!contains(address, 1)) return in;
         ZydisDecodedInstruction instruction;
         ZydisDecodedOperand operands[ZYDIS_MAX_OPERAND_COUNT];
         const std::size_t available = image_.size - (address - image_.address);
         if (!ZYAN_SUCCESS(ZydisDecoderDecodeFull(&decoder_, at(address), available, &instruction,
                                                  operands))) {
-            return {};
+            return in;
         }
         char text[256];
         if (!ZYAN_SUCCESS(ZydisFormatterFormatInstruction(
                 &formatter_, &instruction, operands, instruction.operand_count_visible, text,
                 sizeof text, address, &names_))) {
-            return {};
+            return in;
         }
-        *length = instruction.length;
-        return text;
+        in.length = instruction.length;
+        in.text = text;
+        in.mnemonic = ZydisMnemonicGetString(instruction.mnemonic);
+        in.isa_set = ZydisISASetGetString(instruction.meta.isa_set);
+        in.call = instruction.meta.category == ZYDIS_CATEGORY_CALL;
+        in.ret = instruction.meta.category == ZYDIS_CATEGORY_RET;
+        for (ZyanU8 i = 0; i < instruction.operand_count; ++i) {
+            const ZydisDecodedOperand& op = operands[i];
+            if (op.type == ZYDIS_OPERAND_TYPE_MEMORY) {
+                // LEA computes an address, it touches no memory.
+                if (instruction.mnemonic != ZYDIS_MNEMONIC_LEA) in.memory = true;
+                for (ZydisRegister r : {op.mem.base, op.mem.index}) note_read(&in, r);
+            } else if (op.type == ZYDIS_OPERAND_TYPE_REGISTER) {
+                if (op.actions & ZYDIS_OPERAND_ACTION_MASK_READ) note_read(&in, op.reg.value);
+                if (op.actions & ZYDIS_OPERAND_ACTION_CONDWRITE) note_read(&in, op.reg.value);
+                if (op.actions & ZYDIS_OPERAND_ACTION_MASK_WRITE) note_write(&in, op.reg.value);
+            } else if (op.type == ZYDIS_OPERAND_TYPE_IMMEDIATE && op.imm.is_relative &&
+                       instruction.meta.branch_type != ZYDIS_BRANCH_TYPE_NONE) {
+                ZyanU64 target = 0;
+                if (ZYAN_SUCCESS(ZydisCalcAbsoluteAddress(&instruction, &op, address, &target))) {
+                    in.branch_target = target;
+                }
+            }
+        }
+        return in;
     }
 
 private:
+    static ZydisRegister enclosing(ZydisRegister r) {
+        return ZydisRegisterGetLargestEnclosing(ZYDIS_MACHINE_MODE_LONG_64, r);
+    }
+    static bool tracked(ZydisRegister r) {
+        if (r == ZYDIS_REGISTER_NONE) return false;
+        const ZydisRegisterClass c = ZydisRegisterGetClass(r);
+        return c == ZYDIS_REGCLASS_GPR8 || c == ZYDIS_REGCLASS_GPR16 ||
+               c == ZYDIS_REGCLASS_GPR32 || c == ZYDIS_REGCLASS_GPR64 ||
+               c == ZYDIS_REGCLASS_XMM || c == ZYDIS_REGCLASS_YMM || c == ZYDIS_REGCLASS_ZMM ||
+               c == ZYDIS_REGCLASS_MASK;
+    }
+    static void note_read(Instruction* in, ZydisRegister r) {
+        if (tracked(r) && r != ZYDIS_REGISTER_RSP) in->reads.insert(enclosing(r));
+    }
+    static void note_write(Instruction* in, ZydisRegister r) {
+        if (tracked(r) && r != ZYDIS_REGISTER_RSP) in->writes.insert(enclosing(r));
+    }
+
     const CodeImage& image_;
     ZydisDecoder decoder_{};
     ZydisFormatter formatter_{};
@@ -127,21 +166,67 @@ void expect_instructions(Disassembler& code, std::uint64_t* address,
                          const std::vector<std::string>& expected, const std::string& where,
                          std::vector<std::string>* problems) {
     for (const std::string& line : expected) {
-        unsigned length = 0;
-        const std::string found = code.decode(*address, &length);
+        const Instruction found = code.decode(*address);
         const std::string wanted = with_registers(line);
-        if (found != wanted) {
+        if (found.text != wanted) {
             problems->push_back(where + " at " + hex(*address) + ": expected \"" + wanted +
-                                "\", found \"" + found + "\"");
-            if (length == 0) return;
+                                "\", found \"" + found.text + "\"");
+            if (found.length == 0) return;
         }
-        *address += length;
+        *address += found.length;
     }
 }
 
 }  // namespace
 
-std::string with_words(const std::string& text, const std::map<std::string, std::string>& words) {
+Instruction decode_at(const CodeImage& image, std::uint64_t address) {
+    return Disassembler(image).decode(address);
+}
+
+std::vector<Instruction> decode_until_ret(const CodeImage& image, std::uint64_t address) {
+    Disassembler code(image);
+    std::vector<Instruction> listing;
+    for (;;) {
+        listing.push_back(code.decode(address));
+        const Instruction& in = listing.back();
+        if (in.length == 0 || in.ret) return listing;
+        address += in.length;
+    }
+}
+
+Features needs_of_isa_set(const std::string& isa_set) {
+    // Base x86-64 (SSE and SSE2 included: every x86-64 has them, and the
+    // rows name SSE2 only where they use vectors).
+    static const std::map<std::string, Features> plain{
+        {"I86", 0}, {"I186", 0}, {"I286REAL", 0}, {"I386", 0}, {"I486REAL", 0}, {"I486", 0},
+        {"PENTIUMREAL", 0}, {"LONGMODE", 0}, {"CMOV", 0}, {"PPRO", 0},
+        {"SSE", feature::sse2}, {"SSE2", feature::sse2}, {"SSE3", feature::sse3},
+        {"SSSE3", feature::ssse3}, {"SSE4", feature::sse41}, {"SSE42", feature::sse42},
+        {"AVX", feature::avx}, {"AVX2", feature::avx2}, {"LZCNT", feature::lzcnt},
+        {"BMI1", feature::bmi1}, {"BMI2", feature::bmi2}, {"FMA", feature::fma},
+        {"POPCNT", feature::popcnt}};
+    if (const auto found = plain.find(isa_set); found != plain.end()) return found->second;
+    // AVX512<EXT>_<128|256|512|SCALAR|KOP>: the extension, and VL below 512 bits.
+    static const std::map<std::string, Features> avx512{
+        {"F", feature::avx512f},   {"CD", feature::avx512cd}, {"BW", feature::avx512bw},
+        {"DQ", feature::avx512dq}, {"_VBMI", feature::avx512vbmi}};
+    if (isa_set.rfind("AVX512", 0) == 0) {
+        const std::size_t underscore = isa_set.rfind('_');
+        const auto found = avx512.find(isa_set.substr(6, underscore - 6));
+        if (found == avx512.end()) return feature::unknown;
+        const std::string width = isa_set.substr(underscore + 1);
+        const Features vl = width == "128" || width == "256" ? feature::avx512vl : 0;
+        return found->second | feature::avx512f | vl;
+    }
+    return feature::unknown;
+}
+
+std::string register_name(int reg) {
+    return ZydisRegisterGetString(static_cast<ZydisRegister>(reg));
+}
+
+static std::string with_words(const std::string& text,
+                              const std::map<std::string, std::string>& words) {
     std::string out;
     for (std::size_t i = 0; i < text.size();) {
         if (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_') {
@@ -175,8 +260,7 @@ std::vector<std::string> check_kernel(const CodeImage& image, const KernelShape&
     if (address % 64 != 0) problems.push_back(shape.name + ": entry not 64-byte aligned");
 
     Disassembler code(image);
-    std::vector<std::string> prologue = shape.preamble;
-    prologue.push_back("mov C, " + std::to_string(shape.iterations));
+    std::vector<std::string> prologue{"mov C, 1000"};
     prologue.insert(prologue.end(), shape.loads.begin(), shape.loads.end());
     expect_instructions(code, &address, prologue, shape.name + " prologue", &problems);
     if (!problems.empty()) return problems;
@@ -190,7 +274,7 @@ std::vector<std::string> check_kernel(const CodeImage& image, const KernelShape&
         problems.push_back(shape.name + ": step is " + std::to_string(step_bytes) +
                            " bytes, expected " + std::to_string(shape.step_bytes));
     }
-    for (unsigned copy = 1; copy < shape.copies; ++copy) {
+    for (unsigned copy = 1; copy < 200; ++copy) {
         if (!code.contains(address, step_bytes) ||
             std::memcmp(code.at(address), code.at(loop_head), step_bytes) != 0) {
             problems.push_back(shape.name + ": step copy " + std::to_string(copy + 1) +
@@ -200,9 +284,7 @@ std::vector<std::string> check_kernel(const CodeImage& image, const KernelShape&
         address += step_bytes;
     }
 
-    std::vector<std::string> tail{"sub C, 1", "jnz loop_head"};
-    tail.insert(tail.end(), shape.epilogue.begin(), shape.epilogue.end());
-    tail.insert(tail.end(), {"mov eax, " + std::to_string(shape.returns), "ret"});
+    const std::vector<std::string> tail{"sub C, 1", "jnz loop_head", "mov eax, 200000", "ret"};
     expect_instructions(code, &address, tail, shape.name + " loop control and epilogue",
                         &problems);
     if (!problems.empty()) return problems;

@@ -1,95 +1,81 @@
-// The linked kernels of this test binary, decoded instruction by instruction.
+// The linked kernels of this test binary, decoded instruction by
+// instruction: the fifteen exactly as specified, and every hand-written
+// row's code by the properties the registry implies.
 #include <gtest/gtest.h>
 
-#include <link.h>
-
-#include <cstdint>
-
+#include "kernel_properties.h"
 #include "kernel_shapes.h"
-#include "kernels.h"
+#include "registry_rows.h"
 #include "run_table.h"
+#include "this_image.h"
 
 namespace {
 
-std::uint64_t address_of(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
-
-struct Segment {
-    std::uint64_t start, end;
-};
-
-// The loaded segment that holds `address`, so that decoding never reads
-// outside mapped memory.
-Segment segment_holding(std::uint64_t address) {
-    struct Search {
-        std::uint64_t address;
-        Segment segment;
-    } search{address, {address, address}};
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, std::size_t, void* data) {
-            auto* s = static_cast<Search*>(data);
-            for (int i = 0; i < info->dlpi_phnum; ++i) {
-                const ElfW(Phdr)& segment = info->dlpi_phdr[i];
-                if (segment.p_type != PT_LOAD) continue;
-                const std::uint64_t start = info->dlpi_addr + segment.p_vaddr;
-                if (s->address >= start && s->address < start + segment.p_memsz) {
-                    s->segment = {start, start + segment.p_memsz};
-                    return 1;
-                }
-            }
-            return 0;
-        },
-        &search);
-    return search.segment;
+// These are decoded, never run, here: this test needs no AVX processor.
+TEST(KernelStream, TheFifteenAreExactlyTheirInstructionStreams) {
+    for (const KernelShape& shape : kernel_shapes()) {
+        std::uint64_t end = 0;
+        for (const std::string& problem : check_kernel(this_image(), shape, &end)) {
+            ADD_FAILURE() << problem;
+        }
+    }
 }
 
-// The code segment of this process that holds the kernels, as an image.
-CodeImage linked_kernels() {
-    CodeImage image{};
-    const Segment segment = segment_holding(address_of(chain_start));
-    image.address = segment.start;
-    image.bytes = reinterpret_cast<const std::uint8_t*>(segment.start);
-    image.size = segment.end - segment.start;
-    image.symbols = {
-        {"chain_start", address_of(chain_start)},
-        {"top_bit_index", address_of(top_bit_index)},
-        {"f32_exponent_bias", address_of(f32_exponent_bias)},
-        {"f64_exponent_bias", address_of(f64_exponent_bias)},
-        {"clamp_exponent", address_of(clamp_exponent)},
-        {"low_nibble_scan", address_of(low_nibble_scan)},
-        {"high_nibble_scan", address_of(high_nibble_scan)},
-        {"byte_below_top", address_of(byte_below_top)},
+TEST(KernelStream, ConstantBlockThenTheFifteenBackToBackInRunOrder) {
+    EXPECT_EQ(check_layout(this_image(), kernel_shapes()), std::vector<std::string>{});
+}
+
+TEST(KernelStream, EveryLatencyKernelIsItsStepTwoHundredTimesAndItsEntryRunsThatStep) {
+    for (const Row* row : hand_written_rows()) {
+        EXPECT_EQ(latency_kernel_problems(this_image(), *row), std::vector<std::string>{});
+    }
+}
+
+TEST(KernelStream, EveryThroughputKernelRunsTheStepOnIndependentChains) {
+    for (const Row* row : hand_written_rows()) {
+        EXPECT_EQ(throughput_kernel_problems(this_image(), *row), std::vector<std::string>{});
+    }
+}
+
+// Two chains that both carry xmm0 are one chain, whatever the count says.
+extern "C" std::uint32_t chains_share_x_throughput();
+
+TEST(KernelStream, TheChainCheckCatchesChainsThatShareTheirValue) {
+    CodeImage image = this_image();
+    image.symbols["sse_cvtdq2ps_pbsrd_nocare_throughput"] =
+        reinterpret_cast<std::uintptr_t>(reinterpret_cast<const void*>(chains_share_x_throughput));
+    Row row = *find_row(every_row(), "sse_cvtdq2ps_pbsrd_nocare");
+    row.chains = 2;
+    const std::vector<std::string> problems = throughput_kernel_problems(image, row);
+    ASSERT_FALSE(problems.empty());
+    EXPECT_NE(problems[0].find("carries zmm0"), std::string::npos) << problems[0];
+}
+
+TEST(KernelStream, EveryRowsInstructionsNeedExactlyWhatTheRowSays) {
+    for (const Row* row : hand_written_rows()) {
+        EXPECT_EQ(needs_problems(this_image(), *row), std::vector<std::string>{});
+    }
+}
+
+// A PSHUFB row labelled SSE2, an SSE4.1 row labelled SSE4.1 and AVX2, and
+// an AVX-512 row without its CD: each found out.
+TEST(KernelStream, TheNeedsCheckCatchesMislabelledRows) {
+    struct Mislabel {
+        const char* row;
+        Features says;
+        const char* problem;
     };
-    // Kernels by row name, so the run table's pairing is checked too.
-    for (const Row& row : every_row()) {
-        if (row.kernel != nullptr) {
-            image.symbols[row.name] = address_of(reinterpret_cast<const void*>(row.kernel));
-        }
-        if (row.throughput != nullptr) {
-            image.symbols[std::string(row.name) + "_throughput"] =
-                address_of(reinterpret_cast<const void*>(row.throughput));
-        }
-    }
-    return image;
-}
-
-// The AVX-512 kernels are decoded, never run, here: this test needs no
-// AVX-512 processor.
-TEST(KernelStream, EveryHandWrittenKernelIsExactlyItsInstructionStream) {
-    const CodeImage image = linked_kernels();
-    for (const auto* shapes : {&kernel_shapes(), &modern_kernel_shapes(), &avx512_kernel_shapes(),
-                               &throughput_kernel_shapes()}) {
-        for (const KernelShape& shape : *shapes) {
-            std::uint64_t end = 0;
-            for (const std::string& problem : check_kernel(image, shape, &end)) {
-                ADD_FAILURE() << problem;
-            }
-        }
-    }
-}
-
-TEST(KernelStream, ConstantBlockThenKernelsBackToBackInRunOrder) {
-    for (const std::string& problem : check_layout(linked_kernels(), kernel_shapes())) {
-        ADD_FAILURE() << problem;
+    const Mislabel mislabels[] = {
+        {"sse_pshufb_pbsrd", feature::sse2, "need SSSE3, the row says SSE2"},
+        {"sse_insext_pbsrd", feature::sse41 | feature::avx2, "need SSE4.1, the row says AVX2"},
+        {"avx512_vplzcntd_pbsrd", feature::avx512f, "need AVX-512CD, the row says AVX-512F"},
+    };
+    for (const Mislabel& m : mislabels) {
+        Row row = *find_row(every_row(), m.row);
+        row.needs = m.says;
+        const std::vector<std::string> problems = needs_problems(this_image(), row);
+        ASSERT_EQ(problems.size(), 1U) << m.row;
+        EXPECT_NE(problems[0].find(m.problem), std::string::npos) << problems[0];
     }
 }
 

@@ -6,11 +6,14 @@
 
 #include "cpu_features.h"
 
-inline bool this_processor_runs(Isa needs) { return can_run(detect_cpu_features(), needs); }
+inline bool this_processor_runs(Features needs) { return can_run(detect_cpu_features(), needs); }
 
-#define SKIP_UNLESS_PROCESSOR_RUNS(isa)                                                      \
+#define SKIP_UNLESS_PROCESSOR_RUNS(needs)                                                    \
     do {                                                                                     \
-        if (!this_processor_runs(isa)) GTEST_SKIP() << "this processor lacks " << isa_name(isa); \
+        if (!this_processor_runs(needs)) {                                                   \
+            GTEST_SKIP() << "this processor lacks "                                          \
+                         << features_text(missing_features(detect_cpu_features(), needs));   \
+        }                                                                                    \
     } while (0)
 
 #endif

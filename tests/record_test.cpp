@@ -118,8 +118,8 @@ StatsRecord full_record() {
     record.machine = {"AuthenticAMD", "AMD EPYC 9555 64-Core Processor", 26, 2, 1,
                       std::string("0xb002116"), true, 2, "Linux 6.1.0-28-amd64", "GCC 12.2.0"};
     record.run = {"2026-12-13T20:30:44Z", 201, {}, 1, true, false, 2.1, true, 57};
-    record.rows = {{"gpr_bsr", "", true, {1.25, 1.2649, 2.0}, 2.0004, 1.0, true, 0.4375, 2.2857},
-                   {"sse_insext_pbsrd", "SSE4.1"}};
+    record.rows = {{"gpr_bsr", 0, true, {1.25, 1.2649, 2.0}, 2.0004, 1.0, true, 0.4375, 2.2857},
+                   {"sse_insext_pbsrd", feature::sse41}};
     return record;
 }
 

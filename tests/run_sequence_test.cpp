@@ -7,6 +7,7 @@
 
 #include "fake_platform.h"
 #include "lines.h"
+#include "fake_rows.h"
 #include "run_benchmark.h"
 #include "stdout_capture.h"
 
@@ -17,10 +18,9 @@ std::uint32_t scalar_b() { fake_platform::state().log.push_back("call gpr_b"); r
 std::uint32_t vector_c() { fake_platform::state().log.push_back("call sse_c"); return 200000; }
 std::uint32_t vector_d() { fake_platform::state().log.push_back("call sse_d"); return 200000; }
 
-const Row fake_table[] = {{"gpr_a", scalar_a, Isa::base},
-                          {"gpr_b", scalar_b, Isa::base},
-                          {"sse_c", vector_c, Isa::sse2}};
-const CpuFeatures every_feature{.sse2 = true, .ssse3 = true, .sse41 = true};
+const Row fake_table[] = {fake_row("gpr_a", scalar_a, 0), fake_row("gpr_b", scalar_b, 0),
+                          fake_row("sse_c", vector_c, feature::sse2)};
+const CpuFeatures every_feature{feature::sse2 | feature::ssse3 | feature::sse41};
 
 std::string row(const std::string& name, const char* result) {
     return name + std::string(33 - name.size(), ' ') + " " + result;
@@ -62,9 +62,8 @@ TEST(RunSequence, SetUpFirstThenEachRowMeasuredAfterThePreviousIsPrinted) {
 // A processor without an extension: its rows are printed in place, marked,
 // and neither waited for nor called.
 TEST(RunSequence, RowsThatTheProcessorCannotRunAreMarkedNotCalled) {
-    const Row table[] = {{"gpr_a", scalar_a, Isa::base},
-                         {"sse_c", vector_c, Isa::sse2},
-                         {"sse_d", vector_d, Isa::sse41}};
+    const Row table[] = {fake_row("gpr_a", scalar_a, 0), fake_row("sse_c", vector_c, feature::sse2),
+                         fake_row("sse_d", vector_d, feature::sse41)};
     struct Case {
         const char* what;
         CpuFeatures features;
@@ -72,7 +71,7 @@ TEST(RunSequence, RowsThatTheProcessorCannotRunAreMarkedNotCalled) {
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {"no SSE4.1", {.sse2 = true},
+        {"no SSE4.1", CpuFeatures{feature::sse2},
          {row("sse_c", " 1.000"), row("sse_d", "   n/a  (needs SSE4.1)")},
          {"call gpr_a", "call sse_c"}},
         {"no SSE2", {},

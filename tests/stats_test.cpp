@@ -8,6 +8,8 @@
 
 #include "fake_platform.h"
 #include "fake_processor.h"
+#include "fake_rows.h"
+#include "row_list.h"
 #include "run_table.h"
 #include "stats_options.h"
 #include "stats_report.h"
@@ -20,7 +22,7 @@ std::vector<std::string> names_of(const std::vector<const Row*>& rows) {
     return names;
 }
 
-ParsedOptions parse(const std::vector<const char*>& args) {
+ParsedStatsOptions parse(const std::vector<const char*>& args) {
     return parse_stats_options(args, run_table());
 }
 
@@ -48,12 +50,13 @@ TEST(StatsOptions, GoodCommandLines) {
     std::vector<std::string> every_row;
     for (const Row& row : run_table()) every_row.push_back(row.name);
     for (const Case& c : cases) {
-        const ParsedOptions parsed = parse(c.args);
-        ASSERT_TRUE(parsed.ok) << parsed.error;
+        const ParsedStatsOptions parsed = parse(c.args);
+        ASSERT_TRUE(parsed.parsed.ok) << parsed.parsed.error;
+        EXPECT_EQ(parsed.parsed.help, c.help);
+        if (c.help) continue;
         EXPECT_EQ(parsed.options.repeat, c.repeat);
         EXPECT_EQ(parsed.options.format, c.format);
         EXPECT_EQ(names_of(parsed.options.rows), c.rows.empty() ? every_row : c.rows);
-        EXPECT_EQ(parsed.options.help, c.help);
     }
 }
 
@@ -82,9 +85,9 @@ TEST(StatsOptions, BadCommandLinesNameTheArgument) {
         {{"--compare", "old.json"}, "--compare"},
     };
     for (const Case& c : cases) {
-        const ParsedOptions parsed = parse(c.args);
-        EXPECT_FALSE(parsed.ok) << c.named;
-        EXPECT_NE(parsed.error.find(c.named), std::string::npos) << parsed.error;
+        const ParsedStatsOptions parsed = parse(c.args);
+        EXPECT_FALSE(parsed.parsed.ok) << c.named;
+        EXPECT_NE(parsed.parsed.error.find(c.named), std::string::npos) << parsed.parsed.error;
     }
 }
 
@@ -95,12 +98,12 @@ TEST(StatsOptions, WhatToMeasure) {
     };
     for (const Case& c : {Case{"latency", true, false}, Case{"throughput", false, true},
                           Case{"both", true, true}}) {
-        const ParsedOptions parsed = parse({"--measure", c.value});
-        ASSERT_TRUE(parsed.ok) << parsed.error;
+        const ParsedStatsOptions parsed = parse({"--measure", c.value});
+        ASSERT_TRUE(parsed.parsed.ok) << parsed.parsed.error;
         EXPECT_EQ(parsed.options.measure.latency, c.latency) << c.value;
         EXPECT_EQ(parsed.options.measure.throughput, c.throughput) << c.value;
     }
-    const ParsedOptions plain = parse({});
+    const ParsedStatsOptions plain = parse({});
     EXPECT_TRUE(plain.options.measure.latency && plain.options.measure.throughput);
 }
 
@@ -130,12 +133,11 @@ std::uint32_t fake_scan() { ++calls_of_scan; return 100; }
 std::uint32_t fake_blend() { ++calls_of_blend; return 100; }
 
 TEST(StatsReport, TimesCalibrationBaselineAndRunnableRowsOnly) {
-    const Row table[] = {{"gpr_nothing", fake_calibration, Isa::base},
-                         {"sse_nothing", fake_baseline, Isa::sse2},
-                         {"sse_scan", fake_scan, Isa::sse2},
-                         {"sse_blend", fake_blend, Isa::sse41},
-                         {"sse_library", nullptr, Isa::sse2}};
-    const Row* rows[] = {&table[2], &table[3], &table[4]};
+    const Row table[] = {fake_row("gpr_nothing", fake_calibration, 0),
+                         fake_row("sse_nothing", fake_baseline, feature::sse2),
+                         fake_row("sse_scan", fake_scan, feature::sse2),
+                         fake_row("sse_blend", fake_blend, feature::sse41)};
+    const Row* rows[] = {&table[2], &table[3]};
     // Readings in pairs around each timed call, round by round: the
     // calibration 100, 80, 90 ticks, the baseline 200, 170, 180 and the
     // scan 400, 250, 300, each over 100 steps.
@@ -144,7 +146,7 @@ TEST(StatsReport, TimesCalibrationBaselineAndRunnableRowsOnly) {
     std::vector<unsigned> rounds;
     Rounds hooks;
     hooks.before_round = [&](unsigned round) { rounds.push_back(round); };
-    const Collected collected = collect_stats(table, rows, {.sse2 = true}, 3, hooks);
+    const Collected collected = collect_stats(table, rows, CpuFeatures{feature::sse2}, 3, hooks);
     const std::vector<RowStats>& stats = collected.rows;
 
     EXPECT_EQ(calls_of_calibration, 4u);  // one untimed, three timed
@@ -153,7 +155,7 @@ TEST(StatsReport, TimesCalibrationBaselineAndRunnableRowsOnly) {
     EXPECT_EQ(calls_of_blend, 0u);
     EXPECT_EQ(rounds, (std::vector<unsigned>{0, 1, 2}));
     EXPECT_EQ(collected.rounds, 3u);
-    ASSERT_EQ(stats.size(), 3u);
+    ASSERT_EQ(stats.size(), 2u);
     EXPECT_STREQ(stats[0].name, "sse_scan");
     EXPECT_EQ(stats[0].ticks.min, 2.5);
     EXPECT_EQ(stats[0].ticks.median, 3.0);
@@ -162,9 +164,8 @@ TEST(StatsReport, TimesCalibrationBaselineAndRunnableRowsOnly) {
     // baseline's ratios are 2.0, 2.125 and 2.0.
     EXPECT_EQ(stats[0].cycles, 3.0 / 0.9);
     EXPECT_DOUBLE_EQ(stats[0].net, 3.0 / 0.9 - 2.0);
-    EXPECT_EQ(stats[0].missing, "");
-    EXPECT_EQ(stats[1].missing, "SSE4.1");
-    EXPECT_EQ(stats[2].missing, "not built");
+    EXPECT_EQ(stats[0].missing, 0u);
+    EXPECT_EQ(stats[1].missing, feature::sse41);
 }
 
 // A Zen 4 as it reports itself: SSE2 (1:EDX.26), SSSE3 (1:ECX.9), SSE4.1
@@ -190,13 +191,13 @@ std::uint32_t logged() {
 }
 
 TEST(StatsGating, RowsTheProcessorOrSystemCannotRunAreMarkedAndNeverCalled) {
-    const Row table[] = {{"gpr_nothing", logged<0>, Isa::base},
-                         {"sse_nothing", logged<1>, Isa::sse2},
-                         {"avx512_nothing", logged<2>, Isa::avx512f},
-                         {"gpr_lzcnt", logged<3>, Isa::lzcnt},
-                         {"sse_pshufb", logged<4>, Isa::ssse3},
-                         {"sse_blend", logged<5>, Isa::sse41},
-                         {"avx512_lzcnt", logged<6>, Isa::avx512cd}};
+    const Row table[] = {fake_row("gpr_nothing", logged<0>, 0),
+                         fake_row("sse_nothing", logged<1>, feature::sse2),
+                         fake_row("avx512_nothing", logged<2>, feature::avx512f),
+                         fake_row("gpr_lzcnt", logged<3>, feature::lzcnt),
+                         fake_row("sse_pshufb", logged<4>, feature::ssse3),
+                         fake_row("sse_blend", logged<5>, feature::sse41),
+                         fake_row("avx512_lzcnt", logged<6>, feature::avx512f | feature::avx512cd)};
     std::vector<const Row*> every;
     for (const Row& row : table) every.push_back(&row);
 
@@ -229,7 +230,7 @@ TEST(StatsGating, RowsTheProcessorOrSystemCannotRunAreMarkedAndNeverCalled) {
         calls.clear();
         const std::vector<RowStats> stats = collect_stats(table, every, features, 1).rows;
         std::vector<std::string> missing;
-        for (const RowStats& row : stats) missing.push_back(row.missing);
+        for (const RowStats& row : stats) missing.push_back(row.missing ? features_text(row.missing) : "");
         EXPECT_EQ(missing, c.missing);
         for (std::size_t i = 0; i < stats.size(); ++i) {
             const bool called = std::find(calls.begin(), calls.end(), table[i].name) != calls.end();
@@ -242,9 +243,9 @@ TEST(StatsGating, RowsTheProcessorOrSystemCannotRunAreMarkedAndNeverCalled) {
 std::uint32_t fake_scan_on_four_chains() { return 400; }
 
 TEST(StatsReport, ThroughputIsCyclesPerStepOverAllChainsAndLanesPerCycle) {
-    const Row table[] = {{"gpr_nothing", fake_calibration, Isa::base},
-                         {"sse_nothing", fake_baseline, Isa::sse2},
-                         {"sse_scan", fake_scan, Isa::sse2, "", fake_scan_on_four_chains, 4}};
+    const Row table[] = {fake_row("gpr_nothing", fake_calibration, 0),
+                         fake_row("sse_nothing", fake_baseline, feature::sse2),
+                         fake_row("sse_scan", fake_scan, feature::sse2, fake_scan_on_four_chains, 4)};
     const Row* rows[] = {&table[2]};
     struct Case {
         const char* what;
@@ -264,7 +265,7 @@ TEST(StatsReport, ThroughputIsCyclesPerStepOverAllChainsAndLanesPerCycle) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fake_platform::reset(c.readings);
-        const Collected collected = collect_stats(table, rows, {.sse2 = true}, 3, {}, c.measure);
+        const Collected collected = collect_stats(table, rows, CpuFeatures{feature::sse2}, 3, {}, c.measure);
         ASSERT_EQ(collected.rows.size(), 1u);
         const RowStats& row = collected.rows[0];
         EXPECT_EQ(row.measured, c.latency_measured);
@@ -274,15 +275,15 @@ TEST(StatsReport, ThroughputIsCyclesPerStepOverAllChainsAndLanesPerCycle) {
         EXPECT_TRUE(fake_platform::state().readings.empty()) << "every reading used";
     }
     fake_platform::reset({0, 100, 0, 200, 0, 400});
-    const Collected latency_only = collect_stats(table, rows, {.sse2 = true}, 1, {}, {true, false});
+    const Collected latency_only = collect_stats(table, rows, CpuFeatures{feature::sse2}, 1, {}, {true, false});
     EXPECT_TRUE(latency_only.rows[0].measured);
     EXPECT_FALSE(latency_only.rows[0].throughput_measured);
 }
 
 // A stop asked for before the third round: two rounds are reported.
 TEST(StatsReport, AnInterruptEndsTheRoundsAndKeepsThoseCompleted) {
-    const Row table[] = {{"gpr_nothing", fake_calibration, Isa::base},
-                         {"gpr_scan", fake_scan, Isa::base}};
+    const Row table[] = {fake_row("gpr_nothing", fake_calibration, 0),
+                         fake_row("gpr_scan", fake_scan, 0)};
     const Row* rows[] = {&table[1]};
     fake_platform::reset({0, 100, 0, 300, 0, 100, 0, 500});
     Rounds hooks;
@@ -301,7 +302,7 @@ TEST(StatsReport, AnInterruptEndsTheRoundsAndKeepsThoseCompleted) {
     const Collected none = collect_stats(table, rows, {}, 10, hooks);
     EXPECT_EQ(none.rounds, 0u);
     EXPECT_FALSE(none.rows[0].measured);
-    EXPECT_EQ(none.rows[0].missing, "");
+    EXPECT_EQ(none.rows[0].missing, 0u);
 }
 
 StatsRecord sample_record() {
@@ -309,11 +310,11 @@ StatsRecord sample_record() {
     record.machine = {"AuthenticAMD", "AMD Ryzen 9 9950X 16-Core Processor", 26, 68, 0,
                       std::string("0xb404023"), false, 32, "Linux 6.1.0-28-amd64", "GCC 12.2.0"};
     record.run = {"2026-12-13T20:30:44Z", 201, {}, 3, true, true, 4.3, false, 201};
-    record.rows = {{"gpr_bsr", "", true, {0.5, 0.6, 1.25}, 2.0, 1.0, true, 0.4375, 2.2857},
-                   {"sse_insext_pbsrd", "SSE4.1"},
-                   {"sse_simde_pbsrd", "not built"},
-                   {"sse_nothing", ""},
-                   {"sse_pshufb_pbsrd", "", false, {}, 0, 0, true, 5.0, 0.8}};
+    record.rows = {{"gpr_bsr", 0, true, {0.5, 0.6, 1.25}, 2.0, 1.0, true, 0.4375, 2.2857},
+                   {"sse_insext_pbsrd", feature::sse41},
+                   {"avx2_nothing", feature::avx2},
+                   {"sse_nothing", 0},
+                   {"sse_pshufb_pbsrd", 0, false, {}, 0, 0, true, 5.0, 0.8}};
     return record;
 }
 
@@ -322,7 +323,7 @@ TEST(StatsReport, CsvIsOneHeaderLineAndTheRows) {
               "row,min,median,max,cycles,net,tput,lanes_per_cycle,needs\n"
               "gpr_bsr,0.500,0.600,1.250,2.000,1.000,0.438,2.286,\n"
               "sse_insext_pbsrd,,,,,,,,SSE4.1\n"
-              "sse_simde_pbsrd,,,,,,,,not built\n"
+              "avx2_nothing,,,,,,,,AVX2\n"
               "sse_nothing,,,,,,,,\n"
               "sse_pshufb_pbsrd,,,,,,5.000,0.800,\n");
 }
@@ -331,13 +332,13 @@ TEST(StatsReport, TableMarksRowsItCouldNotRunAndEndsWithTheRecord) {
     const std::string table = format_stats(sample_record(), OutputFormat::table);
     const std::string version = tool_version();
     for (const std::string& line : std::vector<std::string>{
-             "gpr_bsr                               0.500     0.600     1.250      2.00      1.00      "
+             "gpr_bsr                                  0.500     0.600     1.250      2.00      1.00      "
              "0.44         2.29\n",
-             "sse_insext_pbsrd                        n/a  (needs SSE4.1)\n",
-             "sse_simde_pbsrd                         n/a  (not built)\n",
-             "sse_nothing                               -         -         -         -         -         "
+             "sse_insext_pbsrd                           n/a  (needs SSE4.1)\n",
+             "avx2_nothing                               n/a  (needs AVX2)\n",
+             "sse_nothing                                  -         -         -         -         -         "
              "-            -\n",
-             "sse_pshufb_pbsrd                          -         -         -         -         -      "
+             "sse_pshufb_pbsrd                             -         -         -         -         -      "
              "5.00         0.80\n",
              "machine: AMD Ryzen 9 9950X 16-Core Processor (AuthenticAMD, family 26, model 68, "
              "stepping 0, microcode 0xb404023), 32 logical processors\n",
@@ -349,15 +350,17 @@ TEST(StatsReport, TableMarksRowsItCouldNotRunAndEndsWithTheRecord) {
     }
 }
 
-TEST(StatsReport, ListSaysWhatEachRowNeedsAndWhetherItRunsHere) {
-    const Row table[] = {{"gpr_bsr", fake_scan, Isa::base, "BSR, ADD"},
-                         {"sse_blend", fake_blend, Isa::sse41, "a blend"},
-                         {"sse_library", nullptr, Isa::sse2, "compiled"}};
-    EXPECT_EQ(format_row_list(table, {.sse2 = true}),
-              "row                               needs      here       one step\n"
-              "gpr_bsr                           -          runs       BSR, ADD\n"
-              "sse_blend                         SSE4.1     n/a        a blend\n"
-              "sse_library                       SSE2       not built  compiled\n");
+TEST(RowList, SaysWhatEachRowNeedsWhetherItRunsHereAndWhereItComesFrom) {
+    Row table[] = {fake_row("gpr_bsr", fake_scan, 0, nullptr, 1, "BSR, ADD"),
+                   fake_row("sse_blend", fake_blend, feature::sse41, nullptr, 4, "a blend"),
+                   fake_row("avx2_mine", fake_scan, with_implied(feature::avx2), nullptr, 8,
+                            "compiled")};
+    table[2].origin = Origin::user;
+    EXPECT_EQ(format_row_list({&table[0], &table[1], &table[2]}, CpuFeatures{feature::sse2}),
+              "row                                  needs         here  from          one step\n"
+              "gpr_bsr                              -             runs  hand-written  BSR, ADD\n"
+              "sse_blend                            SSE4.1        n/a   hand-written  a blend\n"
+              "avx2_mine                            AVX2          n/a   your file     compiled\n");
 }
 
 }  // namespace

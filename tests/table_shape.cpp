@@ -23,17 +23,6 @@ const std::vector<std::string>& expected_row_names() {
     return names;
 }
 
-const std::vector<std::string>& stats_row_names() {
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> all = expected_row_names();
-        all.insert(all.end(), {"gpr_lzcnt", "sse_cvtdq2ps_pbsrd_clampcare", "sse_pshufb_pbsrd",
-                               "sse_simde_pbsrd", "avx512_nothing", "avx512_vplzcntd_pbsrd",
-                               "avx512_vcvtudq2ps_pbsrd_rz"});
-        return all;
-    }();
-    return names;
-}
-
 std::vector<std::string> table_shape_problems(
     const std::vector<std::string>& lines, const std::map<std::string, std::string>& unavailable) {
     const std::string header = "algorithm                         cycles";

@@ -9,9 +9,6 @@
 // Row names of the table, in order; the scalar ones come first.
 const std::vector<std::string>& expected_row_names();
 
-// Row names of bsr_latency_stats: the fifteen, then the bit scans in use today.
-const std::vector<std::string>& stats_row_names();
-
 // Every way in which `lines` differ from header, separator, scalar rows,
 // separator, vector rows, each row "%-33s %6.3f", except the rows in
 // `unavailable` (name -> extension), which must be marked as needing it.

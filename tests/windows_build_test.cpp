@@ -1,12 +1,15 @@
-// The cross-built bsr_latency.exe: its kernels decoded from the linked
-// image, and a run under wine.
+// The cross-built programs: their kernels decoded from the linked images,
+// and runs under wine.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 
 #include "child_process.h"
+#include "kernel_properties.h"
 #include "kernel_shapes.h"
+#include "registry_rows.h"
+#include "run_table.h"
 #include "lines.h"
 #include "pe_image.h"
 #include "table_shape.h"
@@ -16,47 +19,19 @@ namespace {
 TEST(WindowsExecutable, KernelsAreExactlyTheirInstructionStreams) {
     PeCode code;
     std::string why;
-    ASSERT_TRUE(load_pe_code(BSR_LATENCY_EXE_PATH, "chain_start", &code, &why)) << why;
+    ASSERT_TRUE(load_pe_code(BSR_LATENCY_STATS_EXE_PATH, "chain_start", &code, &why)) << why;
     EXPECT_EQ(check_layout(code.image, kernel_shapes()), std::vector<std::string>{});
-    for (const auto* shapes : {&modern_kernel_shapes(), &avx512_kernel_shapes()}) {
-        for (const KernelShape& shape : *shapes) {
-            std::uint64_t end = 0;
-            EXPECT_EQ(check_kernel(code.image, shape, &end), std::vector<std::string>{});
-        }
+    for (const Row* row : hand_written_rows()) {
+        EXPECT_EQ(latency_kernel_problems(code.image, *row), std::vector<std::string>{});
     }
-}
-
-std::string hex(unsigned value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", value);
-    return text;
-}
-
-// Under Windows x64 the throughput kernels also keep rsi, rdi and the low
-// halves of xmm6-xmm15, saved around everything else.
-KernelShape as_built_for_windows(KernelShape shape) {
-    shape.preamble.insert(shape.preamble.end(), {"push rsi", "push rdi", "sub rsp, 168"});
-    std::vector<std::string> restore;
-    for (unsigned n = 6; n <= 15; ++n) {
-        const std::string slot = n == 6 ? "[rsp]" : "[rsp+" + hex(16 * (n - 6)) + "]";
-        const std::string xmm = "xmm" + std::to_string(n);
-        shape.preamble.push_back("movdqu " + slot + ", " + xmm);
-        restore.push_back("movdqu " + xmm + ", " + slot);
-    }
-    restore.insert(restore.end(), {"add rsp, 168", "pop rdi", "pop rsi"});
-    const auto pops = std::find(shape.epilogue.begin(), shape.epilogue.end(), "pop r15");
-    shape.epilogue.insert(pops, restore.begin(), restore.end());
-    return shape;
 }
 
 TEST(WindowsExecutable, ThroughputKernelsSaveWhatWindowsHasTheCalleeKeep) {
     PeCode code;
     std::string why;
-    ASSERT_TRUE(load_pe_code(BSR_LATENCY_EXE_PATH, "chain_start", &code, &why)) << why;
-    for (const KernelShape& shape : throughput_kernel_shapes()) {
-        std::uint64_t end = 0;
-        EXPECT_EQ(check_kernel(code.image, as_built_for_windows(shape), &end),
-                  std::vector<std::string>{});
+    ASSERT_TRUE(load_pe_code(BSR_LATENCY_STATS_EXE_PATH, "chain_start", &code, &why)) << why;
+    for (const Row* row : hand_written_rows()) {
+        EXPECT_EQ(throughput_kernel_problems(code.image, *row, true), std::vector<std::string>{});
     }
 }
 
@@ -87,6 +62,23 @@ TEST(WindowsExecutable, ExactnessCheckerAgreesWithTheNativeOne) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
     }
     EXPECT_EQ(lines, split_lines(native.out));
+}
+
+// Under wine, so at run time: every hand-written kernel, one-step entry
+// and scanner keeps what Windows x64 has a callee keep (rsi, rdi and
+// xmm6-xmm15 besides those System V keeps too).
+TEST(WindowsExecutable, EveryRoutineKeepsTheWindowsConventionUnderWine) {
+    const std::vector<std::string> env = wine_environment(WINE_PREFIX "-contract");
+    const ChildResult run = run_child({{WINE_PATH, BSR_CONTRACT_CHECK_EXE_PATH}, env, ""});
+    run_child({{WINESERVER_PATH, "-k"}, env, ""});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    std::size_t checked = 0;
+    for (std::string line : split_lines(run.out)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        EXPECT_TRUE(line.ends_with(": ok")) << line;
+        checked += line.ends_with(": ok");
+    }
+    EXPECT_GE(checked, 3 * run_table().size()) << "the fifteen and more, each kernel";
 }
 
 TEST(WindowsExecutable, PrintsTheTableWithWindowsLineEndsUnderWine) {

@@ -6,27 +6,29 @@
 #include <string>
 #include <vector>
 
-#include "check.h"
 #include "command_line.h"
-#include "methods.h"
+#include "exactness_check.h"
+#include "run_table.h"
 
 struct ExactnessOptions {
-    std::vector<const Method*> methods;  // in row order, each once
+    std::vector<const Row*> rows;  // rows with a scanner, in table order, each once
     Range range{0, all_inputs};
     OutputFormat format = OutputFormat::table;
     unsigned threads = 0;  // 0: one per processor the process may use
-    bool help = false;
+    bool list = false;
     bool version = false;
 };
 
 struct ParsedExactnessOptions {
-    bool ok;
+    Parsed parsed;
     ExactnessOptions options;
-    std::string error;  // names the argument at fault when !ok
 };
 
-ParsedExactnessOptions parse_exactness_options(std::span<const char* const> args);
+// Parses argv[1..]; no row names select every row of `table` with a scanner.
+ParsedExactnessOptions parse_exactness_options(std::span<const char* const> args,
+                                               std::span<const Row> table);
 
-extern const char exactness_usage[];
+// --help.
+std::string exactness_help();
 
 #endif

@@ -2,16 +2,18 @@
 #ifndef BSR_EXACTNESS_EXACTNESS_REPORT_H
 #define BSR_EXACTNESS_EXACTNESS_REPORT_H
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include "check.h"
-#include "exactness_options.h"
+#include "command_line.h"
+#include "exactness_check.h"
 #include "machine.h"
+#include "run_table.h"
 
 struct RowReport {
-    const char* row;
-    std::string missing;  // why it was not checked ("AVX-512CD", "not built"); empty if it was
+    const Row* row;
+    Features missing = 0;  // what this processor lacks to run it; none if it was checked
     RowCheck check{};
     double seconds = 0, cpu_seconds = 0;
 };
@@ -26,5 +28,7 @@ struct ExactnessRecord {
 };
 
 std::string format_exactness(const ExactnessRecord& record, OutputFormat format);
+
+nlohmann::ordered_json exactness_json(const ExactnessRecord& record);
 
 #endif

@@ -8,10 +8,11 @@
 namespace {
 
 void run_row(const Row& row, const CpuFeatures& features) {
-    if (can_run(features, row.needs)) {
+    const Features missing = missing_for(row, features);
+    if (missing == 0) {
         measure_kernel(row.name, row.kernel);
     } else {
-        print_unavailable_row(row.name, isa_name(row.needs));
+        print_unavailable_row(row.name, features_text(missing).c_str());
     }
 }
 

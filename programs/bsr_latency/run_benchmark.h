@@ -1,6 +1,6 @@
 // The whole run: process set-up, the table's header and rows.
-#ifndef BSR_LATENCY_DRIVER_RUN_BENCHMARK_H
-#define BSR_LATENCY_DRIVER_RUN_BENCHMARK_H
+#ifndef BSR_LATENCY_RUN_BENCHMARK_H
+#define BSR_LATENCY_RUN_BENCHMARK_H
 
 #include <span>
 

@@ -12,6 +12,7 @@
 #include "placement.h"
 #include "platform.h"
 #include "record.h"
+#include "row_list.h"
 #include "run_table.h"
 #include "stats_compare.h"
 #include "stats_options.h"
@@ -20,14 +21,10 @@
 namespace {
 
 constexpr char tool[] = "bsr_latency_stats";
-constexpr int exit_failed_output = 1, exit_bad_usage = 2, exit_interrupted = 130;
 
 volatile std::sig_atomic_t interrupted = 0;
 
-int usage_error(const std::string& message) {
-    std::fprintf(stderr, "%s: %s (see --help)\n", tool, message.c_str());
-    return exit_bad_usage;
-}
+int finish(const std::string& text) { return write_output(tool, text) ? 0 : exit_failed_output; }
 
 int compare(const std::vector<std::string>& files) {
     std::vector<StatsFile> records;
@@ -40,7 +37,7 @@ int compare(const std::vector<std::string>& files) {
         }
         records.push_back(*record);
     }
-    return write_output(tool, format_comparison(records[0], records[1])) ? 0 : exit_failed_output;
+    return finish(format_comparison(records[0], records[1]));
 }
 
 }  // namespace
@@ -48,21 +45,25 @@ int compare(const std::vector<std::string>& files) {
 int main(int argc, char** argv) {
     platform::keep_running_if_output_fails();
     const std::span<const char* const> args(argv + 1, static_cast<std::size_t>(argc - 1));
-    const ParsedOptions parsed = parse_stats_options(args, every_row());
-    if (!parsed.ok) return usage_error(parsed.error);
+    const ParsedStatsOptions parsed = parse_stats_options(args, every_row());
+    if (!parsed.parsed.ok) return usage_error(tool, parsed.parsed.error);
+    if (parsed.parsed.help) return finish(stats_help());
     const StatsOptions& options = parsed.options;
-    const auto finish = [](const std::string& text) {
-        return write_output(tool, text) ? 0 : exit_failed_output;
-    };
-    if (options.help) return finish(stats_usage);
     if (options.version) return finish(std::string(tool) + " " + tool_version() + "\n");
     if (!options.compare.empty()) return compare(options.compare);
     const CpuFeatures features = detect_cpu_features();
-    if (options.list) return finish(format_row_list(every_row(), features));
+    if (options.list) return finish(format_row_list(options.rows, features));
     if (options.cpu && !processor_allowed(*options.cpu)) {
-        return usage_error("--cpu " + std::to_string(*options.cpu) +
-                           ": this process may run on processors " +
-                           processor_list(platform::allowed_processors()) + " only");
+        const std::vector<unsigned> allowed = platform::allowed_processors();
+        return usage_error(tool, "--cpu " + std::to_string(*options.cpu) +
+                                     ": this process may run only on processor" +
+                                     (allowed.size() == 1 ? " " : "s ") + processor_list(allowed));
+    }
+    if (options.repeat < few_rounds) {
+        std::fprintf(stderr,
+                     "%s: warning: %u rounds are too few for a steady median: expect the "
+                     "figures off by a tenth of a cycle or more (%u or more steady them)\n",
+                     tool, options.repeat, few_rounds);
     }
 
     StatsRecord record;
@@ -101,6 +102,10 @@ int main(int argc, char** argv) {
     run.rounds = collected.rounds;
     record.rows = collected.rows;
 
+    if (run.interrupted) {
+        std::fprintf(stderr, "%s: interrupted: %u of %u rounds completed\n", tool, run.rounds,
+                     run.repeat);
+    }
     const int status = finish(format_stats(record, options.format));
     if (status != 0) return status;
     return run.interrupted ? exit_interrupted : 0;

@@ -21,25 +21,27 @@ struct StatsOptions {
     unsigned repeat = 101;
     OutputFormat format = OutputFormat::table;
     Measure measure;
-    std::vector<const Row*> rows;  // in run-table order, each once
+    std::vector<const Row*> rows;  // in table order, each once
     std::optional<unsigned> cpu;   // --cpu: the processor to measure on
     std::vector<std::string> compare;  // --compare OLD NEW: the two files
-    bool help = false;
     bool version = false;
     bool list = false;
 };
 
 inline constexpr unsigned min_repeat = 1, max_repeat = 100000;
+// Fewer rounds than this give no stable median: the run says so.
+inline constexpr unsigned few_rounds = 21;
 
-struct ParsedOptions {
-    bool ok;
+struct ParsedStatsOptions {
+    Parsed parsed;
     StatsOptions options;
-    std::string error;  // names the argument at fault when !ok
 };
 
 // Parses argv[1..]; no row names select every row of `table`.
-ParsedOptions parse_stats_options(std::span<const char* const> args, std::span<const Row> table);
+ParsedStatsOptions parse_stats_options(std::span<const char* const> args,
+                                       std::span<const Row> table);
 
-extern const char stats_usage[];
+// --help.
+std::string stats_help();
 
 #endif

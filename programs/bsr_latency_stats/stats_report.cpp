@@ -70,17 +70,17 @@ Collected collect_stats(std::span<const Row> table, std::span<const Row* const> 
             s.tput = in_cycles(i);
             s.lanes_per_cycle = row->lanes / s.tput;
         } else {
-            latency[row] = {row->name, "", true, summarize(samples[i]), in_cycles(i)};
+            latency[row] = {row->name, 0, true, summarize(samples[i]), in_cycles(i)};
         }
     }
 
     Collected collected{{}, completed};
     for (const Row* row : rows) {
         if (!can_run_row(*row, features)) {
-            collected.rows.push_back({row->name, missing_for(*row)});
+            collected.rows.push_back({row->name, missing_for(*row, features)});
             continue;
         }
-        RowStats s{row->name, ""};
+        RowStats s{row->name};
         if (const auto found = latency.find(row); found != latency.end()) {
             s = found->second;
             const auto baseline = latency.find(domain_baseline(table, *row));
@@ -112,19 +112,19 @@ std::string run_line(const RunInfo& run) {
 
 std::string as_table(const StatsRecord& record) {
     std::string out;
-    out += formatted("%-33s %9s %9s %9s %9s %9s %9s %12s\n", "row", "min", "median", "max", "cycles~",
-           "net~", "tput~", "lanes/cycle");
+    out += formatted("%-36s %9s %9s %9s %9s %9s %9s %12s\n", "row", "min", "median", "max",
+                     "cycles~", "net~", "tput~", "lanes/cycle");
     for (const RowStats& row : record.rows) {
-        if (!row.missing.empty()) {
-            out += formatted("%-33s %9s  %s\n", row.name, "n/a", unavailable_note(row.missing).c_str());
+        if (row.missing != 0) {
+            out += formatted("%-36s %9s  %s\n", row.name, "n/a", unavailable_note(row.missing).c_str());
             continue;
         }
         std::string line;
         if (row.measured) {
-            line += formatted("%-33s %9.3f %9.3f %9.3f %9.2f %9.2f", row.name, row.ticks.min,
-                   row.ticks.median, row.ticks.max, row.cycles, row.net);
+            line += formatted("%-36s %9.3f %9.3f %9.3f %9.2f %9.2f", row.name, row.ticks.min,
+                              row.ticks.median, row.ticks.max, row.cycles, row.net);
         } else {
-            line += formatted("%-33s %9s %9s %9s %9s %9s", row.name, "-", "-", "-", "-", "-");
+            line += formatted("%-36s %9s %9s %9s %9s %9s", row.name, "-", "-", "-", "-", "-");
         }
         if (row.throughput_measured) {
             line += formatted(" %9.2f %12.2f\n", row.tput, row.lanes_per_cycle);
@@ -138,10 +138,11 @@ std::string as_table(const StatsRecord& record) {
            "         row's ticks over those of gpr_nothing (one dependent ADD, one cycle\n"
            "         on every x86-64 core) timed in the same round\n"
            "net~:    cycles~ less those of the domain's baseline (gpr_nothing,\n"
-           "         sse_nothing, avx512_nothing): the step without its feedback addition\n"
+           "         sse_nothing, avx2_nothing, avx512_nothing): the step without its\n"
+           "         feedback addition\n"
            "tput~:   core cycles per step with the step run on K independent chains, one\n"
            "         chain's cycles per step over K: the reciprocal throughput\n"
-           "lanes/cycle: the lanes one step works on (1, 4 or 16) over tput~\n";
+           "lanes/cycle: the lanes one step works on (1, 2, 4, 8 or 16) over tput~\n";
     out += describe_for_table("bsr_latency_stats", record.machine);
     out += run_line(record.run);
     return out;
@@ -162,7 +163,7 @@ std::string as_csv(const StatsRecord& record) {
         } else {
             out += ",,";
         }
-        out += row.missing + "\n";
+        out += (row.missing != 0 ? features_text(row.missing) : "") + "\n";
     }
     return out;
 }
@@ -205,7 +206,7 @@ nlohmann::ordered_json stats_json(const StatsRecord& record) {
         r["net"] = m ? rounded(row.net) : nullptr;
         r["tput"] = row.throughput_measured ? rounded(row.tput) : nullptr;
         r["lanes_per_cycle"] = row.throughput_measured ? rounded(row.lanes_per_cycle) : nullptr;
-        r["needs"] = row.missing.empty() ? nullptr : nlohmann::ordered_json(row.missing);
+        r["needs"] = row.missing == 0 ? nullptr : nlohmann::ordered_json(features_text(row.missing));
         json["rows"].push_back(r);
     }
     return json;
@@ -213,21 +214,8 @@ nlohmann::ordered_json stats_json(const StatsRecord& record) {
 
 std::string format_stats(const StatsRecord& record, OutputFormat format) {
     switch (format) {
-        case OutputFormat::table: return as_table(record);
         case OutputFormat::csv: return as_csv(record);
         case OutputFormat::json: return stats_json(record).dump(2) + "\n";
+        default: return as_table(record);
     }
-    return {};
-}
-
-std::string format_row_list(std::span<const Row> rows, const CpuFeatures& features) {
-    std::string out;
-    out += formatted("%-33s %-10s %-10s %s\n", "row", "needs", "here", "one step");
-    for (const Row& row : rows) {
-        const char* here = row.kernel == nullptr ? "not built"
-                           : can_run(features, row.needs) ? "runs" : "n/a";
-        const char* needs = row.needs == Isa::base ? "-" : isa_name(row.needs);
-        out += formatted("%-33s %-10s %-10s %s\n", row.name, needs, here, row.computes);
-    }
-    return out;
 }

@@ -17,7 +17,7 @@
 
 struct RowStats {
     const char* name;
-    std::string missing;    // why the row did not run ("SSE4.1", "not built"); empty if it could
+    Features missing = 0;   // what this processor lacks to run the row; none if it could
     bool measured = false;  // the latency figures; false also where no round was completed
     Summary ticks{};        // ticks per step over the timed calls
     double cycles = 0;      // core cycles per step, estimated against the calibration
@@ -69,8 +69,5 @@ struct StatsRecord {
 std::string format_stats(const StatsRecord& record, OutputFormat format);
 
 nlohmann::ordered_json stats_json(const StatsRecord& record);
-
-// Every row, what it needs and whether this build and processor run it.
-std::string format_row_list(std::span<const Row> rows, const CpuFeatures& features);
 
 #endif

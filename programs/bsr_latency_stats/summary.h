@@ -1,6 +1,6 @@
 // Order statistics of repeated timings.
-#ifndef BSR_LATENCY_DRIVER_SUMMARY_H
-#define BSR_LATENCY_DRIVER_SUMMARY_H
+#ifndef BSR_LATENCY_STATS_SUMMARY_H
+#define BSR_LATENCY_STATS_SUMMARY_H
 
 #include <vector>
 

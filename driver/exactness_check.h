@@ -1,13 +1,14 @@
-// Which inputs a method gets right: its own step run on every input of a
-// range, each result compared with the index of the highest set bit.
-#ifndef BSR_EXACTNESS_CHECK_H
-#define BSR_EXACTNESS_CHECK_H
+// Which inputs a row gets right: its own step run on every input of a
+// range, each result compared with the index of the highest set bit. Only
+// for rows with a scanner (row.scan), whose step computes a whole bit scan.
+#ifndef BSR_LATENCY_DRIVER_EXACTNESS_CHECK_H
+#define BSR_LATENCY_DRIVER_EXACTNESS_CHECK_H
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 
-#include "methods.h"
+#include "run_table.h"
 
 inline constexpr std::uint64_t all_inputs = 1ULL << 32;
 inline constexpr std::uint64_t bit_31 = 1ULL << 31;
@@ -25,7 +26,7 @@ struct Wrongs {
 
 // The wrong results of the method's step among the nonzero inputs of the
 // range, on the calling thread.
-Wrongs count_wrong(const Method& method, Range range);
+Wrongs count_wrong(const Row& row, Range range);
 
 struct FirstWrong {
     std::uint32_t x;
@@ -33,16 +34,17 @@ struct FirstWrong {
 };
 
 // The smallest input of the range that the step gets wrong, and what it gives.
-std::optional<FirstWrong> first_wrong(const Method& method, Range range);
+std::optional<FirstWrong> first_wrong(const Row& row, Range range);
 
 // What the step gives for 0: one value, or nothing where it differs by
 // lane or depends on what the register held before (as BSR's does).
-std::optional<std::uint32_t> zero_gives(const Method& method);
+std::optional<std::uint32_t> zero_gives(const Row& row);
 
 struct RowCheck {
     Wrongs wrong;
     std::optional<FirstWrong> first;
-    std::optional<std::uint32_t> zero;  // nothing: varies
+    bool zero_checked = false;          // 0 lies in the range
+    std::optional<std::uint32_t> zero;  // what 0 gives; nothing: it varies
 };
 
 struct Workers {
@@ -53,6 +55,6 @@ struct Workers {
 };
 
 // The whole check of one row, its chunks spread over the workers.
-RowCheck check_row(const Method& method, Range range, const Workers& workers);
+RowCheck check_row(const Row& row, Range range, const Workers& workers);
 
 #endif

@@ -1,4 +1,4 @@
-#include "check.h"
+#include "exactness_check.h"
 
 #include <algorithm>
 #include <array>
@@ -14,24 +14,26 @@ namespace {
 
 constexpr std::size_t max_lanes = 16;
 
+using Lanes16 = std::array<std::uint32_t, max_lanes>;
+
 // How many results of `count` inputs from `first` equal the bit scan
 // `expected` that all of them share: the scanner for whole iterations,
 // single steps for the rest, whose unused lanes repeat the last input.
-std::uint64_t count_right(const Method& m, std::uint64_t first, std::uint64_t count,
+std::uint64_t count_right(const Row& row, std::uint64_t first, std::uint64_t count,
                           std::uint32_t expected) {
-    const std::uint64_t iterations = count / m.inputs_per_iteration;
-    std::array<std::uint32_t, max_lanes> equal{};
-    if (iterations > 0) m.scan(static_cast<std::uint32_t>(first), iterations, expected, equal.data());
+    const std::uint64_t iterations = count / row.scan_inputs;
+    Lanes16 equal{};
+    if (iterations > 0) row.scan(static_cast<std::uint32_t>(first), iterations, expected, equal.data());
     std::uint64_t right = 0;
     for (std::uint32_t lane : equal) right += lane;
     const std::uint64_t end = first + count;
-    for (std::uint64_t x = first + iterations * m.inputs_per_iteration; x < end; x += m.lanes) {
-        std::array<std::uint32_t, max_lanes> in{}, out{};
-        for (std::size_t lane = 0; lane < m.lanes; ++lane) {
+    for (std::uint64_t x = first + iterations * row.scan_inputs; x < end; x += row.width) {
+        Lanes16 in{}, out{};
+        for (std::size_t lane = 0; lane < row.width; ++lane) {
             in[lane] = static_cast<std::uint32_t>(std::min(x + lane, end - 1));
         }
-        m.step_once(in.data(), out.data());
-        for (std::size_t lane = 0; lane < m.lanes && x + lane < end; ++lane) {
+        row.step_once(in.data(), out.data());
+        for (std::size_t lane = 0; lane < row.width && x + lane < end; ++lane) {
             right += out[lane] == expected;
         }
     }
@@ -40,49 +42,49 @@ std::uint64_t count_right(const Method& m, std::uint64_t first, std::uint64_t co
 
 }  // namespace
 
-Wrongs count_wrong(const Method& m, Range range) {
+Wrongs count_wrong(const Row& row, Range range) {
     Wrongs wrong;
     // Within [2^k, 2^(k+1)) every input's bit scan is k.
     for (std::uint32_t k = 0; k < 32; ++k) {
         const std::uint64_t lo = std::max<std::uint64_t>(range.lo, 1ULL << k);
         const std::uint64_t hi = std::min<std::uint64_t>(range.hi, 2ULL << k);
         if (lo >= hi) continue;
-        const std::uint64_t wrong_here = (hi - lo) - count_right(m, lo, hi - lo, k);
+        const std::uint64_t wrong_here = (hi - lo) - count_right(row, lo, hi - lo, k);
         (k < 31 ? wrong.below_2_31 : wrong.from_2_31) += wrong_here;
     }
     return wrong;
 }
 
-std::optional<FirstWrong> first_wrong(const Method& m, Range range) {
-    if (count_wrong(m, range).total() == 0) return std::nullopt;
+std::optional<FirstWrong> first_wrong(const Row& row, Range range) {
+    if (count_wrong(row, range).total() == 0) return std::nullopt;
     // Halve the range, keeping the lower half where it holds a wrong input.
     while (range.hi - range.lo > 64) {
         const std::uint64_t mid = range.lo + (range.hi - range.lo) / 2;
-        if (count_wrong(m, {range.lo, mid}).total() > 0) {
+        if (count_wrong(row, {range.lo, mid}).total() > 0) {
             range.hi = mid;
         } else {
             range.lo = mid;
         }
     }
     for (std::uint64_t x = std::max<std::uint64_t>(range.lo, 1); x < range.hi; ++x) {
-        std::array<std::uint32_t, max_lanes> in{}, out{};
+        Lanes16 in{}, out{};
         in.fill(static_cast<std::uint32_t>(x));
-        m.step_once(in.data(), out.data());
+        row.step_once(in.data(), out.data());
         const auto scan = static_cast<std::uint32_t>(std::bit_width(x) - 1);
         if (out[0] != scan) return FirstWrong{static_cast<std::uint32_t>(x), out[0]};
     }
     return std::nullopt;
 }
 
-std::optional<std::uint32_t> zero_gives(const Method& m) {
+std::optional<std::uint32_t> zero_gives(const Row& row) {
     // Registers that held different values before the step: a result that
     // depends on them shows.
     std::optional<std::uint32_t> value;
     for (std::uint32_t seed : {0x00000000U, 0xFFFFFFFFU, 0x5EED5EEDU}) {
-        std::array<std::uint32_t, max_lanes> zeros{}, out{};
+        Lanes16 zeros{}, out{};
         out.fill(seed);
-        m.step_once(zeros.data(), out.data());
-        for (std::size_t lane = 0; lane < m.lanes; ++lane) {
+        row.step_once(zeros.data(), out.data());
+        for (std::size_t lane = 0; lane < row.width; ++lane) {
             if (value && *value != out[lane]) return std::nullopt;
             value = out[lane];
         }
@@ -90,7 +92,7 @@ std::optional<std::uint32_t> zero_gives(const Method& m) {
     return value;
 }
 
-RowCheck check_row(const Method& m, Range range, const Workers& workers) {
+RowCheck check_row(const Row& row, Range range, const Workers& workers) {
     const std::uint64_t chunk = std::max<std::uint64_t>(workers.chunk, 1);
     const std::uint64_t chunks = (range.hi - range.lo + chunk - 1) / chunk;
     const auto piece = [&](std::uint64_t i) {
@@ -103,7 +105,7 @@ RowCheck check_row(const Method& m, Range range, const Workers& workers) {
     std::condition_variable chunk_done;
     const auto work = [&] {
         for (std::uint64_t i; (i = next.fetch_add(1)) < chunks;) {
-            per_chunk[i] = count_wrong(m, piece(i));
+            per_chunk[i] = count_wrong(row, piece(i));
             const std::lock_guard<std::mutex> lock(mutex);
             ++done;
             chunk_done.notify_one();
@@ -126,8 +128,9 @@ RowCheck check_row(const Method& m, Range range, const Workers& workers) {
     for (std::uint64_t i = 0; i < chunks; ++i) {
         result.wrong.below_2_31 += per_chunk[i].below_2_31;
         result.wrong.from_2_31 += per_chunk[i].from_2_31;
-        if (!result.first && per_chunk[i].total() > 0) result.first = first_wrong(m, piece(i));
+        if (!result.first && per_chunk[i].total() > 0) result.first = first_wrong(row, piece(i));
     }
-    result.zero = zero_gives(m);
+    result.zero_checked = range.lo == 0;
+    if (result.zero_checked) result.zero = zero_gives(row);
     return result;
 }

@@ -1,0 +1,14 @@
+#include "row_list.h"
+
+#include "text.h"
+
+std::string format_row_list(const std::vector<const Row*>& rows, const CpuFeatures& features) {
+    std::string out = formatted("%-36s %-13s %-5s %-13s %s\n", "row", "needs", "here", "from",
+                                "one step");
+    for (const Row* row : rows) {
+        out += formatted("%-36s %-13s %-5s %-13s %s\n", row->name, features_text(row->needs).c_str(),
+                         can_run_row(*row, features) ? "runs" : "n/a", origin_text(row->origin),
+                         row->computes);
+    }
+    return out;
+}

@@ -1,0 +1,25 @@
+/*
+ * Every hand-written row's step outside its kernel: step_once_<row> for
+ * each (STEP_ONCE, asm_support.inc), which the exactness checker and the
+ * tests call, and scan_<row> where the step computes a whole bit scan
+ * (scanner_macros.inc), which the exactness checker runs on every input.
+ * Both run the row's own step macro, the one its kernels repeat.
+ */
+#include "roles.h"
+
+    .intel_syntax noprefix
+#include "asm_support.inc"
+#include "steps.inc"
+#include "steps_modern.inc"
+#include "steps_avx512.inc"
+#include "scanner_macros.inc"
+
+    .text
+#define CONSTANT(...)
+#define ROW(name, bank, needs, lanes, start, step, consts, shape, chains, scan, text) \
+    STEP_ONCE name, bank, step, LATENCY_ROLES(bank), LATENCY_CONSTANTS(bank, consts); \
+    SCANNER_IF(scan)(name, bank, step, consts);
+#include "rows.def"
+
+    SCANNER_CONSTANTS
+    END_KERNELS

@@ -1,0 +1,25 @@
+// What each row whose step computes a whole bit scan gives: the bit scan
+// of every nonzero input, but for the known deviations, each worked out
+// from an independent model of the method (C++'s own conversions, under
+// the same rounding); and what it gives for 0. A new exact row declares
+// only its zero.
+#ifndef BSR_LATENCY_TESTS_DEVIATIONS_H
+#define BSR_LATENCY_TESTS_DEVIATIONS_H
+
+#include <cstdint>
+#include <optional>
+
+#include "run_table.h"
+
+// The index of the highest set bit of a nonzero x.
+std::uint32_t bit_scan(std::uint32_t x);
+
+// What the row's step gives for the nonzero input x.
+std::uint32_t expected_result(const Row& row, std::uint32_t x);
+
+// What the row's step gives for 0: a value, or nothing where it depends on
+// what the register held (BSR leaves its destination alone). Fails the
+// test where the row has not declared it.
+std::optional<std::uint32_t> expected_zero(const Row& row);
+
+#endif
