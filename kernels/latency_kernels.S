@@ -31,6 +31,7 @@
 #include "asm_support.inc"
 #include "steps.inc"
 #include "steps_modern.inc"
+#include "steps_avx2.inc"
 #include "steps_avx512.inc"
 
 #if defined(__ELF__)

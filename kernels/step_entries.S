@@ -11,6 +11,7 @@
 #include "asm_support.inc"
 #include "steps.inc"
 #include "steps_modern.inc"
+#include "steps_avx2.inc"
 #include "steps_avx512.inc"
 #include "scanner_macros.inc"
 

@@ -10,6 +10,7 @@
 #include "asm_support.inc"
 #include "steps.inc"
 #include "steps_modern.inc"
+#include "steps_avx2.inc"
 #include "steps_avx512.inc"
 
     START_KERNELS

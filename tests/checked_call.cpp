@@ -34,8 +34,14 @@ MachineState pattern_seed() {
     return state;
 }
 
-Allowed latency_kernel_contract(bool evex) {
+std::vector<std::uint32_t> upper_lanes(const MachineState& state, std::size_t reg, Recorded recorded) {
+    const std::size_t lanes = recorded == Recorded::zmm ? 16 : recorded == Recorded::ymm ? 8 : 4;
+    return {state.zmm[reg].begin() + 4, state.zmm[reg].begin() + static_cast<std::ptrdiff_t>(lanes)};
+}
+
+Allowed latency_kernel_contract(bool vex, bool evex) {
     Allowed a;
+    a.uppers_zeroed = vex;
     a.gpr_free[rax] = a.gpr_free[rcx] = a.gpr_free[rdx] = true;
     for (int r = 0; r <= 5; ++r) a.vector_free[static_cast<std::size_t>(r + (evex ? 16 : 0))] = true;
     a.returns = 200000;
@@ -78,6 +84,17 @@ std::vector<std::string> contract_violations(const MachineState& before, const M
         for (std::size_t k = 0; k < 8; ++k) {
             if (!allowed.opmasks_free && (after.k[k] & 0xFFFF) != (before.k[k] & 0xFFFF)) {
                 problems.push_back(std::string(1, 'k') + std::to_string(k) + " changed");
+            }
+        }
+    }
+    if (allowed.uppers_zeroed && recorded != Recorded::xmm) {
+        for (std::size_t r = 0; r < 16; ++r) {
+            const std::vector<std::uint32_t> expected =
+                *allowed.uppers_zeroed ? std::vector<std::uint32_t>(upper_lanes(after, r, recorded).size())
+                                       : upper_lanes(before, r, recorded);
+            if (upper_lanes(after, r, recorded) != expected) {
+                problems.push_back("upper bits of zmm" + std::to_string(r) +
+                                   (*allowed.uppers_zeroed ? " not zeroed" : " changed"));
             }
         }
     }

@@ -61,6 +61,9 @@ MachineState call_checked(const void* routine, const MachineState& before, Recor
 // MXCSR as a process starts: all exceptions masked, round to nearest.
 constexpr std::uint32_t default_mxcsr = 0x1F80;
 
+// The bits above 128 of each of zmm0-15 that `recorded` holds, as lanes.
+std::vector<std::uint32_t> upper_lanes(const MachineState& state, std::size_t reg, Recorded recorded);
+
 // Every register zero.
 MachineState zero_seed();
 // Every register a different, recognisable, non-zero value; the low 128
@@ -76,14 +79,18 @@ struct Allowed {
     std::array<bool, 16> gpr_free{};
     std::array<bool, 32> vector_free{};
     bool opmasks_free = false;
+    // The bits above 128 of zmm0-15, where recorded: zeroed (VZEROUPPER),
+    // kept (legacy SSE code does not touch them), or not checked.
+    std::optional<bool> uppers_zeroed;
     bool stack = false;
     std::optional<std::uint64_t> returns;  // in rax; nothing for a routine returning void
 };
 
 // The contract of every latency kernel under either convention: eax (the
 // count), ecx and edx, and the vector registers of its roles, 0 to 5 or
-// (EVEX) 16 to 21.
-Allowed latency_kernel_contract(bool evex);
+// (EVEX) 16 to 21; VEX and EVEX code zeroes the upper bits of zmm0-15,
+// legacy code keeps them.
+Allowed latency_kernel_contract(bool vex, bool evex);
 
 // What the convention lets any callee change, and a stack of its own.
 Allowed convention_contract(bool windows, std::optional<std::uint64_t> returns);

@@ -63,6 +63,11 @@ const std::map<std::string, std::optional<std::uint32_t>>& zeros() {
         {"sse_simde_pbsrd", minus(1)},
         {"avx512_vplzcntd_pbsrd", minus(1)},
         {"avx512_vcvtudq2ps_pbsrd_rz", minus(127)},
+        {"avx2_cvtdq2ps_pbsrd_clampcare", minus(127)},
+        {"avx2_cvtdq2ps_pbsrd_bothcare", minus(127)},
+        {"avx2_pshufb_pbsrd", 0},
+        {"avx2_vplzcntd_pbsrd", minus(1)},
+        {"sse_vplzcntd_pbsrd", minus(1)},
     };
     return table;
 }

@@ -2,7 +2,10 @@
 // its progress, and its errors.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "child_process.h"
+#include "cpu_features.h"
 #include "run_table.h"
 #include "lines.h"
 
@@ -65,6 +68,62 @@ TEST(EndToEndExactness, FailingOutputIsAnError) {
         run_child({with({"--range", "1", "100", "gpr_bsr"}, {}), {}, "", Output::full_device});
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.err, "bsr_exactness: cannot write standard output: No space left on device\n");
+}
+
+// Older processors, emulated: a Core 2 (SSSE3; no SSE4.1, LZCNT, AVX or
+// OSXSAVE) and a Haswell (AVX2 and LZCNT with the AVX state; no AVX-512).
+// The rows each cannot run are marked with what they need, as the gating
+// says for that processor, never run; the others are checked.
+struct Emulated {
+    const char* cpu;
+    CpuFeatures features;
+};
+
+class EmulatedProcessor : public testing::TestWithParam<Emulated> {};
+
+TEST_P(EmulatedProcessor, RunsWhatItCanAndMarksTheRest) {
+    ASSERT_STRNE(QEMU_X86_64_PATH, "") << "qemu-x86_64 (Debian's qemu-user) is not installed";
+    const ChildResult run = run_child(
+        {{QEMU_X86_64_PATH, "-cpu", GetParam().cpu, BSR_EXACTNESS_PATH, "--range", "0x1FFFF00",
+          "0x2000100", "--format", "csv"},
+         {}, ""});
+    EXPECT_EQ(run.signal, 0);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    std::map<std::string, std::string> needs;
+    for (const std::string& line : split_lines(run.out)) {
+        needs[line.substr(0, line.find(','))] = line.substr(line.rfind(',') + 1);
+    }
+    for (const Row& row : every_row()) {
+        if (row.scan == nullptr) continue;
+        const Features missing = missing_for(row, GetParam().features);
+        EXPECT_EQ(needs[row.name], missing == 0 ? "" : features_text(missing)) << row.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEndExactness, EmulatedProcessor,
+    testing::Values(Emulated{"core2duo", {feature::sse2 | feature::sse3 | feature::ssse3}},
+                    Emulated{"Haswell",
+                             {with_implied(feature::avx2) | feature::fma | feature::f16c |
+                                  feature::popcnt | feature::bmi1 | feature::bmi2 | feature::lzcnt,
+                              true, false}}),
+    [](const testing::TestParamInfo<Emulated>& param_info) {
+        return std::string(param_info.param.cpu);
+    });
+
+// On the Haswell the 256-bit rows run and the AVX-512VL ones do not.
+TEST(EndToEndExactness, TheHaswellRunsTheAvx2RowsAndNotTheVlOnes) {
+    ASSERT_STRNE(QEMU_X86_64_PATH, "") << "qemu-x86_64 (Debian's qemu-user) is not installed";
+    const ChildResult run = run_child(
+        {{QEMU_X86_64_PATH, "-cpu", "Haswell", BSR_EXACTNESS_PATH, "--range", "0x1FFFF00",
+          "0x2000100", "--format", "csv", "avx2_cvtdq2ps_pbsrd_clampcare", "avx2_vplzcntd_pbsrd",
+          "sse_vplzcntd_pbsrd"},
+         {}, ""});
+    EXPECT_EQ(run.out,
+              "row,wrong_below_2^31,wrong_from_2^31,first_wrong,first_wrong_gives,zero_gives,needs\n"
+              "avx2_cvtdq2ps_pbsrd_clampcare,0,0,,,,\n"
+              "avx2_vplzcntd_pbsrd,,,,,,AVX-512CD+VL\n"
+              "sse_vplzcntd_pbsrd,,,,,,AVX-512CD+VL\n");
 }
 
 TEST(EndToEndExactness, Version) {

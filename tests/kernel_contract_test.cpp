@@ -33,6 +33,7 @@ const Lanes scanned_chain_end{3963145, 3963198, 3963240, 3963250};
 bool evex(const Row& row) {
     return row.bank == Bank::exmm || row.bank == Bank::eymm || row.bank == Bank::zmm;
 }
+bool vex_or_evex(const Row& row) { return row.bank != Bank::gpr && row.bank != Bank::xmm; }
 
 // The widest state this processor lets the checked call move.
 Recorded widest_here() {
@@ -49,11 +50,13 @@ std::vector<const Row*> hand_written_rows_here() {
     return rows;
 }
 
-// The `width` lanes of vector register `n` (or general register n, one lane).
+// The lanes of vector register `n` (or general register n, one lane) that
+// outlive the call: all `width` of them, but for VEX and EVEX code in
+// registers 0 to 15 the low four, as VZEROUPPER zeroes the rest.
 std::vector<std::uint32_t> lanes_of(const MachineState& s, const Row& row, int n) {
     const auto r = static_cast<std::size_t>(n);
     if (row.bank == Bank::gpr) return {static_cast<std::uint32_t>(s.gpr[r])};
-    if (row.width == 4 && n < 16) return {s.xmm[r].begin(), s.xmm[r].end()};
+    if ((row.width == 4 || vex_or_evex(row)) && n < 16) return {s.xmm[r].begin(), s.xmm[r].end()};
     return {s.zmm[r].begin(), s.zmm[r].begin() + row.width};
 }
 
@@ -114,16 +117,22 @@ const std::map<std::string, ChainEnd>& other_chain_ends() {
 // whose end is partly unknown.
 std::vector<std::uint32_t> expected_chain_end(const Row& row, const MachineState& before,
                                               const MachineState& after) {
+    const std::size_t lanes = lanes_of(after, row, role_register(row, ROLE_X_XMM)).size();
     if (row.scan != nullptr) {
         std::vector<std::uint32_t> end;
-        for (unsigned lane = 0; lane < row.width; ++lane) end.push_back(scanned_chain_end[lane % 4]);
+        for (unsigned lane = 0; lane < lanes; ++lane) end.push_back(scanned_chain_end[lane % 4]);
         return end;
     }
     const std::string name = row.name;
     if (name.ends_with("_nothing")) {
-        const std::vector<std::uint32_t> t = lanes_of(before, row, role_register(row, ROLE_T_XMM));
+        const int t_register = role_register(row, ROLE_T_XMM);
+        const std::vector<std::uint32_t> t =
+            t_register < 16 && row.bank != Bank::gpr
+                ? std::vector<std::uint32_t>(before.zmm[static_cast<std::size_t>(t_register)].begin(),
+                                             before.zmm[static_cast<std::size_t>(t_register)].end())
+                : lanes_of(before, row, t_register);
         std::vector<std::uint32_t> end;
-        for (unsigned lane = 0; lane < row.width; ++lane) {
+        for (unsigned lane = 0; lane < lanes; ++lane) {
             end.push_back(chain_start[lane % 4] + steps * t[lane]);
         }
         return end;
@@ -151,7 +160,9 @@ TEST(KernelContract, EveryLatencyKernelKeepsTheContractAndEndsItsChain) {
             SCOPED_TRACE(std::string(row->name) + " with " + seed.name);
             const MachineState before = seed.make();
             const MachineState after = call_checked(address(row->kernel), before, recorded);
-            EXPECT_EQ(contract_violations(before, after, latency_kernel_contract(evex(*row)), recorded),
+            EXPECT_EQ(contract_violations(before, after,
+                                          latency_kernel_contract(vex_or_evex(*row), evex(*row)),
+                                          recorded),
                       std::vector<std::string>{});
             EXPECT_EQ(lanes_of(after, *row, role_register(*row, ROLE_X_XMM)),
                       expected_chain_end(*row, before, after));
@@ -193,8 +204,8 @@ TEST(ThroughputKernels, KeepTheConventionAndEveryChainEndsWhereTheLatencyChainEn
                 lanes_of(latency, *row, role_register(*row, ROLE_X_XMM));
             const int registers = row->bank == Bank::gpr ? 16 : evex(*row) ? 32 : 16;
             // VZEROUPPER has zeroed all but the low 128 bits of registers 0 to 15.
-            const auto low = [&](std::vector<std::uint32_t> lanes, int r) {
-                if (row->bank != Bank::gpr && r < 16) lanes.resize(std::min<std::size_t>(lanes.size(), 4));
+            const auto low = [](std::vector<std::uint32_t> lanes, int r) {
+                if (r < 16) lanes.resize(std::min<std::size_t>(lanes.size(), 4));
                 return lanes;
             };
             unsigned ending_there = 0;
@@ -221,7 +232,7 @@ TEST(KernelContract, CheckedCallCatchesBrokenKernels) {
     for (const Broken& b : broken) {
         const MachineState before = pattern_seed();
         EXPECT_EQ(contract_violations(before, call_checked(address(b.kernel), before, Recorded::xmm),
-                                      latency_kernel_contract(false), Recorded::xmm),
+                                      latency_kernel_contract(false, false), Recorded::xmm),
                   std::vector<std::string>{b.problem});
     }
     // Under Windows x64, xmm6 is the callee's to keep even in a throughput kernel.
@@ -235,8 +246,18 @@ TEST(KernelContract, ZmmCheckCatchesAnOpmaskWritten) {
     SKIP_UNLESS_PROCESSOR_RUNS(feature::avx512f);
     const MachineState before = pattern_seed();
     EXPECT_EQ(contract_violations(before, call_checked(address(writes_k1), before, Recorded::zmm),
-                                  latency_kernel_contract(true), Recorded::zmm),
+                                  latency_kernel_contract(false, true), Recorded::zmm),
               std::vector<std::string>{"k1 changed"});
+}
+
+// VEX code that skips its VZEROUPPER leaves upper bits behind.
+TEST(KernelContract, UpperCheckCatchesAMissingVzeroupper) {
+    SKIP_UNLESS_PROCESSOR_RUNS(feature::avx);
+    const MachineState before = zero_seed();
+    EXPECT_EQ(contract_violations(before,
+                                  call_checked(address(forgets_vzeroupper), before, Recorded::ymm),
+                                  latency_kernel_contract(true, false), Recorded::ymm),
+              std::vector<std::string>{"upper bits of zmm1 not zeroed"});
 }
 
 // XGETBV with ECX=1 tells which state components are in use: after a

@@ -80,6 +80,21 @@ TEST_P(WholeScanStep, FirstStepFromTheChainStart) {
     EXPECT_EQ(results(row, {2, 5, 9, 11}), (std::vector<std::uint32_t>{1, 2, 3, 3}));
 }
 
+// 200000 steps through the one-step entry from chain_start in every
+// 128-bit half: lane i ends where lane i % 4 of the 128-bit chain ends,
+// at every width (the latency kernels' VZEROUPPER hides their upper lanes).
+TEST_P(WholeScanStep, TheChainEndsInEveryLaneWhereTheFourLaneChainEnds) {
+    const Row& row = *GetParam();
+    SKIP_UNLESS_PROCESSOR_RUNS(row.needs);
+    const std::uint32_t four_lane_end[4] = {3963145, 3963198, 3963240, 3963250};
+    std::vector<std::uint32_t> x(row.width), t(row.width);
+    for (std::size_t lane = 0; lane < row.width; ++lane) x[lane] = std::vector<std::uint32_t>{2, 5, 9, 11}[lane % 4];
+    for (std::uint32_t step = 0; step < 200000; ++step) row.step_once(x.data(), t.data());
+    for (std::size_t lane = 0; lane < row.width; ++lane) {
+        EXPECT_EQ(x[lane], four_lane_end[lane % 4]) << "lane " << lane;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Registry, WholeScanStep, testing::ValuesIn(whole_scan_rows()),
                          [](const testing::TestParamInfo<const Row*>& param_info) {
                              return std::string(param_info.param->name);

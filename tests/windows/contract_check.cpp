@@ -25,6 +25,7 @@ void report(const std::string& routine, const std::vector<std::string>& problems
 bool evex(const Row& row) {
     return row.bank == Bank::exmm || row.bank == Bank::eymm || row.bank == Bank::zmm;
 }
+bool vex_or_evex(const Row& row) { return row.bank != Bank::gpr && row.bank != Bank::xmm; }
 
 }  // namespace
 
@@ -39,7 +40,7 @@ int main() {
         const std::string name = row.name;
         const MachineState before = pattern_seed();
         auto after = call_checked(reinterpret_cast<const void*>(row.kernel), before, recorded);
-        report(name, contract_violations(before, after, latency_kernel_contract(evex(row)), recorded));
+        report(name, contract_violations(before, after, latency_kernel_contract(vex_or_evex(row), evex(row)), recorded));
         after = call_checked(reinterpret_cast<const void*>(row.throughput), before, recorded);
         report(name + "_throughput",
                contract_violations(before, after,

@@ -1,0 +1,115 @@
+// Which rows a processor and its operating system run, from CPUID and
+// XCR0 answered by a table; and how a set of extensions reads.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "cpu_features.h"
+#include "fake_processor.h"
+#include "run_table.h"
+
+namespace {
+
+constexpr std::uint32_t bit(unsigned n) { return 1U << n; }
+
+// A Zen 4 as it reports itself: SSE2 to SSE4.2, OSXSAVE and AVX (leaf 1),
+// AVX2, AVX-512F, CD and VL (leaf 7), LZCNT; XCR0 with the AVX and zmm state.
+FakeProcessor zen4() {
+    FakeProcessor p;
+    p.leaves[1] = {0x00A60F12, 0, bit(0) | bit(9) | bit(19) | bit(20) | bit(27) | bit(28), bit(26)};
+    p.leaves[7] = {0, bit(5) | bit(16) | bit(28) | bit(31), 0, 0};
+    p.leaves[0x80000001] = {0, 0, bit(5), 0};
+    p.xcr0_value = 0xE7;
+    return p;
+}
+
+// What each of a few telling rows lacks here: "" where it runs.
+std::map<std::string, std::string> missing_of_rows(const FakeProcessor& processor) {
+    const CpuFeatures features = detect_cpu_features(processor);
+    std::map<std::string, std::string> missing;
+    for (const char* name : {"sse_pshufb_pbsrd", "gpr_lzcnt", "avx2_pshufb_pbsrd",
+                             "avx512_vplzcntd_pbsrd", "avx2_vplzcntd_pbsrd", "sse_vplzcntd_pbsrd"}) {
+        const Features lacks = missing_for(*find_row(every_row(), name), features);
+        missing[name] = lacks == 0 ? "" : features_text(lacks);
+    }
+    return missing;
+}
+
+TEST(Gating, TheProcessorListsAndTheSystemEnables) {
+    struct Case {
+        const char* what;
+        FakeProcessor processor;
+        std::map<std::string, std::string> missing;
+        int xcr0_reads;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"everything", zen4(),
+                     {{"sse_pshufb_pbsrd", ""}, {"gpr_lzcnt", ""}, {"avx2_pshufb_pbsrd", ""},
+                      {"avx512_vplzcntd_pbsrd", ""}, {"avx2_vplzcntd_pbsrd", ""},
+                      {"sse_vplzcntd_pbsrd", ""}},
+                     1});
+    cases.push_back({"AVX2 listed, XCR0 without the AVX state", zen4(),
+                     {{"sse_pshufb_pbsrd", ""}, {"gpr_lzcnt", ""}, {"avx2_pshufb_pbsrd", "AVX2"},
+                      {"avx512_vplzcntd_pbsrd", "AVX-512CD"}, {"avx2_vplzcntd_pbsrd", "AVX-512CD+VL"},
+                      {"sse_vplzcntd_pbsrd", "AVX-512CD+VL"}},
+                     1});
+    cases.back().processor.xcr0_value = 0x3;
+    cases.push_back({"AVX2 listed, no OSXSAVE: XCR0 may not be read", zen4(),
+                     {{"sse_pshufb_pbsrd", ""}, {"gpr_lzcnt", ""}, {"avx2_pshufb_pbsrd", "AVX2"},
+                      {"avx512_vplzcntd_pbsrd", "AVX-512CD"}, {"avx2_vplzcntd_pbsrd", "AVX-512CD+VL"},
+                      {"sse_vplzcntd_pbsrd", "AVX-512CD+VL"}},
+                     0});
+    cases.back().processor.leaves[1].ecx &= ~bit(27);
+    cases.push_back({"AVX state enabled, the zmm state not", zen4(),
+                     {{"sse_pshufb_pbsrd", ""}, {"gpr_lzcnt", ""}, {"avx2_pshufb_pbsrd", ""},
+                      {"avx512_vplzcntd_pbsrd", "AVX-512CD"}, {"avx2_vplzcntd_pbsrd", "AVX-512CD+VL"},
+                      {"sse_vplzcntd_pbsrd", "AVX-512CD+VL"}},
+                     1});
+    cases.back().processor.xcr0_value = 0x7;
+    cases.push_back({"AVX-512F and CD without VL", zen4(),
+                     {{"sse_pshufb_pbsrd", ""}, {"gpr_lzcnt", ""}, {"avx2_pshufb_pbsrd", ""},
+                      {"avx512_vplzcntd_pbsrd", ""}, {"avx2_vplzcntd_pbsrd", "AVX-512VL"},
+                      {"sse_vplzcntd_pbsrd", "AVX-512VL"}},
+                     1});
+    cases.back().processor.leaves[7].ebx &= ~bit(31);
+    cases.push_back({"no LZCNT: its encoding would run as BSR", zen4(),
+                     {{"sse_pshufb_pbsrd", ""}, {"gpr_lzcnt", "LZCNT"}, {"avx2_pshufb_pbsrd", ""},
+                      {"avx512_vplzcntd_pbsrd", ""}, {"avx2_vplzcntd_pbsrd", ""},
+                      {"sse_vplzcntd_pbsrd", ""}},
+                     1});
+    cases.back().processor.leaves[0x80000001].ecx = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(missing_of_rows(c.processor), c.missing);
+        EXPECT_EQ(c.processor.xcr0_reads, c.xcr0_reads);
+    }
+}
+
+TEST(Gating, SetsOfExtensionsReadAsPeopleWriteThem) {
+    struct Case {
+        Features features;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "-"},
+        {feature::sse2, "SSE2"},
+        {feature::sse41, "SSE4.1"},
+        {with_implied(feature::avx2), "AVX2"},
+        {feature::avx512f, "AVX-512F"},
+        {feature::avx512f | feature::avx512cd, "AVX-512CD"},
+        {feature::avx512f | feature::avx512cd | feature::avx512vl, "AVX-512CD+VL"},
+        {feature::lzcnt | feature::sse2, "LZCNT"},
+        {with_implied(feature::avx2) | feature::lzcnt, "AVX2+LZCNT"},
+        {features_of_target(""), "SSE2"},
+        {features_of_target("ssse3"), "SSSE3"},
+        {features_of_target("avx512f,avx512cd,avx512vl"), "AVX-512CD+VL"},
+        {features_of_target("avx512vbmi"), "AVX-512VBMI"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(features_text(c.features), c.text);
+    // A target this tool does not know: the row never runs.
+    EXPECT_NE(features_of_target("sse4.1,sha") & feature::unknown, 0U);
+    EXPECT_FALSE(can_run(detect_cpu_features(zen4()), features_of_target("sha")));
+}
+
+}  // namespace
