@@ -3,10 +3,14 @@
 #include "text.h"
 
 std::string format_row_list(const std::vector<const Row*>& rows, const CpuFeatures& features) {
-    std::string out = formatted("%-36s %-13s %-5s %-13s %s\n", "row", "needs", "here", "from",
-                                "one step");
+    std::vector<const char*> names;
+    for (const Row* row : rows) names.push_back(row->name);
+    const int width = column_width(names);
+    std::string out = formatted("%-*s %-13s %-5s %-13s %s\n", width, "row", "needs", "here",
+                                "from", "one step");
     for (const Row* row : rows) {
-        out += formatted("%-36s %-13s %-5s %-13s %s\n", row->name, features_text(row->needs).c_str(),
+        out += formatted("%-*s %-13s %-5s %-13s %s\n", width, row->name,
+                         features_text(row->needs).c_str(),
                          can_run_row(*row, features) ? "runs" : "n/a", origin_text(row->origin),
                          row->computes);
     }

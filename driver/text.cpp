@@ -1,7 +1,9 @@
 #include "text.h"
 
 #include <cstdarg>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 std::string formatted(const char* format, ...) {
     std::va_list args;
@@ -14,4 +16,10 @@ std::string formatted(const char* format, ...) {
     std::vsnprintf(text.data(), text.size() + 1, format, again);
     va_end(again);
     return text;
+}
+
+int column_width(const std::vector<const char*>& names, int at_least) {
+    std::size_t width = static_cast<std::size_t>(at_least);
+    for (const char* name : names) width = std::max(width, std::strlen(name));
+    return static_cast<int>(width);
 }

@@ -72,20 +72,29 @@ const std::map<std::string, std::optional<std::uint32_t>>& zeros() {
     return table;
 }
 
+// The row whose expectations a row shares: its hand-written twin for a
+// row of bitscan.h.
+std::string declared_as(const Row& row) {
+    const std::string name = row.name;
+    if (row.origin == Origin::bitscan_h && name.ends_with("_cpp")) return name.substr(0, name.size() - 4);
+    return name;
+}
+
 }  // namespace
 
 std::uint32_t bit_scan(std::uint32_t x) { return static_cast<std::uint32_t>(std::bit_width(x)) - 1; }
 
 std::uint32_t expected_result(const Row& row, std::uint32_t x) {
-    const auto found = models().find(row.name);
+    const auto found = models().find(declared_as(row));
     return found == models().end() ? bit_scan(x) : found->second(x);
 }
 
-std::optional<std::uint32_t> expected_zero(const Row& row) {
-    const auto found = zeros().find(row.name);
+ZeroGives expected_zero(const Row& row) {
+    const auto found = zeros().find(declared_as(row));
     if (found == zeros().end()) {
         ADD_FAILURE() << row.name << ": what it gives for 0 is not declared";
-        return std::nullopt;
+        return {ZeroGives::What::undefined};
     }
-    return found->second;
+    if (found->second) return {ZeroGives::What::value, *found->second};
+    return {row.origin == Origin::hand_written ? ZeroGives::What::varies : ZeroGives::What::undefined};
 }

@@ -17,9 +17,17 @@ std::uint32_t bit_scan(std::uint32_t x);
 // What the row's step gives for the nonzero input x.
 std::uint32_t expected_result(const Row& row, std::uint32_t x);
 
-// What the row's step gives for 0: a value, or nothing where it depends on
-// what the register held (BSR leaves its destination alone). Fails the
-// test where the row has not declared it.
-std::optional<std::uint32_t> expected_zero(const Row& row);
+// What the row's step gives for 0.
+struct ZeroGives {
+    enum class What { value, varies, undefined } what;
+    std::uint32_t value = 0;
+};
+
+// A value; or, for BSR, what the register held (it varies with it where
+// the one-step entry seeds that register, and is undefined where the
+// compiler chose the register). Fails the test where the row has not
+// declared it. A row of bitscan.h gives what its hand-written twin (the
+// row of its name without _cpp) gives, for 0 and for every other input.
+ZeroGives expected_zero(const Row& row);
 
 #endif

@@ -91,7 +91,11 @@ std::vector<std::string> stats_table_problems(const std::string& out,
     std::vector<std::string> problems;
     const std::vector<std::string> lines = split_lines(out);
     std::vector<std::string> names;
-    for (const Row& row : every_row()) names.push_back(row.name);
+    std::size_t width = 33;
+    for (const Row& row : every_row()) {
+        names.push_back(row.name);
+        width = std::max(width, names.back().size());
+    }
     if (lines.size() <= names.size()) return {"only " + std::to_string(lines.size()) + " lines"};
     // ticks (min, median, max), cycles~, net~, tput~, lanes/cycle
     const std::regex figures(
@@ -99,7 +103,7 @@ std::vector<std::string> stats_table_problems(const std::string& out,
         R"( +[0-9]+\.[0-9]{2} +[0-9]+\.[0-9]{2})");
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string& line = lines[1 + i];
-        const std::string name = names[i] + std::string(36 - names[i].size(), ' ');
+        const std::string name = names[i] + std::string(width - names[i].size(), ' ');
         const auto marked = unavailable.find(names[i]);
         const bool ok = line.rfind(name, 0) == 0 &&
                         (marked != unavailable.end()

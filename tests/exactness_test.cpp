@@ -64,7 +64,12 @@ TEST_P(ExactnessOfRow, WrongInputsAsItsModelTellsAndWhatZeroGives) {
     }
     const RowCheck from_zero = check_row(row, {0, 4096}, Workers{});
     EXPECT_TRUE(from_zero.zero_checked);
-    EXPECT_EQ(from_zero.zero, expected_zero(row));
+    const ZeroGives zero = expected_zero(row);
+    if (zero.what == ZeroGives::What::value) {
+        EXPECT_EQ(from_zero.zero, zero.value);
+    } else if (zero.what == ZeroGives::What::varies) {
+        EXPECT_FALSE(from_zero.zero);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Exactness, ExactnessOfRow, testing::ValuesIn(whole_scan_rows()),

@@ -332,13 +332,13 @@ TEST(StatsReport, TableMarksRowsItCouldNotRunAndEndsWithTheRecord) {
     const std::string table = format_stats(sample_record(), OutputFormat::table);
     const std::string version = tool_version();
     for (const std::string& line : std::vector<std::string>{
-             "gpr_bsr                                  0.500     0.600     1.250      2.00      1.00      "
+             "gpr_bsr                               0.500     0.600     1.250      2.00      1.00      "
              "0.44         2.29\n",
-             "sse_insext_pbsrd                           n/a  (needs SSE4.1)\n",
-             "avx2_nothing                               n/a  (needs AVX2)\n",
-             "sse_nothing                                  -         -         -         -         -         "
+             "sse_insext_pbsrd                        n/a  (needs SSE4.1)\n",
+             "avx2_nothing                            n/a  (needs AVX2)\n",
+             "sse_nothing                               -         -         -         -         -         "
              "-            -\n",
-             "sse_pshufb_pbsrd                             -         -         -         -         -      "
+             "sse_pshufb_pbsrd                          -         -         -         -         -      "
              "5.00         0.80\n",
              "machine: AMD Ryzen 9 9950X 16-Core Processor (AuthenticAMD, family 26, model 68, "
              "stepping 0, microcode 0xb404023), 32 logical processors\n",
@@ -357,10 +357,10 @@ TEST(RowList, SaysWhatEachRowNeedsWhetherItRunsHereAndWhereItComesFrom) {
                             "compiled")};
     table[2].origin = Origin::user;
     EXPECT_EQ(format_row_list({&table[0], &table[1], &table[2]}, CpuFeatures{feature::sse2}),
-              "row                                  needs         here  from          one step\n"
-              "gpr_bsr                              -             runs  hand-written  BSR, ADD\n"
-              "sse_blend                            SSE4.1        n/a   hand-written  a blend\n"
-              "avx2_mine                            AVX2          n/a   your file     compiled\n");
+              "row                               needs         here  from          one step\n"
+              "gpr_bsr                           -             runs  hand-written  BSR, ADD\n"
+              "sse_blend                         SSE4.1        n/a   hand-written  a blend\n"
+              "avx2_mine                         AVX2          n/a   your file     compiled\n");
 }
 
 }  // namespace

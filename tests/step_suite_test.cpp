@@ -65,13 +65,18 @@ TEST_P(WholeScanStep, EveryNonzeroLaneGivesItsBitScanButForTheDeclaredDeviations
 TEST_P(WholeScanStep, ZeroGivesWhatTheRowDeclares) {
     const Row& row = *GetParam();
     SKIP_UNLESS_PROCESSOR_RUNS(row.needs);
-    const std::optional<std::uint32_t> zero = expected_zero(row);
-    if (!zero) {
-        // It varies with what the register held: two seeds tell.
-        EXPECT_NE(results(row, {0}, 0)[0], results(row, {0}, 0xFFFF)[0]);
-        return;
+    const ZeroGives zero = expected_zero(row);
+    switch (zero.what) {
+        case ZeroGives::What::value:
+            for (std::uint32_t seed : {0U, 0xFFFFFFFFU}) {
+                EXPECT_EQ(results(row, {0, 0, 0, 0}, seed), std::vector<std::uint32_t>(4, zero.value));
+            }
+            break;
+        case ZeroGives::What::varies:  // with what the register held: two seeds tell
+            EXPECT_NE(results(row, {0}, 0)[0], results(row, {0}, 0xFFFF)[0]);
+            break;
+        case ZeroGives::What::undefined: break;
     }
-    for (std::uint32_t seed : {0U, 0xFFFFFFFFU}) EXPECT_EQ(results(row, {0, 0, 0, 0}, seed), std::vector<std::uint32_t>(4, *zero));
 }
 
 TEST_P(WholeScanStep, FirstStepFromTheChainStart) {
@@ -93,6 +98,25 @@ TEST_P(WholeScanStep, TheChainEndsInEveryLaneWhereTheFourLaneChainEnds) {
     for (std::size_t lane = 0; lane < row.width; ++lane) {
         EXPECT_EQ(x[lane], four_lane_end[lane % 4]) << "lane " << lane;
     }
+}
+
+// Every function of bitscan.h gives, lane for lane, what its hand-written
+// twin gives: the rows of the same method.
+TEST(BitscanRows, EveryFunctionGivesWhatItsHandWrittenTwinGives) {
+    std::size_t compared = 0;
+    for (const Row& row : every_row()) {
+        if (row.origin != Origin::bitscan_h) continue;
+        const std::string name = row.name;
+        const Row* twin = find_row(every_row(), name.substr(0, name.size() - 4));
+        ASSERT_NE(twin, nullptr) << name;
+        EXPECT_EQ(twin->width, row.width) << name;
+        if (!this_processor_runs(row.needs)) continue;
+        std::vector<std::uint32_t> xs = telling_inputs();
+        if (expected_zero(*twin).what == ZeroGives::What::value) xs.push_back(0);
+        EXPECT_EQ(results(row, xs), results(*twin, xs)) << name;
+        ++compared;
+    }
+    EXPECT_GT(compared, 0U);
 }
 
 INSTANTIATE_TEST_SUITE_P(Registry, WholeScanStep, testing::ValuesIn(whole_scan_rows()),

@@ -44,7 +44,9 @@ std::vector<std::string> wine_environment(const std::string& prefix) {
 }
 
 // The scanners take their arguments and save registers by the Windows
-// convention there: the same report as the native build's.
+// convention there: the same report as the native build's. The Windows
+// build has the user's fixture methods besides (BSR_EXTRA_METHODS works
+// for the cross build too), checked on their own.
 TEST(WindowsExecutable, ExactnessCheckerAgreesWithTheNativeOne) {
     const std::vector<std::string> env = wine_environment(WINE_PREFIX "-exactness");
     const std::vector<std::string> args{"--range", "0x7FFFFC00", "0x80000400", "--format", "csv"};
@@ -57,11 +59,17 @@ TEST(WindowsExecutable, ExactnessCheckerAgreesWithTheNativeOne) {
     const ChildResult native = run_child({native_argv, {}, ""});
 
     EXPECT_EQ(under_wine.exit_status, 0);
-    std::vector<std::string> lines = split_lines(under_wine.out);
-    for (std::string& line : lines) {
+    std::vector<std::string> shared, fixture;
+    for (std::string line : split_lines(under_wine.out)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        (line.rfind("avx2_mine_", 0) == 0 ? fixture : shared).push_back(line);
     }
-    EXPECT_EQ(lines, split_lines(native.out));
+    EXPECT_EQ(shared, split_lines(native.out));
+    const bool avx2 = native.out.find("avx2_pshufb_pbsrd,0,0") != std::string::npos;
+    EXPECT_EQ(fixture, (avx2 ? std::vector<std::string>{"avx2_mine_nocare_pbsrd,64,1024,0x7FFFFFC0,31,,",
+                                                        "avx2_mine_exact_pbsrd,0,0,,,,"}
+                             : std::vector<std::string>{"avx2_mine_nocare_pbsrd,,,,,,AVX2",
+                                                        "avx2_mine_exact_pbsrd,,,,,,AVX2"}));
 }
 
 // Under wine, so at run time: every hand-written kernel, one-step entry

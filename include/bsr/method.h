@@ -71,30 +71,37 @@ typedef std::uint32_t u32x16 __attribute__((vector_size(64)));
 
 // Per lane type, by its size: its domain, its lanes, the chains of its
 // throughput kernel (as many as stay in registers beside a step's
-// constants and temporaries: 16 registers below AVX-512, 32 with it) and
-// the copies of its scanner.
+// constants and temporaries: 16 vector registers below AVX-512, 32 with
+// it, see chains_for) and the copies of its scanner.
 template <std::size_t bytes>
 struct Traits;
 template <>
 struct Traits<4> {
     static constexpr std::string_view domain = "gpr_";
-    static constexpr unsigned width = 1, chains = 6, scan_copies = 8;
+    static constexpr unsigned width = 1, scan_copies = 8;
 };
 template <>
 struct Traits<16> {
     static constexpr std::string_view domain = "sse_";
-    static constexpr unsigned width = 4, chains = 4, scan_copies = 2;
+    static constexpr unsigned width = 4, scan_copies = 2;
 };
 template <>
 struct Traits<32> {
     static constexpr std::string_view domain = "avx2_";
-    static constexpr unsigned width = 8, chains = 4, scan_copies = 2;
+    static constexpr unsigned width = 8, scan_copies = 2;
 };
 template <>
 struct Traits<64> {
     static constexpr std::string_view domain = "avx512_";
-    static constexpr unsigned width = 16, chains = 8, scan_copies = 2;
+    static constexpr unsigned width = 16, scan_copies = 2;
 };
+
+// The throughput kernel's chains: a vector method built for AVX-512 has
+// 32 registers to put them in, twice as many as without.
+constexpr unsigned chains_for(std::size_t bytes, std::string_view target) {
+    if (bytes == 4) return 6;
+    return bytes == 64 || target.find("avx512") != std::string_view::npos ? 8 : 4;
+}
 
 template <std::size_t bytes>
 constexpr bool named_for(std::string_view name) {
@@ -174,6 +181,7 @@ BSR_DETAIL_ALWAYS_INLINE inline void store(std::uint32_t* lanes, const Lane& v) 
     namespace bsr_method_##name {                                                                 \
     using lane = Lane;                                                                            \
     using traits = ::bsr::detail::Traits<sizeof(lane)>;                                           \
+    constexpr unsigned chains = ::bsr::detail::chains_for(sizeof(lane), isa);                     \
     BSR_DETAIL_STEP_FUNCTION(isa) lane method(lane x) { return bsr_method_##name##_function(x); } \
     /* One step: the result kept whole, added, and the sum kept whole. */                         \
     BSR_DETAIL_STEP_FUNCTION(isa) void step(lane& x) {                                         \
@@ -192,7 +200,7 @@ BSR_DETAIL_ALWAYS_INLINE inline void store(std::uint32_t* lanes, const Lane& v) 
         return ::bsr::detail::iterations * ::bsr::detail::steps_per_iteration;                    \
     }                                                                                             \
     BSR_DETAIL_TARGET(isa) std::uint32_t throughput() {                                        \
-        lane x[traits::chains];                                                                   \
+        lane x[chains];                                                                   \
         BSR_DETAIL_PRAGMA(GCC unroll 16)                                                          \
         for (lane& chain : x) ::bsr::detail::chain_start(chain);                                  \
         for (std::uint32_t i = 0; i < ::bsr::detail::throughput_iterations; ++i) {                \
@@ -202,7 +210,7 @@ BSR_DETAIL_ALWAYS_INLINE inline void store(std::uint32_t* lanes, const Lane& v) 
                 for (lane& chain : x) step(chain);                                                \
             }                                                                                     \
         }                                                                                         \
-        return ::bsr::detail::iterations * ::bsr::detail::steps_per_iteration * traits::chains;   \
+        return ::bsr::detail::iterations * ::bsr::detail::steps_per_iteration * chains;   \
     }                                                                                             \
     BSR_DETAIL_TARGET(isa) void step_once(std::uint32_t* xs, std::uint32_t* ts) {              \
         lane x;                                                                                   \
@@ -239,7 +247,7 @@ BSR_DETAIL_ALWAYS_INLINE inline void store(std::uint32_t* lanes, const Lane& v) 
         for (unsigned l = 0; l < width; ++l) equal[l] += total[l];                                \
     }                                                                                             \
     const ::bsr::Registration registration{{#name, isa, origin_, traits::width,                \
-                                            traits::chains, traits::scan_copies * traits::width,  \
+                                            chains, traits::scan_copies * traits::width,  \
                                             latency, throughput, step_once, scan}};               \
     }                                                                                             \
     /* The definition takes the declaration's attributes (repeating them  */  \

@@ -22,11 +22,14 @@ std::string range_text(const Range& range) {
 }
 
 std::string as_table(const ExactnessRecord& record) {
-    std::string out = formatted("%-36s %12s %13s %11s %6s %7s\n", "row", "wrong < 2^31",
+    std::vector<const char*> names;
+    for (const RowReport& r : record.rows) names.push_back(r.row->name);
+    const int w = column_width(names);
+    std::string out = formatted("%-*s %12s %13s %11s %6s %7s\n", w, "row", "wrong < 2^31",
                                 "wrong >= 2^31", "first wrong", "gives", "0 gives");
     for (const RowReport& r : record.rows) {
         if (r.missing != 0) {
-            out += formatted("%-36s %12s  %s\n", r.row->name, "n/a",
+            out += formatted("%-*s %12s  %s\n", w, r.row->name, "n/a",
                              unavailable_note(r.missing).c_str());
             continue;
         }
@@ -34,7 +37,7 @@ std::string as_table(const ExactnessRecord& record) {
         const std::string first = c.first ? formatted("0x%08X", c.first->x) : "-";
         const std::string gives = c.first ? lane_value(c.first->gives) : "-";
         const std::string zero = c.zero_checked ? zero_text(c) : "-";
-        out += formatted("%-36s %12llu %13llu %11s %6s %7s\n", r.row->name,
+        out += formatted("%-*s %12llu %13llu %11s %6s %7s\n", w, r.row->name,
                          static_cast<unsigned long long>(c.wrong.below_2_31),
                          static_cast<unsigned long long>(c.wrong.from_2_31), first.c_str(),
                          gives.c_str(), zero.c_str());

@@ -112,19 +112,22 @@ std::string run_line(const RunInfo& run) {
 
 std::string as_table(const StatsRecord& record) {
     std::string out;
-    out += formatted("%-36s %9s %9s %9s %9s %9s %9s %12s\n", "row", "min", "median", "max",
+    std::vector<const char*> names;
+    for (const RowStats& row : record.rows) names.push_back(row.name);
+    const int w = column_width(names);
+    out += formatted("%-*s %9s %9s %9s %9s %9s %9s %12s\n", w, "row", "min", "median", "max",
                      "cycles~", "net~", "tput~", "lanes/cycle");
     for (const RowStats& row : record.rows) {
         if (row.missing != 0) {
-            out += formatted("%-36s %9s  %s\n", row.name, "n/a", unavailable_note(row.missing).c_str());
+            out += formatted("%-*s %9s  %s\n", w, row.name, "n/a", unavailable_note(row.missing).c_str());
             continue;
         }
         std::string line;
         if (row.measured) {
-            line += formatted("%-36s %9.3f %9.3f %9.3f %9.2f %9.2f", row.name, row.ticks.min,
+            line += formatted("%-*s %9.3f %9.3f %9.3f %9.2f %9.2f", w, row.name, row.ticks.min,
                               row.ticks.median, row.ticks.max, row.cycles, row.net);
         } else {
-            line += formatted("%-36s %9s %9s %9s %9s %9s", row.name, "-", "-", "-", "-", "-");
+            line += formatted("%-*s %9s %9s %9s %9s %9s", w, row.name, "-", "-", "-", "-", "-");
         }
         if (row.throughput_measured) {
             line += formatted(" %9.2f %12.2f\n", row.tput, row.lanes_per_cycle);

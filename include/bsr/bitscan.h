@@ -1,0 +1,156 @@
+// The index of the highest set bit, for one 32-bit integer or for every
+// 32-bit lane of a vector: one function per exact method at each level,
+// to copy. Each is right for every nonzero input, which bsr_exactness
+// proves over all 2^32 of them; each says what it gives for 0.
+//
+// Every function carries the target it needs, so it compiles in a file
+// built for baseline x86-64 and inlines into code built (or attributed)
+// for that target or more; called from code for less, it does not
+// compile. Check the processor before you run it (bsr_latency_stats
+// --list says which run here).
+#ifndef BSR_BITSCAN_H
+#define BSR_BITSCAN_H
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+namespace bsr {
+
+#define BSR_BITSCAN_FUNCTION(isa) __attribute__((target(isa), always_inline)) inline
+
+// ---- one integer ----
+
+// LZCNT counts the zeros above the highest set bit; for a nonzero x the
+// count is at most 31, so 31 XOR it is 31 minus it, the index. 0 counts
+// 32 and gives 63. Without LZCNT the processor runs this encoding as BSR,
+// silently: check CPUID.80000001h:ECX bit 5.
+BSR_BITSCAN_FUNCTION("lzcnt") std::uint32_t highest_bit_lzcnt(std::uint32_t x) {
+    return 31U ^ _lzcnt_u32(x);
+}
+
+// BSR gives the index itself. For 0 it is undefined: processors leave the
+// destination as it was, so 0 gives whatever the register held.
+BSR_BITSCAN_FUNCTION("sse2") std::uint32_t highest_bit_bsr(std::uint32_t x) {
+    return static_cast<std::uint32_t>(_bit_scan_reverse(static_cast<int>(x)));
+}
+
+// ---- four lanes ----
+
+// The float exponent, as Highway's HighestSetBitIndex does it below
+// AVX-512. CVTDQ2PS rounds to 24 significant bits, and would round x up to
+// 2^(k+1) where the 25 bits from its highest set bit k down are all set;
+// x AND NOT (x >> 24) clears bit k - 24, so they never are, and the
+// exponent is k. A lane with bit 31 set converts as a negative number:
+// its sign lands in bit 8 of the shifted exponent (256 + 127 + a few),
+// which the 16-bit minimum clamps to 158, 31 after the bias (the upper
+// word of every lane is 0 here). 0 gives -127.
+BSR_BITSCAN_FUNCTION("sse2") __m128i highest_bits_clamp_sse2(__m128i x) {
+    const __m128i cleared = _mm_andnot_si128(_mm_srli_epi32(x, 24), x);
+    const __m128i exponent = _mm_srli_epi32(_mm_castps_si128(_mm_cvtepi32_ps(cleared)), 23);
+    return _mm_sub_epi32(_mm_min_epi16(exponent, _mm_set1_epi32(158)), _mm_set1_epi32(127));
+}
+
+// Without the float unit: two nibble lookups give each byte 24 plus the
+// index of its highest set bit (0 for a zero byte), as if it were the
+// lane's top byte; a saturating subtraction takes 8 for each byte below
+// the top one, which leaves zero bytes at 0 and each nonzero byte at the
+// index its bit has in the lane; the largest byte of the lane is the
+// lane's index. No lookup masks its index: PSHUFB ignores index bits 4 to
+// 6 and gives 0 where bit 7 is set, and then the high nibble, or the next
+// byte up, outranks that byte anyway. Exact, there being no rounding.
+// 0 gives 0.
+BSR_BITSCAN_FUNCTION("ssse3") __m128i highest_bits_pshufb_ssse3(__m128i x) {
+    const __m128i low_nibble =
+        _mm_setr_epi8(0, 24, 25, 25, 26, 26, 26, 26, 27, 27, 27, 27, 27, 27, 27, 27);
+    const __m128i high_nibble =
+        _mm_setr_epi8(0, 28, 29, 29, 30, 30, 30, 30, 31, 31, 31, 31, 31, 31, 31, 31);
+    const __m128i below_top = _mm_setr_epi8(24, 16, 8, 0, 24, 16, 8, 0, 24, 16, 8, 0, 24, 16, 8, 0);
+    __m128i best = _mm_max_epu8(_mm_shuffle_epi8(high_nibble, _mm_srli_epi16(x, 4)),
+                                _mm_shuffle_epi8(low_nibble, x));
+    best = _mm_subs_epu8(best, below_top);
+    best = _mm_max_epu8(best, _mm_slli_epi32(best, 16));
+    best = _mm_max_epu8(best, _mm_slli_epi32(best, 8));
+    return _mm_srli_epi32(best, 24);
+}
+
+// The float exponent of x AND NOT (x >> 1), which keeps only the top bit
+// of each run of set bits, the highest set bit k among them: the value
+// lies below 1.5 x 2^k, nowhere near rounding up, and its exponent is k.
+// A lane with bit 31 set becomes 31 by a blend on its sign. 0 gives -127.
+BSR_BITSCAN_FUNCTION("sse4.1") __m128i highest_bits_bothcare_sse41(__m128i x) {
+    const __m128i top_of_runs = _mm_andnot_si128(_mm_srli_epi32(x, 1), x);
+    const __m128i exponent = _mm_sub_epi32(
+        _mm_srli_epi32(_mm_castps_si128(_mm_cvtepi32_ps(top_of_runs)), 23), _mm_set1_epi32(127));
+    return _mm_blendv_epi8(exponent, _mm_set1_epi32(31), _mm_srai_epi32(x, 31));
+}
+
+// VPLZCNTD counts each lane's leading zeros; 31 minus the count is the
+// index. 0 counts 32 and gives -1.
+BSR_BITSCAN_FUNCTION("avx512f,avx512cd,avx512vl") __m128i highest_bits_vplzcntd_128(__m128i x) {
+    return _mm_sub_epi32(_mm_set1_epi32(31), _mm_lzcnt_epi32(x));
+}
+
+// ---- eight lanes ----
+
+// highest_bits_clamp_sse2 at 256 bits. 0 gives -127.
+BSR_BITSCAN_FUNCTION("avx2") __m256i highest_bits_clamp_avx2(__m256i x) {
+    const __m256i cleared = _mm256_andnot_si256(_mm256_srli_epi32(x, 24), x);
+    const __m256i exponent =
+        _mm256_srli_epi32(_mm256_castps_si256(_mm256_cvtepi32_ps(cleared)), 23);
+    return _mm256_sub_epi32(_mm256_min_epi16(exponent, _mm256_set1_epi32(158)),
+                            _mm256_set1_epi32(127));
+}
+
+// highest_bits_pshufb_ssse3 at 256 bits: VPSHUFB looks up within each
+// 128-bit half, with the tables in both. 0 gives 0.
+BSR_BITSCAN_FUNCTION("avx2") __m256i highest_bits_pshufb_avx2(__m256i x) {
+    const __m256i low_nibble = _mm256_broadcastsi128_si256(
+        _mm_setr_epi8(0, 24, 25, 25, 26, 26, 26, 26, 27, 27, 27, 27, 27, 27, 27, 27));
+    const __m256i high_nibble = _mm256_broadcastsi128_si256(
+        _mm_setr_epi8(0, 28, 29, 29, 30, 30, 30, 30, 31, 31, 31, 31, 31, 31, 31, 31));
+    const __m256i below_top = _mm256_broadcastsi128_si256(
+        _mm_setr_epi8(24, 16, 8, 0, 24, 16, 8, 0, 24, 16, 8, 0, 24, 16, 8, 0));
+    __m256i best = _mm256_max_epu8(_mm256_shuffle_epi8(high_nibble, _mm256_srli_epi16(x, 4)),
+                                   _mm256_shuffle_epi8(low_nibble, x));
+    best = _mm256_subs_epu8(best, below_top);
+    best = _mm256_max_epu8(best, _mm256_slli_epi32(best, 16));
+    best = _mm256_max_epu8(best, _mm256_slli_epi32(best, 8));
+    return _mm256_srli_epi32(best, 24);
+}
+
+// highest_bits_vplzcntd_128 at 256 bits. 0 gives -1.
+BSR_BITSCAN_FUNCTION("avx512f,avx512cd,avx512vl") __m256i highest_bits_vplzcntd_256(__m256i x) {
+    return _mm256_sub_epi32(_mm256_set1_epi32(31), _mm256_lzcnt_epi32(x));
+}
+
+// ---- sixteen lanes ----
+
+// GCC 12's AVX-512 intrinsics warn of the undefined vector they start
+// from (GCC bug 105593); nothing here reads it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// highest_bits_vplzcntd_128 at 512 bits. 0 gives -1.
+BSR_BITSCAN_FUNCTION("avx512f,avx512cd") __m512i highest_bits_vplzcntd_512(__m512i x) {
+    return _mm512_sub_epi32(_mm512_set1_epi32(31), _mm512_lzcnt_epi32(x));
+}
+
+// The unsigned conversion knows no sign bit, and rounding toward zero
+// never carries up to the next power of two: the biased exponent of every
+// nonzero lane is exactly 127 plus its index. Embedded rounding needs
+// 512-bit operands. 0 gives -127.
+BSR_BITSCAN_FUNCTION("avx512f") __m512i highest_bits_vcvtudq2ps_rz_512(__m512i x) {
+    const __m512 toward_zero = _mm512_cvt_roundepu32_ps(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    return _mm512_sub_epi32(_mm512_srli_epi32(_mm512_castps_si512(toward_zero), 23),
+                            _mm512_set1_epi32(127));
+}
+
+#pragma GCC diagnostic pop
+
+#undef BSR_BITSCAN_FUNCTION
+
+}  // namespace bsr
+
+#endif

@@ -1,0 +1,66 @@
+// The tools built with a user's own methods (BSR_EXTRA_METHODS, the
+// fixture mine.cpp): bsr_exactness finds exactly the
+// inputs the wrong one gets wrong and none for the right one, and
+// bsr_latency_stats times both.
+#include <gtest/gtest.h>
+
+#include "child_process.h"
+#include "cpu_features.h"
+#include "lines.h"
+
+namespace {
+
+#define SKIP_WITHOUT_AVX2()                                                         \
+    if (!can_run(detect_cpu_features(), feature::avx2)) {                          \
+        GTEST_SKIP() << "this processor lacks AVX2, which the fixture's rows need"; \
+    }
+
+TEST(ExtraMethods, ListedAsTheUsersOwn) {
+    const ChildResult run = run_child({{EXTRA_EXACTNESS_PATH, "--list"}, {}, ""});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    std::size_t found = 0;
+    for (const std::string& line : split_lines(run.out)) {
+        if (line.rfind("avx2_mine_", 0) != 0) continue;
+        EXPECT_NE(line.find(" AVX2 "), std::string::npos) << line;
+        EXPECT_NE(line.find(" your file "), std::string::npos) << line;
+        EXPECT_NE(line.find("compiled for avx2"), std::string::npos) << line;
+        ++found;
+    }
+    EXPECT_EQ(found, 2U);
+}
+
+TEST(ExtraMethods, ExactnessFindsExactlyTheWrongInputsOverAll2To32) {
+    SKIP_WITHOUT_AVX2();
+    const ChildResult run = run_child({{EXTRA_EXACTNESS_PATH, "--format", "csv",
+                                        "avx2_mine_nocare_pbsrd", "avx2_mine_exact_pbsrd"},
+                                       {}, ""});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "row,wrong_below_2^31,wrong_from_2^31,first_wrong,first_wrong_gives,zero_gives,needs\n"
+              "avx2_mine_nocare_pbsrd,127,2147483648,0x01FFFFFF,25,-127,\n"
+              "avx2_mine_exact_pbsrd,0,0,,,-127,\n");
+}
+
+TEST(ExtraMethods, StatsTimesBoth) {
+    SKIP_WITHOUT_AVX2();
+    const ChildResult run = run_child({{EXTRA_STATS_PATH, "--repeat", "21", "--format", "csv",
+                                        "avx2_mine_nocare_pbsrd", "avx2_mine_exact_pbsrd"},
+                                       {}, ""});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const std::vector<std::string> lines = split_lines(run.out);
+    ASSERT_EQ(lines.size(), 3U) << run.out;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        // row,min,median,max,cycles,net,tput,lanes_per_cycle,needs: every figure there
+        std::size_t fields = 0, empty = 0;
+        std::size_t start = 0;
+        for (std::size_t comma; (comma = lines[i].find(',', start)) != std::string::npos;) {
+            ++fields;
+            empty += comma == start;
+            start = comma + 1;
+        }
+        EXPECT_EQ(fields, 8U) << lines[i];
+        EXPECT_EQ(empty, 0U) << lines[i];
+    }
+}
+
+}  // namespace
