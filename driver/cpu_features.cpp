@@ -164,6 +164,14 @@ std::string features_text(Features features) {
     return text.empty() ? "-" : text;
 }
 
+std::vector<std::string> target_names(Features features) {
+    std::vector<std::string> out;
+    for (const Named& n : names) {
+        if ((features & n.feature) && *n.target != '\0') out.push_back(n.target);
+    }
+    return out;
+}
+
 Features features_of_target(const std::string& target) {
     Features set = feature::sse2;  // every x86-64 target has it
     std::istringstream items(target);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // A set of extensions, one bit each.
 using Features = std::uint32_t;
@@ -90,6 +91,10 @@ Features with_implied(Features features);
 // is named only alone: every other AVX-512 extension implies it),
 // "LZCNT"; "-" for none.
 std::string features_text(Features features);
+
+// The set as GCC's target attribute names its extensions, each of them:
+// "sse2", "ssse3", "avx512vl". features_of_target reads them back.
+std::vector<std::string> target_names(Features features);
 
 // The extensions that a GCC target string names ("avx2",
 // "avx512f,avx512cd,avx512vl", "sse4.1", ""), with those they imply, and

@@ -115,16 +115,26 @@ RowCheck check_row(const Row& row, Range range, const Workers& workers) {
     std::vector<std::thread> threads;
     for (unsigned t = 0; t < std::max(workers.threads, 1U); ++t) threads.emplace_back(work);
     workers.progress(0.0);
+    bool stopped = false;
     {
         std::unique_lock<std::mutex> lock(mutex);
         while (!chunk_done.wait_for(lock, std::chrono::milliseconds(200),
                                     [&] { return done == chunks; })) {
             workers.progress(static_cast<double>(done) / static_cast<double>(chunks));
+            if (workers.stop()) {
+                stopped = true;
+                next = chunks;  // no worker takes another chunk
+                break;
+            }
         }
     }
     for (std::thread& thread : threads) thread.join();
 
     RowCheck result;
+    if (stopped) {
+        result.interrupted = true;
+        return result;
+    }
     for (std::uint64_t i = 0; i < chunks; ++i) {
         result.wrong.below_2_31 += per_chunk[i].below_2_31;
         result.wrong.from_2_31 += per_chunk[i].from_2_31;

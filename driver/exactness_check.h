@@ -41,6 +41,7 @@ std::optional<FirstWrong> first_wrong(const Row& row, Range range);
 std::optional<std::uint32_t> zero_gives(const Row& row);
 
 struct RowCheck {
+    bool interrupted = false;  // stopped before every chunk was checked
     Wrongs wrong;
     std::optional<FirstWrong> first;
     bool zero_checked = false;          // 0 lies in the range
@@ -52,6 +53,8 @@ struct Workers {
     std::uint64_t chunk = 1ULL << 22;  // inputs per piece of work
     // Called on the calling thread now and then with the share done.
     std::function<void(double done)> progress = [](double) {};
+    // Asked as often: true ends the check after the chunks under way.
+    std::function<bool()> stop = [] { return false; };
 };
 
 // The whole check of one row, its chunks spread over the workers.

@@ -64,6 +64,10 @@ Machine describe_machine(const Processor& processor) {
     m.logical_processors = static_cast<unsigned>(platform::allowed_processors().size());
     m.os = platform::operating_system();
     m.compiler = compiler_name;
+    const CpuFeatures features = detect_cpu_features(processor);
+    for (Features f = 1; f != 0; f <<= 1) {
+        if (f != feature::unknown && can_run(features, f)) m.runs |= f;
+    }
     return m;
 }
 

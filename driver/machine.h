@@ -17,6 +17,7 @@ struct Machine {
     unsigned logical_processors = 0;  // those this process may use
     std::string os;
     std::string compiler;  // what built this tool
+    Features runs = 0;     // the extensions that this processor and system run
 };
 
 // CPUID from `processor`, the rest from the platform layer.

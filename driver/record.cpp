@@ -1,5 +1,10 @@
 #include "record.h"
 
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
 nlohmann::ordered_json record_head(const std::string& tool_name, const Machine& m) {
     nlohmann::ordered_json record;
     record["schema"] = record_schema;
@@ -15,6 +20,7 @@ nlohmann::ordered_json record_head(const std::string& tool_name, const Machine& 
     machine["logical_processors"] = m.logical_processors;
     machine["os"] = m.os;
     machine["compiler"] = m.compiler;
+    machine["extensions"] = target_names(m.runs);
     record["machine"] = machine;
     return record;
 }
@@ -41,4 +47,219 @@ std::string describe_for_table(const std::string& tool_name, const Machine& m) {
     text += "system:  " + m.os + "; " + tool_name + " " + tool_version() + ", built with " +
             m.compiler + "\n";
     return text;
+}
+
+std::optional<std::string> read_record_file(const std::string& path, std::string* problem) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (error) {
+        *problem = "cannot be read";
+        return std::nullopt;
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        *problem = "not a regular file";
+        return std::nullopt;
+    }
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size > record_size_cap) {
+        *problem = "larger than 16 MB, which no record is";
+        return std::nullopt;
+    }
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream) {
+        *problem = "cannot be read";
+        return std::nullopt;
+    }
+    // It may have grown since: never read past the cap.
+    std::string text(static_cast<std::size_t>(record_size_cap) + 1, '\0');
+    stream.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(stream.gcount()));
+    if (text.size() > record_size_cap) {
+        *problem = "larger than 16 MB, which no record is";
+        return std::nullopt;
+    }
+    return text;
+}
+
+namespace {
+
+using json = nlohmann::json;
+
+bool fail(std::string* problem, std::string what) {
+    *problem = std::move(what);
+    return false;
+}
+
+bool read_string(const json& object, const char* key, std::string* out, std::string* problem) {
+    if (!object.contains(key) || !object[key].is_string()) {
+        return fail(problem, std::string(key) + " is not a text");
+    }
+    *out = object[key].get<std::string>();
+    return true;
+}
+
+bool read_unsigned(const json& object, const char* key, unsigned* out, std::string* problem) {
+    if (!object.contains(key) || !object[key].is_number_unsigned() ||
+        object[key].get<std::uint64_t>() > 0xFFFFFFFFULL) {
+        return fail(problem, std::string(key) + " is not a whole number");
+    }
+    *out = object[key].get<unsigned>();
+    return true;
+}
+
+bool read_machine(const json& m, Machine* machine, std::string* problem) {
+    if (!m.is_object()) return fail(problem, "no machine");
+    if (!read_string(m, "vendor", &machine->vendor, problem) ||
+        !read_string(m, "brand", &machine->brand, problem) ||
+        !read_unsigned(m, "family", &machine->family, problem) ||
+        !read_unsigned(m, "model", &machine->model, problem) ||
+        !read_unsigned(m, "stepping", &machine->stepping, problem) ||
+        !read_unsigned(m, "logical_processors", &machine->logical_processors, problem) ||
+        !read_string(m, "os", &machine->os, problem) ||
+        !read_string(m, "compiler", &machine->compiler, problem)) {
+        *problem = "machine: " + *problem;
+        return false;
+    }
+    if (m.contains("microcode") && m["microcode"].is_string()) {
+        machine->microcode = m["microcode"].get<std::string>();
+    }
+    machine->hypervisor = read_flag(m, "hypervisor");
+    if (m.contains("extensions")) {
+        if (!m["extensions"].is_array()) return fail(problem, "machine: extensions is not a list");
+        std::string names;
+        for (const json& name : m["extensions"]) {
+            if (!name.is_string()) return fail(problem, "machine: an extension is not a text");
+            names += name.get<std::string>() + ",";
+        }
+        machine->runs = features_of_target(names) & ~feature::unknown;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<RecordHead> parse_record(const std::string& text, const std::string& tool,
+                                       std::string* problem) {
+    json record;
+    try {
+        record = json::parse(text);
+    } catch (const json::parse_error& e) {
+        return fail(problem, "not JSON (at byte " + std::to_string(e.byte) + ")"), std::nullopt;
+    } catch (const json::out_of_range&) {
+        return fail(problem, "a number beyond the range of a double"), std::nullopt;
+    }
+    if (!record.is_object()) return fail(problem, "not a record: the top level is not an object"), std::nullopt;
+    if (!record.contains("schema") || !record["schema"].is_number_integer()) {
+        return fail(problem, "not a record: no schema number"), std::nullopt;
+    }
+    const auto schema = record["schema"].get<std::int64_t>();
+    if (schema < 1 || schema > record_schema) {
+        return fail(problem, "schema " + std::to_string(schema) + ", this tool reads schemas 1 to " +
+                                 std::to_string(record_schema)),
+               std::nullopt;
+    }
+    RecordHead head;
+    const json tool_object = record.value("tool", json::object());
+    if (!tool_object.is_object() || !read_string(tool_object, "name", &head.tool, problem)) {
+        return fail(problem, "not a record: no tool name"), std::nullopt;
+    }
+    if (head.tool != tool) {
+        return fail(problem, "a record of " + printable(head.tool) + ", not of " + tool), std::nullopt;
+    }
+    if (!read_string(tool_object, "version", &head.version, problem)) {
+        return fail(problem, "tool: " + *problem), std::nullopt;
+    }
+    if (!read_machine(record.value("machine", json()), &head.machine, problem)) return std::nullopt;
+    head.run = record.value("run", json());
+    if (!head.run.is_object()) return fail(problem, "no run"), std::nullopt;
+    head.rows = record.value("rows", json());
+    if (!head.rows.is_array()) return fail(problem, "no rows"), std::nullopt;
+    return head;
+}
+
+std::vector<Difference> head_differences(const Machine& a, const std::string& a_version,
+                                         const Machine& b, const std::string& b_version) {
+    const auto processor = [](const Machine& m) {
+        return m.brand + " (" + m.vendor + ", family " + std::to_string(m.family) + ", model " +
+               std::to_string(m.model) + ", stepping " + std::to_string(m.stepping) +
+               ", microcode " + m.microcode.value_or("unknown") + ")";
+    };
+    const auto extensions = [](const Machine& m) {
+        std::string text;
+        for (const std::string& name : target_names(m.runs)) text += (text.empty() ? "" : ",") + name;
+        return text;
+    };
+    const Difference all[] = {
+        {"processor", processor(a), processor(b)},
+        {"logical processors", std::to_string(a.logical_processors),
+         std::to_string(b.logical_processors)},
+        {"system", a.os, b.os},
+        {"compiler", a.compiler, b.compiler},
+        {"version", a_version, b_version},
+        {"extensions", extensions(a), extensions(b)},
+    };
+    std::vector<Difference> differ;
+    for (const Difference& d : all) {
+        if (d.old_value != d.new_value) {
+            differ.push_back({d.field, printable(d.old_value), printable(d.new_value)});
+        }
+    }
+    return differ;
+}
+
+std::string printable(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool looks_like_row_name(const std::string& name) {
+    if (name.empty() || name.size() > 64 || name[0] < 'a' || name[0] > 'z') return false;
+    for (const char c : name) {
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
+    }
+    return true;
+}
+
+nlohmann::ordered_json requirement_json(Features requirement) { return target_names(requirement); }
+
+bool read_requirement(const nlohmann::json& row, Features* requirement, std::string* problem) {
+    *requirement = 0;
+    if (!row.contains("requires")) return true;
+    if (!row["requires"].is_array()) return fail(problem, "requires is not a list");
+    std::string names;
+    for (const json& name : row["requires"]) {
+        if (!name.is_string()) return fail(problem, "requires holds no extension name");
+        names += name.get<std::string>() + ",";
+    }
+    *requirement = features_of_target(names);
+    return true;
+}
+
+bool read_flag(const json& object, const char* key) {
+    return object.is_object() && object.contains(key) && object[key].is_boolean() &&
+           object[key].get<bool>();
+}
+
+bool read_figure(const nlohmann::json& value, const std::string& field, bool positive,
+                 std::optional<double>* figure, std::string* problem) {
+    if (value.is_null()) {
+        figure->reset();
+        return true;
+    }
+    if (!value.is_number()) return fail(problem, field + " is not a number");
+    const double number = value.get<double>();
+    if (!std::isfinite(number)) return fail(problem, field + " is not finite");
+    if (positive && !(number > 0)) return fail(problem, field + " is not positive");
+    *figure = number;
+    return true;
 }

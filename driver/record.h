@@ -1,21 +1,29 @@
 // The record that a companion tool writes as JSON: what ran, where, when
-// and how, before its rows. Read and written with nlohmann::json.
+// and how, before its rows; and its reading back, which trusts nothing in
+// the file. Read and written with nlohmann::json.
 //
-//   {"schema": 1, "tool": {"name", "version"},
+//   {"schema": 2, "tool": {"name", "version"},
 //    "machine": {"vendor", "brand", "family", "model", "stepping",
 //                "microcode", "hypervisor", "logical_processors", "os",
-//                "compiler"},
+//                "compiler", "extensions"},
 //    "run": {...}, "rows": [...]}
+//
+// Schema 2 added the machine's extensions (those it runs, by their GCC
+// target names), the intervals of the stats tool's figures, and
+// bsr_exactness's zero_varies.
 #ifndef BSR_LATENCY_DRIVER_RECORD_H
 #define BSR_LATENCY_DRIVER_RECORD_H
 
+#include <cstdint>
 #include <ctime>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "machine.h"
 
-inline constexpr int record_schema = 1;
+inline constexpr int record_schema = 2;
 
 // schema, tool and machine; the tool adds "run" and "rows".
 nlohmann::ordered_json record_head(const std::string& tool_name, const Machine& machine);
@@ -25,5 +33,63 @@ std::string utc_timestamp(std::time_t time);
 
 // The machine in two lines for a table's foot.
 std::string describe_for_table(const std::string& tool_name, const Machine& machine);
+
+// ---- reading a record back ----
+
+// Far above any real record (a full run is some 20 KB): a file past it is
+// refused without being read further.
+inline constexpr std::uintmax_t record_size_cap = 16U << 20;
+
+// The text of the record file at `path`: a regular file of at most 16 MB.
+// Anything else (a device such as /dev/zero, a FIFO, a file too large)
+// is refused before it is read, with the reason in `problem`.
+std::optional<std::string> read_record_file(const std::string& path, std::string* problem);
+
+// What every record starts with, as read.
+struct RecordHead {
+    std::string tool;     // "bsr_latency_stats", "bsr_exactness"
+    std::string version;
+    Machine machine;
+    nlohmann::json run;   // the object, the tool reads its fields
+    nlohmann::json rows;  // the array
+};
+
+// The record of tool `tool` in `text`, its head checked field by field;
+// where it is not one, what is wrong in `problem`.
+std::optional<RecordHead> parse_record(const std::string& text, const std::string& tool,
+                                       std::string* problem);
+
+// A field of two records' heads that differs: its name and both values,
+// printable.
+struct Difference {
+    std::string field, old_value, new_value;
+};
+
+// The fields of the machines and tools of two records that differ:
+// processor, system, compiler, version, extensions.
+std::vector<Difference> head_differences(const Machine& old_machine, const std::string& old_version,
+                                         const Machine& new_machine, const std::string& new_version);
+
+// A text from a file, fit for a terminal: control characters as \xNN.
+std::string printable(const std::string& text);
+
+// Whether `name` can be a row's name: a lower-case letter, then lower-case
+// letters, digits and underscores, at most 64 in all.
+bool looks_like_row_name(const std::string& name);
+
+// A row's requirement in a record: the extensions by GCC's target names
+// ("requires": ["sse2", "ssse3"]); and read back (absent in schema 1:
+// none known).
+nlohmann::ordered_json requirement_json(Features requirement);
+bool read_requirement(const nlohmann::json& row, Features* requirement, std::string* problem);
+
+// A flag of a record's object: true only where it is there and true; a
+// field of any other type reads as false, never as an error.
+bool read_flag(const nlohmann::json& object, const char* key);
+
+// A figure read from a record: null (nothing), or a finite number, positive
+// where `positive`. False for anything else, with `problem` naming `field`.
+bool read_figure(const nlohmann::json& value, const std::string& field, bool positive,
+                 std::optional<double>* figure, std::string* problem);
 
 #endif

@@ -132,7 +132,7 @@ bool can_run_row(const Row& row, const CpuFeatures& features) {
     return missing_for(row, features) == 0;
 }
 
-std::string unavailable_note(Features missing) { return "(needs " + features_text(missing) + ")"; }
+std::string unavailable_note(const std::string& missing) { return "(needs " + missing + ")"; }
 
 const char* origin_text(Origin origin) {
     switch (origin) {

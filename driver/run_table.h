@@ -65,8 +65,9 @@ std::optional<std::vector<const Row*>> select_rows(std::span<const Row> table,
 Features missing_for(const Row& row, const CpuFeatures& features);
 bool can_run_row(const Row& row, const CpuFeatures& features);
 
-// How a report marks a row that cannot run: "(needs SSE4.1)".
-std::string unavailable_note(Features missing);
+// How a report marks a row that cannot run: "(needs SSE4.1)", given what
+// it lacks as features_text says it.
+std::string unavailable_note(const std::string& missing);
 
 // Where a row comes from, in a few words: "hand-written", "bitscan.h",
 // "SIMDe", "your file".

@@ -1,66 +1,231 @@
-// bsr_latency_stats --compare: two records side by side, and the files
-// that are not records.
+// --compare: two records side by side, and the files that are not records,
+// which are refused before anything of them is trusted.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+
+#include "exactness_compare.h"
+#include "record.h"
 #include "stats_compare.h"
 
 namespace {
 
-TEST(Compare, RowsOfBothSidesWithTheirRatioAndRowsOfOneSideAlone) {
+StatsRecord fixture(const char* name) {
     std::string problem;
-    const auto old_record = load_stats_record(FIXTURES_DIR "/zen4.json", &problem);
-    ASSERT_TRUE(old_record) << problem;
-    const auto new_record = load_stats_record(FIXTURES_DIR "/zen5.json", &problem);
-    ASSERT_TRUE(new_record) << problem;
-    EXPECT_EQ(format_comparison(*old_record, *new_record),
-              "old: AMD Ryzen 7 7700X 8-Core Processor, 2026-11-02T09:15:00Z\n"
-              "new: AMD EPYC 9555 64-Core Processor, 2026-12-13T20:30:44Z\n"
-              "row                                     old       new   old net   new net   new/old\n"
-              "gpr_nothing                            1.00      1.00      0.00      0.00      1.00\n"
-              "gpr_bsr                                2.00      2.00      1.00      1.00      1.00\n"
-              "sse_pshufb_pbsrd                      10.00     20.21      9.00     18.26      2.02\n"
-              "sse_cvtdq2ps_pbsrd_nocare              5.00         -      4.00         -         -  only in old\n"
-              "avx512_vplzcntd_pbsrd                     -      6.00         -      4.04         -  only in new\n"
-              "old, new: estimated core cycles per step (cycles~); net: less the domain's\n"
-              "baseline (net~); new/old: the ratio of the cycles\n");
+    const auto record = load_stats_record(std::string(FIXTURES_DIR "/") + name, &problem);
+    EXPECT_TRUE(record) << problem;
+    return record.value_or(StatsRecord{});
 }
 
-TEST(Compare, FilesThatAreNotRecordsSayWhatIsWrong) {
-    const std::string good_head =
-        R"({"schema": 1, "tool": {"name": "bsr_latency_stats"}, "machine": {"brand": "B"},)"
-        R"( "run": {"date": "D"}, )";
+// Records of schema 1, without intervals: the ratio, but no call of a change.
+TEST(Compare, RowsOfBothSidesWithTheirRatioAndRowsOfOneSideAlone) {
+    EXPECT_EQ(format_comparison(fixture("zen4.json"), fixture("zen5.json"), OutputFormat::table),
+              "old: AMD Ryzen 7 7700X 8-Core Processor, 2026-11-02T09:15:00Z\n"
+              "new: AMD EPYC 9555 64-Core Processor, 2026-12-13T20:30:44Z\n"
+              "  processor differs: AMD Ryzen 7 7700X 8-Core Processor (AuthenticAMD, family 25, model "
+              "97, stepping 2, microcode 0xa601203) | AMD EPYC 9555 64-Core Processor (AuthenticAMD, "
+              "family 26, model 2, stepping 1, microcode unknown)\n"
+              "  logical processors differs: 16 | 2\n"
+              "  system differs: Linux 6.1.0-28-amd64 | Linux 6.18.44\n"
+              "                                                 cycles~                           net~ "
+              "                         tput~\n"
+              "row                                  old    new new/old            old    new new/old   "
+              "         old    new new/old\n"
+              "gpr_nothing                         1.00   1.00    1.00 unknown   0.00   0.00       - "
+              "unknown      -      -       -\n"
+              "gpr_bsr                             2.00   2.00    1.00 unknown   1.00   1.00    1.00 "
+              "unknown      -      -       -\n"
+              "sse_pshufb_pbsrd                   10.00  20.21    2.02 unknown   9.00  18.26    2.03 "
+              "unknown      -      -       -\n"
+              "sse_cvtdq2ps_pbsrd_nocare           5.00      -       -           4.00      -       -   "
+              "           -      -       -         only in old\n"
+              "avx512_vplzcntd_pbsrd                  -   6.00       -              -   4.04       -   "
+              "           -      -       -         n/a in old (needs AVX-512CD)\n"
+              "new/old: the ratio of the figures; noise where their 95% intervals overlap,\n"
+              "faster or slower where they do not, unknown where a record has none\n");
+}
+
+StatsRecord with_rows(std::vector<RowStats> rows) {
+    StatsRecord r;
+    r.rows = std::move(rows);
+    return r;
+}
+
+RowStats timed(const char* name, double cycles, Interval ci, double tput, Interval tput_ci) {
+    RowStats s;
+    s.name = name;
+    s.measured = s.throughput_measured = true;
+    s.cycles = cycles;
+    s.cycles_ci = ci;
+    s.net = cycles - 1;
+    s.net_ci = Interval{ci.lo - 1, ci.hi - 1};
+    s.tput = tput;
+    s.tput_ci = tput_ci;
+    s.lanes_per_cycle = 4 / tput;
+    return s;
+}
+
+// A change is one only where the intervals part; tput is compared too; a
+// row measured on one side and n/a on the other, or measured there but
+// without figures, says so.
+TEST(Compare, AChangeOnlyBeyondTheIntervals) {
+    RowStats not_run;
+    not_run.name = "avx2_pshufb_pbsrd";
+    not_run.missing = "AVX2";
+    RowStats throughput_only = timed("sse_pshufb_pbsrd", 20, {19.9, 20.1}, 5, {4.9, 5.1});
+    throughput_only.measured = false;
+    const StatsRecord a = with_rows({timed("gpr_bsr", 2.0, {1.98, 2.02}, 0.43, {0.42, 0.44}),
+                                     timed("sse_cvtdq2ps_pbsrd_clampcare", 15.3, {15.2, 15.4}, 4.1, {4.0, 4.2}),
+                                     timed("avx2_pshufb_pbsrd", 20.4, {20.3, 20.5}, 5.4, {5.3, 5.5}),
+                                     timed("sse_pshufb_pbsrd", 20.4, {20.3, 20.5}, 5.4, {5.3, 5.5})});
+    const StatsRecord b = with_rows({timed("gpr_bsr", 2.01, {1.99, 2.03}, 0.60, {0.55, 0.65}),
+                                     timed("sse_cvtdq2ps_pbsrd_clampcare", 13.0, {12.9, 13.1}, 4.1, {4.0, 4.2}),
+                                     not_run, throughput_only});
+    const std::string csv = format_comparison(a, b, OutputFormat::csv);
+    EXPECT_EQ(csv,
+              "row,old_cycles,new_cycles,cycles_ratio,cycles_change,old_net,new_net,net_ratio,"
+              "net_change,old_tput,new_tput,tput_ratio,tput_change,note\n"
+              "gpr_bsr,2.000,2.010,1.005,noise,1.000,1.010,1.010,noise,0.430,0.600,1.395,slower,\n"
+              "sse_cvtdq2ps_pbsrd_clampcare,15.300,13.000,0.850,faster,14.300,12.000,0.839,faster,"
+              "4.100,4.100,1.000,noise,\n"
+              "avx2_pshufb_pbsrd,20.400,,,,19.400,,,,5.400,,,,n/a in new (needs AVX2)\n"
+              "sse_pshufb_pbsrd,20.400,,,,19.400,,,,5.400,5.000,0.926,faster,\n");
+    const nlohmann::json j = nlohmann::json::parse(format_comparison(a, b, OutputFormat::json));
+    EXPECT_EQ(j["rows"][1]["cycles"]["change"], "faster");
+    EXPECT_EQ(j["rows"][0]["tput"]["change"], "slower");
+    EXPECT_EQ(j["rows"][2]["note"], "n/a in new (needs AVX2)");
+    EXPECT_EQ(j["rows"][3]["cycles"]["new"], nullptr);
+}
+
+// The runs' and machines' fields that differ are listed under the header,
+// every text from a file printed with its control characters escaped.
+TEST(Compare, DifferencesOfTheRecordsAndEscapedTexts) {
+    StatsRecord a = fixture("zen5.json"), b = fixture("zen5.json");
+    b.machine.brand = "\x1b[31mEvil\x1b[0m CPU";
+    b.machine.compiler = "clang 14";
+    b.version = "9.9.9";
+    b.run.repeat = 21;
+    b.run.measure = {true, false};
+    b.run.date = "2026\r\n-12";
+    const std::string table = format_comparison(a, b, OutputFormat::table);
+    EXPECT_EQ(table.find('\x1b'), std::string::npos);
+    EXPECT_EQ(table.find('\r'), std::string::npos);
+    EXPECT_NE(table.find("new: \\x1B[31mEvil\\x1B[0m CPU, 2026\\x0D\\x0A-12\n"), std::string::npos) << table;
+    for (const char* line : {"  compiler differs: GCC 12.2.0 | clang 14\n", "  version differs: 1.0.0 | 9.9.9\n",
+                             "  repeat differs: 201 | 21\n", "  measure differs: both | latency\n"}) {
+        EXPECT_NE(table.find(line), std::string::npos) << line << table;
+    }
+}
+
+// Files that are not records of this tool, or not to be trusted.
+TEST(Compare, RecordsThatCannotBeTrustedAreRefusedWithTheReason) {
+    const std::string head =
+        R"({"schema": 2, "tool": {"name": "bsr_latency_stats", "version": "1"},)"
+        R"( "machine": {"vendor": "V", "brand": "B", "family": 1, "model": 1, "stepping": 1,)"
+        R"( "logical_processors": 2, "os": "O", "compiler": "C"}, "run": {"date": "D"}, )";
+    const auto row = [&](const std::string& fields) {
+        return head + R"("rows": [{"row": "gpr_bsr", )" + fields + "}]}";
+    };
     struct Case {
         std::string text, problem;
     };
     const Case cases[] = {
-        {"", "not JSON"},
-        {"{\"schema\": 1,", "not JSON"},
-        // The stats tool's output before the record had a head.
+        {"", "not JSON (at byte 1)"},
+        {"{\"schema\": 1,", "not JSON (at byte 14)"},
         {R"([{"row": "gpr_bsr", "cycles": 2.0}])", "not a record: the top level is not an object"},
         {R"({"rows": []})", "not a record: no schema number"},
-        {R"({"schema": "1"})", "not a record: no schema number"},
-        {R"({"schema": 2, "rows": []})", "schema 2, this tool reads schema 1"},
-        {R"({"schema": 1, "tool": {"name": "bsr_exactness"}, "rows": []})",
-         "not a record of bsr_latency_stats"},
-        {R"({"schema": 1, "tool": {"name": "bsr_latency_stats"}, "run": {"date": "D"}, "rows": []})",
-         "no machine brand"},
-        {R"({"schema": 1, "tool": {"name": "bsr_latency_stats"}, "machine": {"brand": "B"}, "rows": []})",
-         "no run date"},
-        {good_head + R"("rows": {}})", "no rows"},
-        {good_head + R"("rows": [{"cycles": 2.0, "net": 1.0}]})", "row 1 has no name"},
-        {good_head + R"("rows": [{"row": "gpr_bsr", "cycles": "2.0", "net": 1.0}]})",
-         "row gpr_bsr: cycles is not a number or null"},
-        {good_head + R"("rows": [{"row": "gpr_bsr", "cycles": 2.0}]})",
-         "row gpr_bsr: net is not a number or null"},
+        {R"({"schema": 3, "rows": []})", "schema 3, this tool reads schemas 1 to 2"},
+        {R"({"schema": 2, "tool": {"name": "bsr_exactness", "version": "1"}, "rows": []})",
+         "a record of bsr_exactness, not of bsr_latency_stats"},
+        {R"({"schema": 2, "tool": {"name": "bsr_latency_stats", "version": "1"}, "rows": []})",
+         "no machine"},
+        {head + R"("rows": {}})", "no rows"},
+        {row(R"("cycles": -2.0)"), "row 1 cycles is not positive"},
+        {row(R"("cycles": 0)"), "row 1 cycles is not positive"},
+        {row(R"("cycles": 1e400)"), "a number beyond the range of a double"},
+        {row(R"("cycles": "NaN")"), "row 1 cycles is not a number"},
+        {row(R"("tput": 0.0)"), "row 1 tput is not positive"},
+        {row(R"("cycles": 2.0, "cycles_ci": [2.1, 1.9])"), "row 1 cycles_ci is not an interval"},
+        {row(R"("net": -1e400)"), "a number beyond the range of a double"},
+        {head + R"("rows": [{"row": "gpr bsr; rm -rf"}]})",
+         "row 1 is named \"gpr bsr; rm -rf\", no row's name"},
+        {head + R"("rows": [{"row": "gpr_\u001b[31m"}]})", "row 1 is named \"gpr_\\x1B[31m\", no row's name"},
+        {head + R"("rows": [{"cycles": 2.0}]})", "row 1 has no name"},
     };
     for (const Case& c : cases) {
         std::string problem;
         EXPECT_FALSE(parse_stats_record(c.text, &problem)) << c.text;
         EXPECT_EQ(problem, c.problem) << c.text;
     }
+    // A figure against null is fine: a row that one run did not measure.
     std::string problem;
-    EXPECT_FALSE(load_stats_record(FIXTURES_DIR "/no_such_file.json", &problem));
+    EXPECT_TRUE(parse_stats_record(row(R"("cycles": null, "net": null, "tput": 2.5)"), &problem)) << problem;
+}
+
+// Every field of a record, each in turn of every JSON type: the readers
+// answer with a record or a reason, never with an exception.
+TEST(Compare, NoFieldOfAnyTypeThrows) {
+    std::ifstream file(FIXTURES_DIR "/zen5.json");
+    nlohmann::json stats = nlohmann::json::parse(file);
+    nlohmann::json exactness = stats;
+    exactness["tool"]["name"] = "bsr_exactness";
+    exactness["run"] = {{"date", "D"}, {"range", {{"lo", 0}, {"hi", 16}}}, {"threads", 2}, {"interrupted", false}};
+    exactness["rows"] = {{{"row", "gpr_bsr"}, {"requires", nlohmann::json::array()}, {"wrong_below_2^31", 0},
+                          {"wrong_from_2^31", 0}, {"first_wrong", nullptr}, {"first_wrong_gives", nullptr},
+                          {"zero_gives", nullptr}, {"zero_varies", true}, {"needs", nullptr}}};
+    const nlohmann::json kinds[] = {"x", -1, 1.5, nlohmann::json::array(), nlohmann::json::object(),
+                                    nullptr, true, 1e300};
+    for (const nlohmann::json* record : std::initializer_list<const nlohmann::json*>{&stats, &exactness}) {
+        const nlohmann::json fields = record->flatten();
+        for (const auto& [path, value] : fields.items()) {
+            for (const nlohmann::json& kind : kinds) {
+                nlohmann::json broken = *record;
+                broken[nlohmann::json::json_pointer(path)] = kind;
+                std::string problem;
+                EXPECT_NO_THROW(parse_stats_record(broken.dump(), &problem)) << path << " " << kind;
+                EXPECT_NO_THROW(parse_exactness_record(broken.dump(), &problem)) << path << " " << kind;
+            }
+        }
+    }
+}
+
+// Files that are not records at all: refused before they are read, so a
+// device, a FIFO or a huge file can neither hang the tool nor fill its
+// memory.
+TEST(Compare, OnlyRegularFilesUpTo16MbAreRead) {
+    std::string problem;
+    EXPECT_FALSE(read_record_file("/dev/zero", &problem));
+    EXPECT_EQ(problem, "not a regular file");
+    EXPECT_FALSE(read_record_file(FIXTURES_DIR "/no_such_file.json", &problem));
     EXPECT_EQ(problem, "cannot be read");
+    const std::string big = testing::TempDir() + "/bsr_17mb.json";
+    {
+        std::ofstream file(big, std::ios::binary);
+        file << std::string(17U << 20, ' ');
+    }
+    EXPECT_FALSE(read_record_file(big, &problem));
+    EXPECT_EQ(problem, "larger than 16 MB, which no record is");
+    std::remove(big.c_str());
+}
+
+TEST(CompareExactness, WhetherTheTwoRecordsSayTheSameOfEachRow) {
+    ExactnessRecord a, b;
+    RowReport exact{"sse_pshufb_pbsrd", 0, "", {false, {0, 0}, std::nullopt, true, 0U}};
+    RowReport wrong{"avx2_mine_pbsrd", 0, "", {false, {127, 2147483648}, FirstWrong{0x01FFFFFF, 25}, true, 0xFFFFFF81U}};
+    RowReport fixed = wrong;
+    fixed.check = {false, {0, 0}, std::nullopt, true, 0xFFFFFF81U};
+    a.rows = {exact, wrong};
+    b.rows = {exact, fixed, RowReport{"gpr_lzcnt", 0, "LZCNT"}};
+    EXPECT_EQ(format_exactness_comparison(a, b, OutputFormat::csv),
+              "row,old_wrong_below_2^31,old_wrong_from_2^31,old_first_wrong,old_zero_gives,"
+              "new_wrong_below_2^31,new_wrong_from_2^31,new_first_wrong,new_zero_gives,change\n"
+              "sse_pshufb_pbsrd,0,0,-,0,0,0,-,0,same\n"
+              "avx2_mine_pbsrd,127,2147483648,0x01FFFFFF->25,-127,0,0,-,-127,differs\n"
+              "gpr_lzcnt,,,,,n/a,n/a,n/a,n/a,only in new\n");
+    std::string problem;
+    EXPECT_FALSE(load_exactness_record(FIXTURES_DIR "/zen4.json", &problem));
+    EXPECT_EQ(problem, "a record of bsr_latency_stats, not of bsr_exactness");
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // its progress, and its errors.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include "child_process.h"
 #include "cpu_features.h"
@@ -48,8 +51,26 @@ TEST(EndToEndExactness, ProgressOnATerminalOnly) {
     spec.stderr_on_terminal = true;
     const ChildResult run = run_child(spec);
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_NE(run.err.find("gpr_bsr: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("gpr_bsr (1 of 1): "), std::string::npos) << run.err;
     EXPECT_EQ(run.out.find('%'), std::string::npos);
+}
+
+// Ctrl-C ends the check after the chunks under way: the rows checked are
+// reported, the record says it was cut short, the status is 130.
+TEST(EndToEndExactness, AnInterruptKeepsTheRowsChecked) {
+    ChildSpec spec{with({"--format", "json", "--threads", "1"}, {}), {}, ""};
+    spec.after_ms = 1500;  // gpr_nothing is not scanned; gpr_bsr alone takes about a second
+    spec.while_running = [](pid_t child) { kill(child, SIGINT); };
+    const ChildResult run = run_child(spec);
+    EXPECT_EQ(run.exit_status, 130);
+    const nlohmann::json record = nlohmann::json::parse(run.out, nullptr, false);
+    ASSERT_FALSE(record.is_discarded()) << run.out;
+    EXPECT_EQ(record["run"]["interrupted"], true);
+    std::size_t whole_scans = 0;
+    for (const Row& row : every_row()) whole_scans += row.scan != nullptr;
+    EXPECT_LT(record["rows"].size(), whole_scans);
+    EXPECT_EQ(run.err, "bsr_exactness: interrupted: " + std::to_string(record["rows"].size()) + " of " +
+                           std::to_string(whole_scans) + " rows checked\n");
 }
 
 TEST(EndToEndExactness, BadArgumentsAreNamedWithStatusTwoAndNoOutput) {

@@ -1,7 +1,10 @@
 // The companion tools run as users run them: the processor and nice value
 // they start with, output that fails, Ctrl-C, and what they record of it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include <csignal>
 #include <fstream>
@@ -122,12 +125,71 @@ TEST(EndToEndRecord, VersionAndShortHelp) {
         << help.out;
 }
 
-TEST(EndToEndRecord, CompareNamesAFileThatIsNotARecord) {
-    const ChildResult run = run_child(
-        {{BSR_LATENCY_STATS_PATH, "--compare", FIXTURES_DIR "/zen4.json", "/dev/null"}, {}, ""});
-    EXPECT_EQ(run.exit_status, 2);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "bsr_latency_stats: /dev/null: not JSON\n");
+// Files that are not records: named with the reason, exit 2, nothing on
+// standard output; a device, a FIFO and a huge file refused unread, so
+// that neither hangs the tool nor fills its memory.
+TEST(EndToEndRecord, CompareRefusesWhatIsNotARecord) {
+    const std::string dir = testing::TempDir();
+    const std::string fifo = dir + "/bsr_record_fifo", huge = dir + "/bsr_record_17mb.json",
+                      empty = dir + "/bsr_record_empty.json";
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    { std::ofstream(huge) << ""; }
+    ASSERT_EQ(::truncate(huge.c_str(), 17 << 20), 0);  // sparse: only its size counts
+    { std::ofstream(empty) << ""; }
+    struct Case {
+        std::string path, reason;
+    };
+    const Case cases[] = {
+        {"/dev/zero", "not a regular file"},
+        {"/dev/null", "not a regular file"},
+        {fifo, "not a regular file"},
+        {huge, "larger than 16 MB, which no record is"},
+        {empty, "not JSON (at byte 1)"},
+        {FIXTURES_DIR "/methods/mine.cpp", "not JSON (at byte 1)"},
+    };
+    for (const char* tool : {BSR_LATENCY_STATS_PATH, BSR_EXACTNESS_PATH}) {
+        const std::string name = std::string(tool).substr(std::string(tool).rfind('/') + 1);
+        for (const Case& c : cases) {
+            const auto started = std::chrono::steady_clock::now();
+            const ChildResult run = run_child({{tool, "--compare", c.path, c.path}, {}, ""});
+            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << c.path;
+            EXPECT_EQ(run.exit_status, 2) << c.path;
+            EXPECT_EQ(run.out, "") << c.path;
+            EXPECT_EQ(run.err, name + ": " + c.path + ": " + c.reason + "\n");
+        }
+    }
+    ::unlink(fifo.c_str());
+    ::unlink(huge.c_str());
+    ::unlink(empty.c_str());
+}
+
+// A record of the other tool, and options that a comparison does not use.
+TEST(EndToEndRecord, CompareTakesTwoRecordsOfItsOwnToolAndNoRunOptions) {
+    const ChildResult other =
+        run_child({{BSR_EXACTNESS_PATH, "--compare", FIXTURES_DIR "/zen4.json", FIXTURES_DIR "/zen5.json"}, {}, ""});
+    EXPECT_EQ(other.exit_status, 2);
+    EXPECT_EQ(other.err, "bsr_exactness: " FIXTURES_DIR "/zen4.json: a record of bsr_latency_stats, not of bsr_exactness\n");
+    const std::vector<std::vector<std::string>> refused = {
+        {BSR_LATENCY_STATS_PATH, "--repeat", "5"},
+        {BSR_LATENCY_STATS_PATH, "--cpu", "0"},
+        {BSR_LATENCY_STATS_PATH, "--measure", "latency"},
+        {BSR_LATENCY_STATS_PATH, "gpr_bsr"},
+        {BSR_EXACTNESS_PATH, "--threads", "2"},
+        {BSR_EXACTNESS_PATH, "--range", "0", "16"},
+        {BSR_EXACTNESS_PATH, "gpr_bsr"},
+    };
+    for (std::vector<std::string> args : refused) {
+        args.insert(args.begin() + 1, {"--compare", FIXTURES_DIR "/zen4.json", FIXTURES_DIR "/zen5.json"});
+        const ChildResult run = run_child({args, {}, ""});
+        EXPECT_EQ(run.exit_status, 2) << args.back();
+        EXPECT_EQ(run.out, "") << args.back();
+    }
+    // Honoured: the format.
+    const ChildResult json = run_child({{BSR_LATENCY_STATS_PATH, "--compare", FIXTURES_DIR "/zen4.json",
+                                         FIXTURES_DIR "/zen5.json", "--format", "json"}, {}, ""});
+    EXPECT_EQ(json.exit_status, 0);
+    EXPECT_EQ(nlohmann::json::parse(json.out)["rows"].size(), 5u);
 }
 
 }  // namespace

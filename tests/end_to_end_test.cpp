@@ -2,6 +2,8 @@
 // about a second per row; each case is its own test, and no two run at
 // the same time (they hold CTest's "timing" lock).
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,10 +99,11 @@ std::vector<std::string> stats_table_problems(const std::string& out,
         width = std::max(width, names.back().size());
     }
     if (lines.size() <= names.size()) return {"only " + std::to_string(lines.size()) + " lines"};
-    // ticks (min, median, max), cycles~, net~, tput~, lanes/cycle
+    // ticks (min, median, max), cycles~, net~ and tput~ with the half width
+    // of their intervals where the rounds give one, lanes/cycle
     const std::regex figures(
-        R"( +[0-9]+\.[0-9]{3} +[0-9]+\.[0-9]{3} +[0-9]+\.[0-9]{3} +-?[0-9]+\.[0-9]{2} +-?[0-9]+\.[0-9]{2})"
-        R"( +[0-9]+\.[0-9]{2} +[0-9]+\.[0-9]{2})");
+        R"( +[0-9]+\.[0-9]{3} +[0-9]+\.[0-9]{3} +[0-9]+\.[0-9]{3})"
+        R"(( +-?[0-9]+\.[0-9]{2}( ±[0-9]+\.[0-9]{2})?){3} +[0-9]+\.[0-9]{2})");
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string& line = lines[1 + i];
         const std::string name = names[i] + std::string(width - names[i].size(), ' ');
@@ -130,7 +133,12 @@ const CpuFeatures core2{feature::sse2 | feature::sse3 | feature::ssse3};
 TEST(EndToEndStats, ShortRealRun) {
     const ChildResult run = run_child({{BSR_LATENCY_STATS_PATH, "--repeat", "21"}, {}, ""});
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.err, "");  // no progress line: standard error is not a terminal
+    // No progress line, standard error is not a terminal; at most the
+    // warning of rows whose interval came out wide on a busy machine.
+    EXPECT_TRUE(run.err.empty() ||
+                run.err.rfind("bsr_latency_stats: warning: the 95% interval of the cycles of ", 0) == 0)
+        << run.err;
+    EXPECT_LE(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_EQ(stats_table_problems(run.out, unavailable_on(detect_cpu_features())),
               std::vector<std::string>{});
 }

@@ -184,12 +184,12 @@ ExactnessRecord sample_record() {
     ExactnessRecord record;
     record.machine.brand = "AMD EPYC";
     record.range = {0, p25};
-    const auto row = [](const char* name) { return find_row(every_row(), name); };
-    RowCheck bsr{{0, 0}, std::nullopt, true, std::nullopt};
-    RowCheck nocare{{127, 2147483648}, FirstWrong{0x01FFFFFF, 25}, true, 0xFFFFFF81};
-    record.rows = {{row("gpr_bsr"), 0, bsr},
-                   {row("sse_cvtdq2ps_pbsrd_nocare"), 0, nocare},
-                   {row("avx512_vplzcntd_pbsrd"), feature::avx512f | feature::avx512cd}};
+    const RowCheck bsr{false, {0, 0}, std::nullopt, true, std::nullopt};
+    const RowCheck nocare{false, {127, 2147483648}, FirstWrong{0x01FFFFFF, 25}, true, 0xFFFFFF81};
+    const Features avx512cd = feature::avx512f | feature::avx512cd;
+    record.rows = {{"gpr_bsr", 0, "", bsr},
+                   {"sse_cvtdq2ps_pbsrd_nocare", feature::sse2, "", nocare},
+                   {"avx512_vplzcntd_pbsrd", avx512cd, "AVX-512CD", {}}};
     return record;
 }
 
@@ -201,7 +201,7 @@ TEST(ExactnessReport, CsvAndJsonFields) {
               "avx512_vplzcntd_pbsrd,,,,,,AVX-512CD\n");
     const nlohmann::json j =
         nlohmann::json::parse(format_exactness(sample_record(), OutputFormat::json));
-    EXPECT_EQ(j["schema"], 1);
+    EXPECT_EQ(j["schema"], 2);
     EXPECT_EQ(j["tool"]["name"], "bsr_exactness");
     EXPECT_EQ(j["run"]["range"], (nlohmann::json{{"lo", 0}, {"hi", p25}}));
     EXPECT_EQ(j["rows"][0]["zero_gives"], nullptr);

@@ -116,16 +116,19 @@ TEST(Record, UtcTimestamps) {
 StatsRecord full_record() {
     StatsRecord record;
     record.machine = {"AuthenticAMD", "AMD EPYC 9555 64-Core Processor", 26, 2, 1,
-                      std::string("0xb002116"), true, 2, "Linux 6.1.0-28-amd64", "GCC 12.2.0"};
+                      std::string("0xb002116"), true, 2, "Linux 6.1.0-28-amd64", "GCC 12.2.0",
+                      feature::sse2 | feature::sse3 | feature::ssse3 | feature::lzcnt};
     record.run = {"2026-12-13T20:30:44Z", 201, {}, 1, true, false, 2.1, true, 57};
-    record.rows = {{"gpr_bsr", 0, true, {1.25, 1.2649, 2.0}, 2.0004, 1.0, true, 0.4375, 2.2857},
-                   {"sse_insext_pbsrd", feature::sse41}};
+    RowStats bsr{"gpr_bsr", 0, "", true, {1.25, 1.2649, 2.0}, 2.0004, 1.0, true, 0.4375, 2.2857};
+    bsr.cycles_ci = Interval{1.9996, 2.0011};
+    bsr.net_ci = Interval{0.999, 1.0004};
+    record.rows = {bsr, {"sse_insext_pbsrd", with_implied(feature::sse41), "SSE4.1"}};
     return record;
 }
 
 TEST(Record, JsonParsesBackWithEveryField) {
     const nlohmann::json j = nlohmann::json::parse(format_stats(full_record(), OutputFormat::json));
-    EXPECT_EQ(j["schema"], 1);
+    EXPECT_EQ(j["schema"], 2);
     EXPECT_EQ(j["tool"], (nlohmann::json{{"name", "bsr_latency_stats"}, {"version", tool_version()}}));
     EXPECT_EQ(j["machine"], (nlohmann::json{{"vendor", "AuthenticAMD"},
                                             {"brand", "AMD EPYC 9555 64-Core Processor"},
@@ -136,7 +139,8 @@ TEST(Record, JsonParsesBackWithEveryField) {
                                             {"hypervisor", true},
                                             {"logical_processors", 2},
                                             {"os", "Linux 6.1.0-28-amd64"},
-                                            {"compiler", "GCC 12.2.0"}}));
+                                            {"compiler", "GCC 12.2.0"},
+                                            {"extensions", {"sse2", "sse3", "ssse3", "lzcnt"}}}));
     EXPECT_EQ(j["run"], (nlohmann::json{{"date", "2026-12-13T20:30:44Z"},
                                         {"repeat", 201},
                                         {"measure", "both"},
@@ -146,37 +150,57 @@ TEST(Record, JsonParsesBackWithEveryField) {
                                         {"tsc_ghz", 2.1},
                                         {"interrupted", true},
                                         {"rounds", 57}}));
-    // Figures to three decimals, as the table and the CSV print them.
+    // Figures to three decimals, as the table and the CSV print them; an
+    // interval where the rounds gave one, null where not.
     EXPECT_EQ(j["rows"][0], (nlohmann::json{{"row", "gpr_bsr"},
+                                            {"requires", nlohmann::json::array()},
                                             {"min", 1.25},
                                             {"median", 1.265},
                                             {"max", 2.0},
                                             {"cycles", 2.0},
+                                            {"cycles_ci", {2.0, 2.001}},
                                             {"net", 1.0},
+                                            {"net_ci", {0.999, 1.0}},
                                             {"tput", 0.438},
+                                            {"tput_ci", nullptr},
                                             {"lanes_per_cycle", 2.286},
                                             {"needs", nullptr}}));
     EXPECT_EQ(j["rows"][1], (nlohmann::json{{"row", "sse_insext_pbsrd"},
+                                            {"requires", {"sse2", "sse3", "ssse3", "sse4.1"}},
                                             {"min", nullptr},
                                             {"median", nullptr},
                                             {"max", nullptr},
                                             {"cycles", nullptr},
+                                            {"cycles_ci", nullptr},
                                             {"net", nullptr},
+                                            {"net_ci", nullptr},
                                             {"tput", nullptr},
+                                            {"tput_ci", nullptr},
                                             {"lanes_per_cycle", nullptr},
                                             {"needs", "SSE4.1"}}));
     EXPECT_EQ(j.size(), 5u);
 }
 
-TEST(Record, TheComparisonReadsWhatTheToolWrites) {
+// What the tool writes, --compare and the atlas read back whole.
+TEST(Record, ReadBackAsWritten) {
     std::string problem;
     const auto file = parse_stats_record(format_stats(full_record(), OutputFormat::json), &problem);
     ASSERT_TRUE(file) << problem;
-    EXPECT_EQ(file->brand, "AMD EPYC 9555 64-Core Processor");
-    EXPECT_EQ(file->date, "2026-12-13T20:30:44Z");
-    ASSERT_EQ(file->rows.size(), 1u);  // the row that did not run has no figures
-    EXPECT_EQ(file->rows[0].name, "gpr_bsr");
-    EXPECT_EQ(file->rows[0].cycles, 2.0);
+    EXPECT_EQ(file->machine.brand, "AMD EPYC 9555 64-Core Processor");
+    EXPECT_EQ(file->machine.runs, feature::sse2 | feature::sse3 | feature::ssse3 | feature::lzcnt);
+    EXPECT_EQ(file->run.date, "2026-12-13T20:30:44Z");
+    EXPECT_EQ(file->run.repeat, 201u);
+    ASSERT_EQ(file->rows.size(), 2u);
+    const RowStats& bsr = file->rows[0];
+    EXPECT_EQ(bsr.name, "gpr_bsr");
+    EXPECT_TRUE(bsr.measured);
+    EXPECT_EQ(bsr.cycles, 2.0);
+    EXPECT_EQ(bsr.cycles_ci->hi, 2.001);
+    EXPECT_FALSE(bsr.tput_ci);
+    const RowStats& insext = file->rows[1];
+    EXPECT_FALSE(insext.measured);
+    EXPECT_EQ(insext.missing, "SSE4.1");
+    EXPECT_EQ(insext.requirement, with_implied(feature::sse41));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -107,25 +108,6 @@ TEST(StatsOptions, WhatToMeasure) {
     EXPECT_TRUE(plain.options.measure.latency && plain.options.measure.throughput);
 }
 
-TEST(Summary, MinimumMedianMaximum) {
-    struct Case {
-        std::vector<double> samples;
-        double min, median, max;
-    };
-    const Case cases[] = {
-        {{5.0}, 5.0, 5.0, 5.0},
-        {{3.0, 1.0, 2.0}, 1.0, 2.0, 3.0},
-        {{4.0, 1.0, 3.0, 2.0}, 1.0, 2.5, 4.0},  // even: mean of the middle two
-        {{2.0, 9.0, 2.0, 2.0, 7.0}, 2.0, 2.0, 9.0},
-    };
-    for (const Case& c : cases) {
-        const Summary s = summarize(c.samples);
-        EXPECT_EQ(s.min, c.min);
-        EXPECT_EQ(s.median, c.median);
-        EXPECT_EQ(s.max, c.max);
-    }
-}
-
 std::uint32_t calls_of_calibration, calls_of_baseline, calls_of_scan, calls_of_blend;
 std::uint32_t fake_calibration() { ++calls_of_calibration; return 100; }
 std::uint32_t fake_baseline() { ++calls_of_baseline; return 100; }
@@ -156,7 +138,7 @@ TEST(StatsReport, TimesCalibrationBaselineAndRunnableRowsOnly) {
     EXPECT_EQ(rounds, (std::vector<unsigned>{0, 1, 2}));
     EXPECT_EQ(collected.rounds, 3u);
     ASSERT_EQ(stats.size(), 2u);
-    EXPECT_STREQ(stats[0].name, "sse_scan");
+    EXPECT_EQ(stats[0].name, "sse_scan");
     EXPECT_EQ(stats[0].ticks.min, 2.5);
     EXPECT_EQ(stats[0].ticks.median, 3.0);
     EXPECT_EQ(stats[0].ticks.max, 4.0);
@@ -164,8 +146,54 @@ TEST(StatsReport, TimesCalibrationBaselineAndRunnableRowsOnly) {
     // baseline's ratios are 2.0, 2.125 and 2.0.
     EXPECT_EQ(stats[0].cycles, 3.0 / 0.9);
     EXPECT_DOUBLE_EQ(stats[0].net, 3.0 / 0.9 - 2.0);
-    EXPECT_EQ(stats[0].missing, 0u);
-    EXPECT_EQ(stats[1].missing, feature::sse41);
+    EXPECT_EQ(stats[0].missing, "");
+    EXPECT_EQ(stats[1].missing, "SSE4.1");
+    EXPECT_EQ(stats[1].requirement, feature::sse41);
+    // Three rounds are too few for a 95% interval of a median.
+    EXPECT_FALSE(stats[0].cycles_ci);
+}
+
+// From six rounds on, each figure has its 95% interval: here [min, max] of
+// the per-round ratios, and for net of the per-round differences.
+TEST(StatsReport, IntervalsFromTheRoundsRatiosAndDifferences) {
+    const Row table[] = {fake_row("gpr_nothing", fake_calibration, 0),
+                         fake_row("sse_nothing", fake_baseline, feature::sse2),
+                         fake_row("sse_scan", fake_scan, feature::sse2)};
+    const Row* rows[] = {&table[2]};
+    // The calibration 100 ticks a round; the baseline 200, then 250 in the
+    // round where the scan reads 400, so that net stays 2.0 there.
+    const double scan[] = {300, 310, 290, 305, 295, 400};
+    std::deque<std::uint64_t> readings;
+    for (const double ticks : scan) {
+        const std::uint64_t baseline = ticks == 400 ? 300 : 200;
+        for (const std::uint64_t t : {std::uint64_t{100}, baseline, std::uint64_t(ticks)}) {
+            readings.push_back(0);
+            readings.push_back(t);
+        }
+    }
+    fake_platform::reset(readings);
+    const RowStats stats = collect_stats(table, rows, CpuFeatures{feature::sse2}, 6).rows[0];
+    ASSERT_TRUE(stats.cycles_ci && stats.net_ci);
+    EXPECT_DOUBLE_EQ(stats.cycles_ci->lo, 2.9);
+    EXPECT_DOUBLE_EQ(stats.cycles_ci->hi, 4.0);
+    EXPECT_DOUBLE_EQ(stats.net_ci->lo, 0.9);
+    EXPECT_DOUBLE_EQ(stats.net_ci->hi, 1.1);
+}
+
+// The warning names the rows whose cycles interval spans more than 2% of
+// their cycles, and no others.
+TEST(StatsReport, UnsteadyRowsAreThoseWithWideIntervals) {
+    StatsRecord record;
+    const auto timed = [](const char* name, double cycles, std::optional<Interval> ci) {
+        RowStats row{name, 0, "", true, {}, cycles};
+        row.cycles_ci = ci;
+        return row;
+    };
+    record.rows = {timed("gpr_bsr", 2.0, Interval{1.99, 2.03}),        // 2%: steady
+                   timed("sse_pshufb_pbsrd", 10.0, Interval{9.9, 10.3}),  // 4%
+                   timed("sse_insext_pbsrd", 20.0, std::nullopt),
+                   {"avx2_nothing", 0, "AVX2"}};
+    EXPECT_EQ(unsteady_rows(record), std::vector<std::string>{"sse_pshufb_pbsrd"});
 }
 
 // A Zen 4 as it reports itself: SSE2 (1:EDX.26), SSSE3 (1:ECX.9), SSE4.1
@@ -230,7 +258,7 @@ TEST(StatsGating, RowsTheProcessorOrSystemCannotRunAreMarkedAndNeverCalled) {
         calls.clear();
         const std::vector<RowStats> stats = collect_stats(table, every, features, 1).rows;
         std::vector<std::string> missing;
-        for (const RowStats& row : stats) missing.push_back(row.missing ? features_text(row.missing) : "");
+        for (const RowStats& row : stats) missing.push_back(row.missing);
         EXPECT_EQ(missing, c.missing);
         for (std::size_t i = 0; i < stats.size(); ++i) {
             const bool called = std::find(calls.begin(), calls.end(), table[i].name) != calls.end();
@@ -302,7 +330,7 @@ TEST(StatsReport, AnInterruptEndsTheRoundsAndKeepsThoseCompleted) {
     const Collected none = collect_stats(table, rows, {}, 10, hooks);
     EXPECT_EQ(none.rounds, 0u);
     EXPECT_FALSE(none.rows[0].measured);
-    EXPECT_EQ(none.rows[0].missing, 0u);
+    EXPECT_EQ(none.rows[0].missing, "");
 }
 
 StatsRecord sample_record() {
@@ -310,36 +338,44 @@ StatsRecord sample_record() {
     record.machine = {"AuthenticAMD", "AMD Ryzen 9 9950X 16-Core Processor", 26, 68, 0,
                       std::string("0xb404023"), false, 32, "Linux 6.1.0-28-amd64", "GCC 12.2.0"};
     record.run = {"2026-12-13T20:30:44Z", 201, {}, 3, true, true, 4.3, false, 201};
-    record.rows = {{"gpr_bsr", 0, true, {0.5, 0.6, 1.25}, 2.0, 1.0, true, 0.4375, 2.2857},
-                   {"sse_insext_pbsrd", feature::sse41},
-                   {"avx2_nothing", feature::avx2},
+    RowStats bsr{"gpr_bsr", 0, "", true, {0.5, 0.6, 1.25}, 2.0, 1.0, true, 0.4375, 2.2857};
+    bsr.cycles_ci = Interval{1.98, 2.03};
+    bsr.net_ci = Interval{0.99, 1.01};
+    bsr.tput_ci = Interval{0.43, 0.4453};
+    record.rows = {bsr,
+                   {"sse_insext_pbsrd", feature::sse41, "SSE4.1"},
+                   {"avx2_nothing", feature::avx2, "AVX2"},
                    {"sse_nothing", 0},
-                   {"sse_pshufb_pbsrd", 0, false, {}, 0, 0, true, 5.0, 0.8}};
+                   {"sse_pshufb_pbsrd", 0, "", false, {}, 0, 0, true, 5.0, 0.8}};
     return record;
 }
 
 TEST(StatsReport, CsvIsOneHeaderLineAndTheRows) {
     EXPECT_EQ(format_stats(sample_record(), OutputFormat::csv),
-              "row,min,median,max,cycles,net,tput,lanes_per_cycle,needs\n"
-              "gpr_bsr,0.500,0.600,1.250,2.000,1.000,0.438,2.286,\n"
-              "sse_insext_pbsrd,,,,,,,,SSE4.1\n"
-              "avx2_nothing,,,,,,,,AVX2\n"
-              "sse_nothing,,,,,,,,\n"
-              "sse_pshufb_pbsrd,,,,,,5.000,0.800,\n");
+              "row,min,median,max,cycles,cycles_lo,cycles_hi,net,net_lo,net_hi,tput,tput_lo,"
+              "tput_hi,lanes_per_cycle,needs\n"
+              "gpr_bsr,0.500,0.600,1.250,2.000,1.980,2.030,1.000,0.990,1.010,0.438,0.430,0.445,2.286,\n"
+              "sse_insext_pbsrd,,,,,,,,,,,,,,SSE4.1\n"
+              "avx2_nothing,,,,,,,,,,,,,,AVX2\n"
+              "sse_nothing,,,,,,,,,,,,,,\n"
+              "sse_pshufb_pbsrd,,,,,,,,,,5.000,,,0.800,\n");
 }
 
 TEST(StatsReport, TableMarksRowsItCouldNotRunAndEndsWithTheRecord) {
     const std::string table = format_stats(sample_record(), OutputFormat::table);
     const std::string version = tool_version();
     for (const std::string& line : std::vector<std::string>{
-             "gpr_bsr                               0.500     0.600     1.250      2.00      1.00      "
-             "0.44         2.29\n",
+             "row                                     min    median       max       cycles~          net~"
+             "         tput~  lanes/cycle\n",
+             // The larger half of each interval: [1.98, 2.03] is ±0.03.
+             "gpr_bsr                               0.500     0.600     1.250   2.00 ±0.03   1.00 ±0.01"
+             "   0.44 ±0.01         2.29\n",
              "sse_insext_pbsrd                        n/a  (needs SSE4.1)\n",
              "avx2_nothing                            n/a  (needs AVX2)\n",
-             "sse_nothing                               -         -         -         -         -         "
-             "-            -\n",
-             "sse_pshufb_pbsrd                          -         -         -         -         -      "
-             "5.00         0.80\n",
+             "sse_nothing                               -         -         -             -             -"
+             "             -            -\n",
+             "sse_pshufb_pbsrd                          -         -         -             -             -"
+             "    5.00               0.80\n",
              "machine: AMD Ryzen 9 9950X 16-Core Processor (AuthenticAMD, family 26, model 68, "
              "stepping 0, microcode 0xb404023), 32 logical processors\n",
              "system:  Linux 6.1.0-28-amd64; bsr_latency_stats " + version +

@@ -7,6 +7,8 @@ struct Values {
     ExactnessOptions options;
     std::vector<std::string> range;
     std::vector<std::string> rows;
+    // What a check takes and --compare does not.
+    std::vector<CLI::Option*> check_options;
 };
 
 void declare(CLI::App& app, Values& v) {
@@ -20,18 +22,28 @@ void declare(CLI::App& app, Values& v) {
         "the range, what 0 gives (\"varies\" where it differs by lane or depends on what\n"
         "the register held). It uses every processor the process may run on, or N\n"
         "threads.");
-    app.add_option("ROW", v.rows, "the rows to check (see --list)");
-    app.add_option("--range", v.range, "the inputs LO <= x < HI, decimal or 0x hex, HI up to 0x100000000")
+    v.check_options.push_back(app.add_option("ROW", v.rows, "the rows to check (see --list)"));
+    v.check_options.push_back(
+        app.add_option("--range", v.range,
+                       "the inputs LO <= x < HI, decimal or 0x hex, HI up to 0x100000000")
+            ->expected(2)
+            ->allow_extra_args(false)
+            ->multi_option_policy(CLI::MultiOptionPolicy::Throw)
+            ->option_text("LO HI")
+            ->check(number_up_to(all_inputs)));
+    add_format_option(app, &v.options.format, {"table", "csv", "json"});
+    v.check_options.push_back(
+        app.add_option("--threads", v.options.threads, "threads to check on (default: one per processor)")
+            ->check(CLI::Range(1U, 1024U))
+            ->type_name("N"));
+    app.add_option("--compare", v.options.compare,
+                   "two JSON records side by side: whether each says the same of each row")
         ->expected(2)
         ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::Throw)
-        ->option_text("LO HI")
-        ->check(number_up_to(all_inputs));
-    add_format_option(app, &v.options.format, {"table", "csv", "json"});
-    app.add_option("--threads", v.options.threads, "threads to check on (default: one per processor)")
-        ->check(CLI::Range(1U, 1024U))
-        ->type_name("N");
-    app.add_flag("--list", v.options.list, "list the rows, what each needs and whether it runs here");
+        ->option_text("OLD NEW");
+    v.check_options.push_back(
+        app.add_flag("--list", v.options.list, "list the rows, what each needs and whether it runs here"));
     app.add_flag("--version", v.options.version, "print the version");
 }
 
@@ -49,6 +61,11 @@ ParsedExactnessOptions parse_exactness_options(std::span<const char* const> args
         return result;
     };
     ExactnessOptions& options = v.options;
+    if (!options.compare.empty()) {
+        for (const CLI::Option* option : v.check_options) {
+            if (option->count() > 0) return fail("--compare does not take " + option->get_name());
+        }
+    }
     if (v.range.size() == 2) {
         parse_number(v.range[0], all_inputs, &options.range.lo);
         parse_number(v.range[1], all_inputs, &options.range.hi);

@@ -15,6 +15,7 @@ struct ExactnessOptions {
     Range range{0, all_inputs};
     OutputFormat format = OutputFormat::table;
     unsigned threads = 0;  // 0: one per processor the process may use
+    std::vector<std::string> compare;  // --compare OLD NEW: the two files
     bool list = false;
     bool version = false;
 };

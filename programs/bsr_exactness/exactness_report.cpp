@@ -1,6 +1,7 @@
 #include "exactness_report.h"
 
 #include "record.h"
+#include "run_table.h"
 #include "text.h"
 
 namespace {
@@ -23,13 +24,13 @@ std::string range_text(const Range& range) {
 
 std::string as_table(const ExactnessRecord& record) {
     std::vector<const char*> names;
-    for (const RowReport& r : record.rows) names.push_back(r.row->name);
+    for (const RowReport& r : record.rows) names.push_back(r.name.c_str());
     const int w = column_width(names);
     std::string out = formatted("%-*s %12s %13s %11s %6s %7s\n", w, "row", "wrong < 2^31",
                                 "wrong >= 2^31", "first wrong", "gives", "0 gives");
     for (const RowReport& r : record.rows) {
-        if (r.missing != 0) {
-            out += formatted("%-*s %12s  %s\n", w, r.row->name, "n/a",
+        if (!r.missing.empty()) {
+            out += formatted("%-*s %12s  %s\n", w, r.name.c_str(), "n/a",
                              unavailable_note(r.missing).c_str());
             continue;
         }
@@ -37,7 +38,7 @@ std::string as_table(const ExactnessRecord& record) {
         const std::string first = c.first ? formatted("0x%08X", c.first->x) : "-";
         const std::string gives = c.first ? lane_value(c.first->gives) : "-";
         const std::string zero = c.zero_checked ? zero_text(c) : "-";
-        out += formatted("%-*s %12llu %13llu %11s %6s %7s\n", w, r.row->name,
+        out += formatted("%-*s %12llu %13llu %11s %6s %7s\n", w, r.name.c_str(),
                          static_cast<unsigned long long>(c.wrong.below_2_31),
                          static_cast<unsigned long long>(c.wrong.from_2_31), first.c_str(),
                          gives.c_str(), zero.c_str());
@@ -56,14 +57,14 @@ std::string as_csv(const ExactnessRecord& record) {
     std::string out =
         "row,wrong_below_2^31,wrong_from_2^31,first_wrong,first_wrong_gives,zero_gives,needs\n";
     for (const RowReport& r : record.rows) {
-        if (r.missing != 0) {
-            out += formatted("%s,,,,,,%s\n", r.row->name, features_text(r.missing).c_str());
+        if (!r.missing.empty()) {
+            out += formatted("%s,,,,,,%s\n", r.name.c_str(), r.missing.c_str());
             continue;
         }
         const RowCheck& c = r.check;
         const std::string first =
             c.first ? formatted("0x%08X,", c.first->x) + lane_value(c.first->gives) : ",";
-        out += formatted("%s,%llu,%llu,%s,%s,\n", r.row->name,
+        out += formatted("%s,%llu,%llu,%s,%s,\n", r.name.c_str(),
                          static_cast<unsigned long long>(c.wrong.below_2_31),
                          static_cast<unsigned long long>(c.wrong.from_2_31), first.c_str(),
                          zero_text(c).c_str());
@@ -72,37 +73,6 @@ std::string as_csv(const ExactnessRecord& record) {
 }
 
 }  // namespace
-
-nlohmann::ordered_json exactness_json(const ExactnessRecord& record) {
-    using json = nlohmann::ordered_json;
-    json out = record_head("bsr_exactness", record.machine);
-    out["run"] = {{"date", record.date},
-                  {"range", {{"lo", record.range.lo}, {"hi", record.range.hi}}},
-                  {"threads", record.threads},
-                  {"seconds", record.seconds},
-                  {"cpu_seconds", record.cpu_seconds}};
-    out["rows"] = json::array();
-    for (const RowReport& r : record.rows) {
-        json row;
-        row["row"] = r.row->name;
-        const bool checked = r.missing == 0;
-        const RowCheck& c = r.check;
-        row["wrong_below_2^31"] = checked ? json(c.wrong.below_2_31) : nullptr;
-        row["wrong_from_2^31"] = checked ? json(c.wrong.from_2_31) : nullptr;
-        row["first_wrong"] = c.first ? json(c.first->x) : nullptr;
-        row["first_wrong_gives"] =
-            c.first ? json(static_cast<std::int32_t>(c.first->gives)) : nullptr;
-        // A number where 0 was checked and gives one value; null otherwise,
-        // zero_varies telling the two apart.
-        row["zero_gives"] = c.zero ? json(static_cast<std::int32_t>(*c.zero)) : nullptr;
-        row["zero_varies"] = checked && c.zero_checked && !c.zero;
-        row["needs"] = checked ? nullptr : json(features_text(r.missing));
-        row["seconds"] = r.seconds;
-        row["cpu_seconds"] = r.cpu_seconds;
-        out["rows"].push_back(row);
-    }
-    return out;
-}
 
 std::string format_exactness(const ExactnessRecord& record, OutputFormat format) {
     switch (format) {

@@ -1,6 +1,6 @@
 // bsr_exactness: which inputs each bit scan gets right, proved over all
 // 2^32 of them by running each row's own step on every one.
-#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <span>
@@ -8,6 +8,7 @@
 #include "command_line.h"
 #include "cpu_features.h"
 #include "exactness_check.h"
+#include "exactness_compare.h"
 #include "exactness_options.h"
 #include "exactness_report.h"
 #include "machine.h"
@@ -16,16 +17,29 @@
 #include "record.h"
 #include "row_list.h"
 #include "run_table.h"
+#include "runs.h"
 
 namespace {
 
 constexpr char tool[] = "bsr_exactness";
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+volatile std::sig_atomic_t interrupted = 0;
 
 int finish(const std::string& text) { return write_output(tool, text) ? 0 : exit_failed_output; }
+
+int compare(const std::vector<std::string>& files, OutputFormat format) {
+    std::vector<ExactnessRecord> records;
+    for (const std::string& file : files) {
+        std::string problem;
+        const std::optional<ExactnessRecord> record = load_exactness_record(file, &problem);
+        if (!record) {
+            std::fprintf(stderr, "%s: %s: %s\n", tool, printable(file).c_str(), problem.c_str());
+            return exit_bad_usage;
+        }
+        records.push_back(*record);
+    }
+    return finish(format_exactness_comparison(records[0], records[1], format));
+}
 
 }  // namespace
 
@@ -37,37 +51,18 @@ int main(int argc, char** argv) {
     if (parsed.parsed.help) return finish(exactness_help());
     const ExactnessOptions& options = parsed.options;
     if (options.version) return finish(std::string(tool) + " " + tool_version() + "\n");
+    if (!options.compare.empty()) return compare(options.compare, options.format);
     const CpuFeatures features = detect_cpu_features();
     if (options.list) return finish(format_row_list(options.rows, features));
 
-    ExactnessRecord record;
-    record.machine = describe_machine();
-    record.date = utc_timestamp(std::time(nullptr));
-    record.range = options.range;
-    record.threads = options.threads != 0 ? options.threads : record.machine.logical_processors;
-    if (record.threads == 0) record.threads = 1;
-
-    const bool show_progress = platform::stderr_is_terminal();
-    const auto run_start = std::chrono::steady_clock::now();
-    const double run_cpu_start = platform::process_cpu_seconds();
-    for (const Row* row : options.rows) {
-        RowReport report{row, missing_for(*row, features)};
-        if (report.missing == 0) {
-            Workers workers;
-            workers.threads = record.threads;
-            workers.progress = [&](double done) {
-                if (show_progress) std::fprintf(stderr, "\r\033[K%s: %.0f%%", row->name, 100 * done);
-            };
-            const auto start = std::chrono::steady_clock::now();
-            const double cpu_start = platform::process_cpu_seconds();
-            report.check = check_row(*row, options.range, workers);
-            report.seconds = seconds_since(start);
-            report.cpu_seconds = platform::process_cpu_seconds() - cpu_start;
-        }
-        record.rows.push_back(report);
+    platform::catch_interrupt(&interrupted);
+    const ExactnessRecord record =
+        run_checks(options.rows, features, options.range, options.threads, &interrupted);
+    if (interrupted != 0) {
+        std::fprintf(stderr, "%s: interrupted: %zu of %zu rows checked\n", tool, record.rows.size(),
+                     options.rows.size());
     }
-    if (show_progress) std::fputs("\r\033[K", stderr);
-    record.seconds = seconds_since(run_start);
-    record.cpu_seconds = platform::process_cpu_seconds() - run_cpu_start;
-    return finish(format_exactness(record, options.format));
+    const int status = finish(format_exactness(record, options.format));
+    if (status != 0) return status;
+    return interrupted != 0 ? exit_interrupted : 0;
 }

@@ -14,6 +14,7 @@
 #include "record.h"
 #include "row_list.h"
 #include "run_table.h"
+#include "runs.h"
 #include "stats_compare.h"
 #include "stats_options.h"
 #include "stats_report.h"
@@ -26,18 +27,18 @@ volatile std::sig_atomic_t interrupted = 0;
 
 int finish(const std::string& text) { return write_output(tool, text) ? 0 : exit_failed_output; }
 
-int compare(const std::vector<std::string>& files) {
-    std::vector<StatsFile> records;
+int compare(const std::vector<std::string>& files, OutputFormat format) {
+    std::vector<StatsRecord> records;
     for (const std::string& file : files) {
         std::string problem;
-        const std::optional<StatsFile> record = load_stats_record(file, &problem);
+        const std::optional<StatsRecord> record = load_stats_record(file, &problem);
         if (!record) {
-            std::fprintf(stderr, "%s: %s: %s\n", tool, file.c_str(), problem.c_str());
+            std::fprintf(stderr, "%s: %s: %s\n", tool, printable(file).c_str(), problem.c_str());
             return exit_bad_usage;
         }
         records.push_back(*record);
     }
-    return finish(format_comparison(records[0], records[1]));
+    return finish(format_comparison(records[0], records[1], format));
 }
 
 }  // namespace
@@ -50,7 +51,7 @@ int main(int argc, char** argv) {
     if (parsed.parsed.help) return finish(stats_help());
     const StatsOptions& options = parsed.options;
     if (options.version) return finish(std::string(tool) + " " + tool_version() + "\n");
-    if (!options.compare.empty()) return compare(options.compare);
+    if (!options.compare.empty()) return compare(options.compare, options.format);
     const CpuFeatures features = detect_cpu_features();
     if (options.list) return finish(format_row_list(options.rows, features));
     if (options.cpu && !processor_allowed(*options.cpu)) {
@@ -66,42 +67,20 @@ int main(int argc, char** argv) {
                      tool, options.repeat, few_rounds);
     }
 
-    StatsRecord record;
-    record.machine = describe_machine();
-    const Placement placement = place_measuring_thread(options.cpu);
-    for (const std::string& warning : placement.warnings) {
-        std::fprintf(stderr, "%s: warning: %s\n", tool, warning.c_str());
-    }
     platform::catch_interrupt(&interrupted);
+    const StatsRecord record = run_timings(tool, options.rows, features, options.repeat,
+                                           options.measure, options.cpu, &interrupted);
+    const RunInfo& run = record.run;
 
-    const bool show_progress = platform::stderr_is_terminal();
-    Rounds rounds;
-    rounds.before_round = [&](unsigned round) {
-        if (show_progress) std::fprintf(stderr, "\r\033[Kround %u of %u", round + 1, options.repeat);
-    };
-    rounds.stop = [] { return interrupted != 0; };
-
-    RunInfo& run = record.run;
-    run.date = utc_timestamp(std::time(nullptr));
-    run.repeat = options.repeat;
-    run.measure = options.measure;
-    run.pinned = placement.pinned;
-    run.priority_raised = placement.priority_raised;
-    const std::uint64_t start_ticks = platform::read_time_stamp_counter();
-    const std::uint64_t start_ns = platform::monotonic_nanoseconds();
-    const Collected collected =
-        collect_stats(every_row(), options.rows, features, options.repeat, rounds, options.measure);
-    const std::uint64_t end_ticks = platform::read_time_stamp_counter();
-    const std::uint64_t end_ns = platform::monotonic_nanoseconds();
-    if (show_progress) std::fputs("\r\033[K", stderr);
-
-    run.cpu = platform::current_processor();
-    run.tsc_ghz = static_cast<double>(end_ticks - start_ticks) /
-                  static_cast<double>(end_ns > start_ns ? end_ns - start_ns : 1);
-    run.interrupted = interrupted != 0;
-    run.rounds = collected.rounds;
-    record.rows = collected.rows;
-
+    const std::vector<std::string> unsteady = unsteady_rows(record);
+    if (!unsteady.empty()) {
+        std::string names;
+        for (const std::string& name : unsteady) names += (names.empty() ? "" : ", ") + name;
+        std::fprintf(stderr,
+                     "%s: warning: the 95%% interval of the cycles of %s is wider than 2%% of "
+                     "them (a busy machine? more rounds narrow it)\n",
+                     tool, names.c_str());
+    }
     if (run.interrupted) {
         std::fprintf(stderr, "%s: interrupted: %u of %u rounds completed\n", tool, run.rounds,
                      run.repeat);

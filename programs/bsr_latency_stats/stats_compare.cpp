@@ -1,107 +1,189 @@
 #include "stats_compare.h"
 
-#include <cstdio>
-#include <fstream>
-#include <nlohmann/json.hpp>
-#include <sstream>
+#include <unordered_map>
+#include <vector>
 
 #include "record.h"
 #include "text.h"
 
 namespace {
 
-using json = nlohmann::json;
+using ordered = nlohmann::ordered_json;
 
-std::optional<StatsFile> wrong(std::string* problem, std::string what) {
-    *problem = std::move(what);
-    return std::nullopt;
+// One figure of a row on both sides.
+struct Change {
+    std::optional<double> old_value, new_value;
+    std::optional<Interval> old_ci, new_ci;
+
+    bool both() const { return old_value && new_value; }
+    // A ratio only of positive figures: a net of 0 or less has none.
+    bool has_ratio() const { return both() && *old_value > 0 && *new_value > 0; }
+    double ratio() const { return *new_value / *old_value; }
+    // "noise" where the intervals overlap, "faster" or "slower" where they
+    // do not (fewer cycles are faster), "unknown" without them.
+    std::string verdict() const {
+        if (!both()) return "";
+        if (!old_ci || !new_ci) return "unknown";
+        if (old_ci->overlaps(*new_ci)) return "noise";
+        return *new_value < *old_value ? "faster" : "slower";
+    }
+};
+
+struct Compared {
+    std::string name;
+    const RowStats* old_row;
+    const RowStats* new_row;
+    Change cycles, net, tput;
+    std::string note;  // only on one side, or not run on one side
+};
+
+Change change_of(const RowStats* a, const RowStats* b, double RowStats::*value,
+                 std::optional<Interval> RowStats::*ci, bool RowStats::*measured) {
+    Change c;
+    if (a != nullptr && a->*measured) c.old_value = a->*value, c.old_ci = a->*ci;
+    if (b != nullptr && b->*measured) c.new_value = b->*value, c.new_ci = b->*ci;
+    return c;
 }
 
-const MeasuredRow* find(const StatsFile& file, const std::string& name) {
-    for (const MeasuredRow& row : file.rows) {
-        if (row.name == name) return &row;
+// Every row of either side, the old ones in their order, then the new ones
+// the old lack; matched through a hash of the names, so in linear time.
+std::vector<Compared> compare(const StatsRecord& a, const StatsRecord& b) {
+    std::unordered_map<std::string, const RowStats*> in_new;
+    for (const RowStats& row : b.rows) in_new.emplace(row.name, &row);
+    std::unordered_map<std::string, const RowStats*> in_old;
+    std::vector<Compared> rows;
+    const auto add = [&](const std::string& name, const RowStats* o, const RowStats* n) {
+        Compared c{name, o, n, change_of(o, n, &RowStats::cycles, &RowStats::cycles_ci, &RowStats::measured),
+                   change_of(o, n, &RowStats::net, &RowStats::net_ci, &RowStats::measured),
+                   change_of(o, n, &RowStats::tput, &RowStats::tput_ci, &RowStats::throughput_measured),
+                   ""};
+        if (o == nullptr) c.note = "only in new";
+        else if (n == nullptr) c.note = "only in old";
+        else if (!o->missing.empty() && n->missing.empty()) c.note = "n/a in old (needs " + o->missing + ")";
+        else if (o->missing.empty() && !n->missing.empty()) c.note = "n/a in new (needs " + n->missing + ")";
+        else if (!o->missing.empty()) c.note = "n/a in both";
+        rows.push_back(c);
+    };
+    for (const RowStats& row : a.rows) {
+        in_old.emplace(row.name, &row);
+        const auto found = in_new.find(row.name);
+        add(row.name, &row, found == in_new.end() ? nullptr : found->second);
     }
-    return nullptr;
+    for (const RowStats& row : b.rows) {
+        if (in_old.count(row.name) == 0) add(row.name, nullptr, &row);
+    }
+    return rows;
+}
+
+std::vector<Difference> differences(const StatsRecord& a, const StatsRecord& b) {
+    std::vector<Difference> d = head_differences(a.machine, a.version, b.machine, b.version);
+    if (a.run.repeat != b.run.repeat) {
+        d.push_back({"repeat", std::to_string(a.run.repeat), std::to_string(b.run.repeat)});
+    }
+    if (measure_name(a.run.measure) != std::string(measure_name(b.run.measure))) {
+        d.push_back({"measure", measure_name(a.run.measure), measure_name(b.run.measure)});
+    }
+    return d;
+}
+
+std::string number(const std::optional<double>& value) {
+    return value ? formatted("%.2f", *value) : "-";
+}
+
+std::string ratio(const Change& c) { return c.has_ratio() ? formatted("%.2f", c.ratio()) : "-"; }
+
+std::string as_table(const StatsRecord& a, const StatsRecord& b) {
+    std::string out = "old: " + printable(a.machine.brand) + ", " + printable(a.run.date) + "\n" +
+                      "new: " + printable(b.machine.brand) + ", " + printable(b.run.date) + "\n";
+    for (const Difference& d : differences(a, b)) {
+        out += "  " + d.field + " differs: " + d.old_value + " | " + d.new_value + "\n";
+    }
+    const std::vector<Compared> rows = compare(a, b);
+    std::vector<const char*> names;
+    for (const Compared& c : rows) names.push_back(c.name.c_str());
+    const int w = column_width(names);
+    // Each figure is a group of four columns: old, new, new/old, verdict.
+    std::string figures = formatted("%-*s", w, ""), columns = formatted("%-*s", w, "row");
+    for (const char* figure : {"cycles~", "net~", "tput~"}) {
+        figures += formatted(" %22s %-7s", figure, "");
+        columns += formatted(" %6s %6s %7s %-7s", "old", "new", "new/old", "");
+    }
+    for (std::string* line : {&figures, &columns}) {
+        while (line->back() == ' ') line->pop_back();
+        out += *line + "\n";
+    }
+    for (const Compared& c : rows) {
+        std::string line = formatted("%-*s", w, c.name.c_str());
+        for (const Change* ch : {&c.cycles, &c.net, &c.tput}) {
+            line += formatted(" %6s %6s %7s %-7s", number(ch->old_value).c_str(),
+                              number(ch->new_value).c_str(), ratio(*ch).c_str(),
+                              ch->verdict().c_str());
+        }
+        if (!c.note.empty()) line += " " + c.note;
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        out += line + "\n";
+    }
+    out += "new/old: the ratio of the figures; noise where their 95% intervals overlap,\n"
+           "faster or slower where they do not, unknown where a record has none\n";
+    return out;
+}
+
+std::string as_csv(const StatsRecord& a, const StatsRecord& b) {
+    std::string out =
+        "row,old_cycles,new_cycles,cycles_ratio,cycles_change,old_net,new_net,net_ratio,"
+        "net_change,old_tput,new_tput,tput_ratio,tput_change,note\n";
+    const auto csv_number = [](const std::optional<double>& v) {
+        return v ? formatted("%.3f", *v) : std::string();
+    };
+    for (const Compared& c : compare(a, b)) {
+        out += c.name;
+        for (const Change* ch : {&c.cycles, &c.net, &c.tput}) {
+            out += "," + csv_number(ch->old_value) + "," + csv_number(ch->new_value) + "," +
+                   (ch->has_ratio() ? formatted("%.3f", ch->ratio()) : "") + "," + ch->verdict();
+        }
+        out += "," + c.note + "\n";
+    }
+    return out;
+}
+
+ordered as_json(const StatsRecord& a, const StatsRecord& b) {
+    const auto side = [](const StatsRecord& r) {
+        return ordered{{"brand", r.machine.brand}, {"date", r.run.date}, {"version", r.version}};
+    };
+    ordered out{{"old", side(a)}, {"new", side(b)}, {"differences", ordered::array()},
+                {"rows", ordered::array()}};
+    for (const Difference& d : differences(a, b)) {
+        out["differences"].push_back({{"field", d.field}, {"old", d.old_value}, {"new", d.new_value}});
+    }
+    const auto figure = [](const Change& ch) {
+        return ordered{{"old", ch.old_value ? ordered(*ch.old_value) : nullptr},
+                       {"new", ch.new_value ? ordered(*ch.new_value) : nullptr},
+                       {"ratio", ch.has_ratio() ? ordered(ch.ratio()) : nullptr},
+                       {"change", ch.both() ? ordered(ch.verdict()) : nullptr}};
+    };
+    for (const Compared& c : compare(a, b)) {
+        out["rows"].push_back({{"row", c.name},
+                               {"cycles", figure(c.cycles)},
+                               {"net", figure(c.net)},
+                               {"tput", figure(c.tput)},
+                               {"note", c.note.empty() ? nullptr : ordered(c.note)}});
+    }
+    return out;
 }
 
 }  // namespace
 
-std::optional<StatsFile> parse_stats_record(const std::string& text, std::string* problem) {
-    const json record = json::parse(text, nullptr, false);
-    if (record.is_discarded()) return wrong(problem, "not JSON");
-    if (!record.is_object()) return wrong(problem, "not a record: the top level is not an object");
-    if (!record.contains("schema") || !record["schema"].is_number_integer()) {
-        return wrong(problem, "not a record: no schema number");
-    }
-    if (record["schema"] != record_schema) {
-        return wrong(problem, "schema " + record["schema"].dump() + ", this tool reads schema " +
-                                  std::to_string(record_schema));
-    }
-    const json tool = record.value("tool", json::object());
-    if (tool.value("name", std::string()) != "bsr_latency_stats") {
-        return wrong(problem, "not a record of bsr_latency_stats");
-    }
-    StatsFile file;
-    const json machine = record.value("machine", json());
-    const json run = record.value("run", json());
-    if (!machine.is_object() || !machine.contains("brand") || !machine["brand"].is_string()) {
-        return wrong(problem, "no machine brand");
-    }
-    if (!run.is_object() || !run.contains("date") || !run["date"].is_string()) {
-        return wrong(problem, "no run date");
-    }
-    file.brand = machine["brand"];
-    file.date = run["date"];
-    if (!record.contains("rows") || !record["rows"].is_array()) return wrong(problem, "no rows");
-    std::size_t index = 0;
-    for (const json& row : record["rows"]) {
-        ++index;
-        if (!row.is_object() || !row.contains("row") || !row["row"].is_string()) {
-            return wrong(problem, "row " + std::to_string(index) + " has no name");
-        }
-        const std::string name = row["row"];
-        for (const char* key : {"cycles", "net"}) {
-            if (!row.contains(key) || !(row[key].is_number() || row[key].is_null())) {
-                return wrong(problem, "row " + name + ": " + key + " is not a number or null");
-            }
-        }
-        if (row["cycles"].is_number() && row["net"].is_number()) {
-            file.rows.push_back({name, row["cycles"].get<double>(), row["net"].get<double>()});
-        }
-    }
-    return file;
+std::optional<StatsRecord> load_stats_record(const std::string& path, std::string* problem) {
+    const std::optional<std::string> text = read_record_file(path, problem);
+    if (!text) return std::nullopt;
+    return parse_stats_record(*text, problem);
 }
 
-std::optional<StatsFile> load_stats_record(const std::string& path, std::string* problem) {
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) return wrong(problem, "cannot be read");
-    std::ostringstream text;
-    text << stream.rdbuf();
-    return parse_stats_record(text.str(), problem);
-}
-
-std::string format_comparison(const StatsFile& old_record, const StatsFile& new_record) {
-    std::string out = "old: " + old_record.brand + ", " + old_record.date + "\n" +
-                      "new: " + new_record.brand + ", " + new_record.date + "\n";
-    out += formatted("%-33s %9s %9s %9s %9s %9s\n", "row", "old", "new", "old net", "new net",
-                     "new/old");
-    for (const MeasuredRow& old_row : old_record.rows) {
-        const MeasuredRow* new_row = find(new_record, old_row.name);
-        if (new_row == nullptr) {
-            out += formatted("%-33s %9.2f %9s %9.2f %9s %9s  only in old\n", old_row.name.c_str(),
-                             old_row.cycles, "-", old_row.net, "-", "-");
-        } else {
-            out += formatted("%-33s %9.2f %9.2f %9.2f %9.2f %9.2f\n", old_row.name.c_str(),
-                             old_row.cycles, new_row->cycles, old_row.net, new_row->net,
-                             new_row->cycles / old_row.cycles);
-        }
+std::string format_comparison(const StatsRecord& old_record, const StatsRecord& new_record,
+                              OutputFormat format) {
+    switch (format) {
+        case OutputFormat::csv: return as_csv(old_record, new_record);
+        case OutputFormat::json: return as_json(old_record, new_record).dump(2) + "\n";
+        default: return as_table(old_record, new_record);
     }
-    for (const MeasuredRow& new_row : new_record.rows) {
-        if (find(old_record, new_row.name) != nullptr) continue;
-        out += formatted("%-33s %9s %9.2f %9s %9.2f %9s  only in new\n", new_row.name.c_str(), "-",
-                         new_row.cycles, "-", new_row.net, "-");
-    }
-    out += "old, new: estimated core cycles per step (cycles~); net: less the domain's\n"
-           "baseline (net~); new/old: the ratio of the cycles\n";
-    return out;
 }

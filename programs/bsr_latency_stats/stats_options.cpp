@@ -9,6 +9,8 @@ struct Values {
     unsigned cpu = 0;
     std::vector<std::string> rows;
     CLI::Option* cpu_option = nullptr;
+    // What a run takes and --compare does not.
+    std::vector<CLI::Option*> run_options;
 };
 
 void declare(CLI::App& app, Values& v) {
@@ -28,22 +30,26 @@ void declare(CLI::App& app, Values& v) {
         "on, and raises its priority unless started with a nice value. The JSON record\n"
         "names the machine, the tool and the run. Ctrl-C ends the run and reports the\n"
         "rounds completed (exit status 130).");
-    app.add_option("ROW", v.rows, "the rows to time (see --list)");
-    app.add_option("--repeat", v.options.repeat, "timed rounds (default 101)")
-        ->check(CLI::Range(min_repeat, max_repeat))
-        ->type_name("N");
+    v.run_options.push_back(app.add_option("ROW", v.rows, "the rows to time (see --list)"));
+    v.run_options.push_back(app.add_option("--repeat", v.options.repeat, "timed rounds (default 101)")
+                                ->check(CLI::Range(min_repeat, max_repeat))
+                                ->type_name("N"));
     add_format_option(app, &v.options.format, {"table", "csv", "json"});
-    app.add_option("--measure", v.measure, "latency, throughput or both (default both)")
-        ->check(CLI::IsMember({"latency", "throughput", "both"}))
-        ->type_name("WHAT");
+    v.run_options.push_back(
+        app.add_option("--measure", v.measure, "latency, throughput or both (default both)")
+            ->check(CLI::IsMember({"latency", "throughput", "both"}))
+            ->type_name("WHAT"));
     v.cpu_option = app.add_option("--cpu", v.cpu, "the processor to measure on")->type_name("N");
+    v.run_options.push_back(v.cpu_option);
     app.add_option("--compare", v.options.compare,
-                   "two JSON records side by side")
+                   "two JSON records side by side: each figure's ratio, and whether it changed "
+                   "beyond its interval")
         ->expected(2)
         ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::Throw)
         ->option_text("OLD NEW");
-    app.add_flag("--list", v.options.list, "list the rows, what each needs and whether it runs here");
+    v.run_options.push_back(
+        app.add_flag("--list", v.options.list, "list the rows, what each needs and whether it runs here"));
     app.add_flag("--version", v.options.version, "print the version");
 }
 
@@ -57,6 +63,14 @@ ParsedStatsOptions parse_stats_options(std::span<const char* const> args,
     ParsedStatsOptions result{parse_command_line(app, args), {}};
     if (!result.parsed.ok || result.parsed.help) return result;
     StatsOptions& options = v.options;
+    if (!options.compare.empty()) {
+        for (const CLI::Option* option : v.run_options) {
+            if (option->count() > 0) {
+                result.parsed = {false, false, "--compare does not take " + option->get_name()};
+                return result;
+            }
+        }
+    }
     options.measure = {v.measure != "throughput", v.measure != "latency"};
     if (v.cpu_option->count() > 0) options.cpu = v.cpu;
     std::string error;

@@ -9,13 +9,7 @@
 
 #include "command_line.h"
 #include "run_table.h"
-
-// What a run measures of each row: the latency of its chain, the
-// throughput of its steps on independent chains, or both.
-struct Measure {
-    bool latency = true;
-    bool throughput = true;
-};
+#include "timing.h"
 
 struct StatsOptions {
     unsigned repeat = 101;

@@ -1,0 +1,136 @@
+#include "exactness_record.h"
+
+#include "record.h"
+
+namespace {
+
+using ordered = nlohmann::ordered_json;
+using json = nlohmann::json;
+
+bool fail(std::string* problem, std::string what) {
+    *problem = std::move(what);
+    return false;
+}
+
+// A count, an input or a result: null, or a whole number up to `max`
+// (a result as the lane holds it, -2^31 to 2^31 - 1, when `signed_lane`).
+bool read_whole(const json& value, const std::string& field, std::uint64_t max, bool signed_lane,
+                std::optional<std::uint64_t>* out, std::string* problem) {
+    out->reset();
+    if (value.is_null()) return true;
+    if (signed_lane) {
+        if (!value.is_number_integer()) return fail(problem, field + " is no 32-bit result");
+        const auto lane = value.get<std::int64_t>();
+        if (lane < INT32_MIN || lane > INT32_MAX) return fail(problem, field + " is no 32-bit result");
+        *out = static_cast<std::uint32_t>(static_cast<std::int32_t>(lane));
+        return true;
+    }
+    if (!value.is_number_unsigned() || value.get<std::uint64_t>() > max) {
+        return fail(problem, field + " is not a whole number up to " + std::to_string(max));
+    }
+    *out = value.get<std::uint64_t>();
+    return true;
+}
+
+bool read_row(const json& row, RowReport* r, std::string* problem) {
+    if (!row.is_object() || !row.contains("row") || !row["row"].is_string()) {
+        return fail(problem, "has no name");
+    }
+    r->name = row["row"].get<std::string>();
+    if (!looks_like_row_name(r->name)) return fail(problem, "is named \"" + printable(r->name) + "\", no row's name");
+    if (!read_requirement(row, &r->requirement, problem)) return false;
+    const auto field = [&](const char* key) { return row.contains(key) ? row[key] : json(); };
+    std::optional<std::uint64_t> below, from, first, gives, zero;
+    if (!read_whole(field("wrong_below_2^31"), "wrong_below_2^31", bit_31, false, &below, problem) ||
+        !read_whole(field("wrong_from_2^31"), "wrong_from_2^31", bit_31, false, &from, problem) ||
+        !read_whole(field("first_wrong"), "first_wrong", all_inputs - 1, false, &first, problem) ||
+        !read_whole(field("first_wrong_gives"), "first_wrong_gives", 0, true, &gives, problem) ||
+        !read_whole(field("zero_gives"), "zero_gives", 0, true, &zero, problem)) {
+        return false;
+    }
+    const json needs = field("needs");
+    if (needs.is_string()) {
+        r->missing = needs.get<std::string>();
+    } else if (!needs.is_null()) {
+        return fail(problem, "needs is not a text");
+    }
+    if (r->missing.empty() && (!below || !from)) return fail(problem, "has no counts and no needs");
+    r->check.wrong = {below.value_or(0), from.value_or(0)};
+    if (first) r->check.first = FirstWrong{static_cast<std::uint32_t>(*first), static_cast<std::uint32_t>(gives.value_or(0))};
+    if (zero) r->check.zero = static_cast<std::uint32_t>(*zero);
+    // Schema 1 wrote "varies" where zero_gives varied.
+    const bool varies = field("zero_varies").is_boolean() ? field("zero_varies").get<bool>()
+                                                          : field("zero_gives") == "varies";
+    r->check.zero_checked = zero.has_value() || varies;
+    return true;
+}
+
+}  // namespace
+
+nlohmann::ordered_json exactness_json(const ExactnessRecord& record) {
+    ordered out = record_head(exactness_tool, record.machine);
+    out["run"] = {{"date", record.date},
+                  {"range", {{"lo", record.range.lo}, {"hi", record.range.hi}}},
+                  {"threads", record.threads},
+                  {"seconds", record.seconds},
+                  {"cpu_seconds", record.cpu_seconds},
+                  {"interrupted", record.interrupted}};
+    out["rows"] = ordered::array();
+    for (const RowReport& r : record.rows) {
+        ordered row;
+        row["row"] = r.name;
+        row["requires"] = requirement_json(r.requirement);
+        const bool checked = r.missing.empty();
+        const RowCheck& c = r.check;
+        row["wrong_below_2^31"] = checked ? ordered(c.wrong.below_2_31) : nullptr;
+        row["wrong_from_2^31"] = checked ? ordered(c.wrong.from_2_31) : nullptr;
+        row["first_wrong"] = c.first ? ordered(c.first->x) : nullptr;
+        row["first_wrong_gives"] = c.first ? ordered(static_cast<std::int32_t>(c.first->gives)) : nullptr;
+        // A number where 0 was checked and gives one value; null otherwise,
+        // zero_varies telling the two apart.
+        row["zero_gives"] = c.zero ? ordered(static_cast<std::int32_t>(*c.zero)) : nullptr;
+        row["zero_varies"] = checked && c.zero_checked && !c.zero;
+        row["needs"] = checked ? nullptr : ordered(r.missing);
+        row["seconds"] = r.seconds;
+        row["cpu_seconds"] = r.cpu_seconds;
+        out["rows"].push_back(row);
+    }
+    return out;
+}
+
+std::optional<ExactnessRecord> parse_exactness_record(const std::string& text, std::string* problem) {
+    const std::optional<RecordHead> head = parse_record(text, exactness_tool, problem);
+    if (!head) return std::nullopt;
+    ExactnessRecord record;
+    record.version = head->version;
+    record.machine = head->machine;
+    const json& run = head->run;
+    if (!run.contains("date") || !run["date"].is_string()) {
+        *problem = "no run date";
+        return std::nullopt;
+    }
+    record.date = run["date"].get<std::string>();
+    const json range = run.contains("range") ? run["range"] : json();
+    if (!range.is_object() || !range.contains("lo") || !range.contains("hi") ||
+        !range["lo"].is_number_unsigned() || !range["hi"].is_number_unsigned() ||
+        range["lo"].get<std::uint64_t>() >= range["hi"].get<std::uint64_t>() ||
+        range["hi"].get<std::uint64_t>() > all_inputs) {
+        *problem = "no range of inputs";
+        return std::nullopt;
+    }
+    record.range = {range["lo"].get<std::uint64_t>(), range["hi"].get<std::uint64_t>()};
+    record.interrupted = read_flag(run, "interrupted");
+    record.threads = run.contains("threads") && run["threads"].is_number_unsigned()
+                         ? run["threads"].get<unsigned>() : 1;
+    std::size_t index = 0;
+    for (const json& row : head->rows) {
+        ++index;
+        RowReport r;
+        if (!read_row(row, &r, problem)) {
+            *problem = "row " + std::to_string(index) + " " + *problem;
+            return std::nullopt;
+        }
+        record.rows.push_back(r);
+    }
+    return record;
+}

@@ -1,0 +1,103 @@
+#include "runs.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+#include "machine.h"
+#include "placement.h"
+#include "platform.h"
+#include "record.h"
+
+namespace {
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+StatsRecord run_timings(const char* tool, std::span<const Row* const> rows,
+                        const CpuFeatures& features, unsigned repeat, Measure measure,
+                        std::optional<unsigned> cpu, volatile std::sig_atomic_t* interrupted) {
+    StatsRecord record;
+    record.version = tool_version();
+    record.machine = describe_machine();
+    const Placement placement = place_measuring_thread(cpu);
+    for (const std::string& warning : placement.warnings) {
+        std::fprintf(stderr, "%s: warning: %s\n", tool, warning.c_str());
+    }
+    const bool show_progress = platform::stderr_is_terminal();
+    Rounds rounds;
+    rounds.before_round = [&](unsigned round) {
+        if (show_progress) std::fprintf(stderr, "\r\033[Kround %u of %u", round + 1, repeat);
+    };
+    rounds.stop = [interrupted] { return *interrupted != 0; };
+
+    RunInfo& run = record.run;
+    run.date = utc_timestamp(std::time(nullptr));
+    run.repeat = repeat;
+    run.measure = measure;
+    run.pinned = placement.pinned;
+    run.priority_raised = placement.priority_raised;
+    const std::uint64_t start_ticks = platform::read_time_stamp_counter();
+    const std::uint64_t start_ns = platform::monotonic_nanoseconds();
+    const Collected collected = collect_stats(every_row(), rows, features, repeat, rounds, measure);
+    const std::uint64_t end_ticks = platform::read_time_stamp_counter();
+    const std::uint64_t end_ns = platform::monotonic_nanoseconds();
+    if (show_progress) std::fputs("\r\033[K", stderr);
+
+    run.cpu = platform::current_processor();
+    run.tsc_ghz = static_cast<double>(end_ticks - start_ticks) /
+                  static_cast<double>(end_ns > start_ns ? end_ns - start_ns : 1);
+    run.interrupted = *interrupted != 0;
+    run.rounds = collected.rounds;
+    record.rows = collected.rows;
+    return record;
+}
+
+ExactnessRecord run_checks(std::span<const Row* const> rows, const CpuFeatures& features,
+                           Range range, unsigned threads, volatile std::sig_atomic_t* interrupted) {
+    ExactnessRecord record;
+    record.version = tool_version();
+    record.machine = describe_machine();
+    record.date = utc_timestamp(std::time(nullptr));
+    record.range = range;
+    record.threads = threads != 0 ? threads : record.machine.logical_processors;
+    if (record.threads == 0) record.threads = 1;
+
+    const bool show_progress = platform::stderr_is_terminal();
+    const auto run_start = std::chrono::steady_clock::now();
+    const double run_cpu_start = platform::process_cpu_seconds();
+    std::size_t done = 0;
+    for (const Row* row : rows) {
+        ++done;
+        const Features missing = missing_for(*row, features);
+        RowReport report{row->name, row->needs, missing == 0 ? "" : features_text(missing)};
+        if (missing == 0) {
+            Workers workers;
+            workers.threads = record.threads;
+            workers.progress = [&](double share) {
+                if (show_progress) {
+                    std::fprintf(stderr, "\r\033[K%s (%zu of %zu): %.0f%%", row->name, done,
+                                 rows.size(), 100 * share);
+                }
+            };
+            workers.stop = [interrupted] { return *interrupted != 0; };
+            const auto start = std::chrono::steady_clock::now();
+            const double cpu_start = platform::process_cpu_seconds();
+            report.check = check_row(*row, range, workers);
+            if (report.check.interrupted) {
+                record.interrupted = true;
+                break;
+            }
+            report.seconds = seconds_since(start);
+            report.cpu_seconds = platform::process_cpu_seconds() - cpu_start;
+        }
+        record.rows.push_back(report);
+    }
+    if (show_progress) std::fputs("\r\033[K", stderr);
+    record.seconds = seconds_since(run_start);
+    record.cpu_seconds = platform::process_cpu_seconds() - run_cpu_start;
+    return record;
+}

@@ -1,0 +1,33 @@
+// The two measurements as a tool runs them on this machine, with the
+// progress on a terminal and the warnings on standard error: the timings
+// of bsr_latency_stats and the exhaustive check of bsr_exactness, which
+// bsr_atlas runs both.
+#ifndef BSR_LATENCY_DRIVER_RUNS_H
+#define BSR_LATENCY_DRIVER_RUNS_H
+
+#include <csignal>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "cpu_features.h"
+#include "exactness_record.h"
+#include "run_table.h"
+#include "stats_record.h"
+
+// Times `rows` (with the calibration and their baselines) in `repeat`
+// rounds on processor `cpu` (or the first this process may use), at a
+// raised priority where the user did not choose one; stops before a round
+// once *interrupted is set. Warnings go to standard error under `tool`.
+StatsRecord run_timings(const char* tool, std::span<const Row* const> rows,
+                        const CpuFeatures& features, unsigned repeat, Measure measure,
+                        std::optional<unsigned> cpu, volatile std::sig_atomic_t* interrupted);
+
+// Checks every input of `range` for each of `rows` (those with a scanner),
+// on `threads` threads (0: one per processor this process may use); stops
+// after the chunks under way once *interrupted is set, the record then
+// holding the rows checked to the end.
+ExactnessRecord run_checks(std::span<const Row* const> rows, const CpuFeatures& features,
+                           Range range, unsigned threads, volatile std::sig_atomic_t* interrupted);
+
+#endif

@@ -1,0 +1,35 @@
+// Order statistics of repeated timings: the minimum, median and maximum,
+// and a distribution-free confidence interval of the median.
+#ifndef BSR_LATENCY_DRIVER_STATISTICS_H
+#define BSR_LATENCY_DRIVER_STATISTICS_H
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+struct Summary {
+    double min;
+    double median;  // the mean of the two middle samples when their number is even
+    double max;
+};
+
+// `samples` must not be empty.
+Summary summarize(std::vector<double> samples);
+
+struct Interval {
+    double lo, hi;
+    bool overlaps(const Interval& other) const { return lo <= other.hi && other.lo <= hi; }
+};
+
+// The 1-based rank k of the interval [x(k), x(n+1-k)] of n sorted samples
+// that covers their population's median with at least `confidence`,
+// whatever the distribution: the largest k with P(B <= k - 1) <= (1 -
+// confidence) / 2 for B ~ Binomial(n, 1/2), as each sample lies below the
+// median with chance 1/2. Nothing where even [min, max] is not sure
+// enough: at 95%, below 6 samples.
+std::optional<std::size_t> median_interval_rank(std::size_t n, double confidence = 0.95);
+
+// That interval of `samples`.
+std::optional<Interval> median_interval(std::vector<double> samples, double confidence = 0.95);
+
+#endif

@@ -1,0 +1,54 @@
+// The record of bsr_latency_stats: the machine, the run and every row's
+// figures with their intervals. Written as JSON by the stats tool and the
+// atlas, read back by --compare and by the atlas's --from.
+//
+//   "run": {"date", "repeat", "measure", "cpu", "pinned", "priority_raised",
+//           "tsc_ghz", "interrupted", "rounds"}
+//   "rows": [{"row", "requires", "min", "median", "max", "cycles", "cycles_ci", "net",
+//             "net_ci", "tput", "tput_ci", "lanes_per_cycle", "needs"}]
+#ifndef BSR_LATENCY_DRIVER_STATS_RECORD_H
+#define BSR_LATENCY_DRIVER_STATS_RECORD_H
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "machine.h"
+#include "timing.h"
+
+// How the run went.
+struct RunInfo {
+    std::string date;  // UTC, ISO 8601
+    unsigned repeat = 0;
+    Measure measure;
+    unsigned cpu = 0;  // the processor the measuring thread ran on
+    bool pinned = false;
+    bool priority_raised = false;
+    double tsc_ghz = 0;  // counter ticks per nanosecond of the monotonic clock
+    bool interrupted = false;
+    unsigned rounds = 0;
+};
+
+struct StatsRecord {
+    std::string version;  // of the tool that wrote it
+    Machine machine;
+    RunInfo run;
+    std::vector<RowStats> rows;
+};
+
+inline constexpr char stats_tool[] = "bsr_latency_stats";
+
+// "latency", "throughput" or "both".
+const char* measure_name(const Measure& measure);
+
+// The record as JSON, figures to three decimals, as the table and the CSV
+// print them.
+nlohmann::ordered_json stats_json(const StatsRecord& record);
+
+// The record in `text`; where it is not one (not JSON, another tool's, a
+// field missing, a figure not finite or not positive, a name that is no
+// row's), what is wrong in `problem`.
+std::optional<StatsRecord> parse_stats_record(const std::string& text, std::string* problem);
+
+#endif

@@ -1,0 +1,125 @@
+#include "timing.h"
+
+#include <cmath>
+#include <map>
+
+#include "measure.h"
+
+namespace {
+
+// A row's figure and its interval from its per-round values.
+struct Estimate {
+    double median;
+    std::optional<Interval> interval;
+};
+
+Estimate estimate(const std::vector<double>& per_round) {
+    return {summarize(per_round).median, median_interval(per_round)};
+}
+
+}  // namespace
+
+Collected collect_stats(std::span<const Row> table, std::span<const Row* const> rows,
+                        const CpuFeatures& features, unsigned repeat, const Rounds& hooks,
+                        Measure measure) {
+    // What a round times: the calibration first, then the baselines that
+    // the net figures need, then each selected row that can run.
+    struct Timed {
+        const Row* row;
+        bool throughput;
+        kernel_fn kernel() const { return throughput ? row->throughput : row->kernel; }
+    };
+    std::vector<Timed> timed{{find_row(table, "gpr_nothing"), false}};
+    const auto add = [&](const Row* row, bool throughput) {
+        if (row == nullptr || !can_run_row(*row, features)) return;
+        if (throughput && row->throughput == nullptr) return;
+        for (const Timed& t : timed) {
+            if (t.row == row && t.throughput == throughput) return;
+        }
+        timed.push_back({row, throughput});
+    };
+    if (measure.latency) {
+        for (const Row* row : rows) add(domain_baseline(table, *row), false);
+    }
+    for (const Row* row : rows) {
+        if (measure.latency) add(row, false);
+        if (measure.throughput) add(row, true);
+    }
+    for (const Timed& t : timed) (void)t.kernel()();
+
+    // Round robin: every round times every kernel once, so that each one's
+    // samples spread over the whole run and its minimum comes from the
+    // quietest moments of the machine, not from one stretch of it.
+    std::vector<std::vector<double>> samples(timed.size());
+    unsigned completed = 0;
+    for (; completed < repeat && !hooks.stop(); ++completed) {
+        hooks.before_round(completed);
+        for (std::size_t i = 0; i < timed.size(); ++i) {
+            samples[i].push_back(time_one_call(timed[i].kernel()));
+        }
+    }
+    // Core cycles: each round's ticks per step over the calibration's ticks
+    // per step of the same round, a few milliseconds apart and so at the
+    // same clock; the median of these ratios follows neither the clock's
+    // drift over the run nor a single disturbed round. A throughput
+    // kernel's steps are those of all its chains, so its ratio is one
+    // chain's cycles per step over their number. The net figure is the
+    // median of the rounds' differences from the baseline's ratio.
+    const auto ratios = [&](std::size_t i) {
+        std::vector<double> per_round;
+        for (unsigned round = 0; round < completed; ++round) {
+            per_round.push_back(samples[i][round] / samples[0][round]);
+        }
+        return per_round;
+    };
+    std::map<const Row*, std::size_t> latency_of, throughput_of;
+    for (std::size_t i = 0; i < timed.size(); ++i) {
+        (timed[i].throughput ? throughput_of : latency_of)[timed[i].row] = i;
+    }
+
+    Collected collected{{}, completed};
+    for (const Row* row : rows) {
+        RowStats s;
+        s.name = row->name;
+        s.requirement = row->needs;
+        if (!can_run_row(*row, features)) {
+            s.missing = features_text(missing_for(*row, features));
+            collected.rows.push_back(s);
+            continue;
+        }
+        if (completed == 0) {
+            collected.rows.push_back(s);
+            continue;
+        }
+        if (const auto found = latency_of.find(row); found != latency_of.end()) {
+            const std::vector<double> cycles = ratios(found->second);
+            const Estimate e = estimate(cycles);
+            s.measured = true;
+            s.ticks = summarize(samples[found->second]);
+            s.cycles = e.median;
+            s.cycles_ci = e.interval;
+            const auto baseline = latency_of.find(domain_baseline(table, *row));
+            if (baseline != latency_of.end()) {
+                const std::vector<double> base = ratios(baseline->second);
+                std::vector<double> differences;
+                for (unsigned round = 0; round < completed; ++round) {
+                    differences.push_back(cycles[round] - base[round]);
+                }
+                const Estimate n = estimate(differences);
+                s.net = n.median;
+                s.net_ci = n.interval;
+            } else {
+                s.net = std::nan("");
+            }
+        }
+        if (const auto found = throughput_of.find(row); found != throughput_of.end()) {
+            const Estimate e = estimate(ratios(found->second));
+            s.throughput_measured = true;
+            s.tput = e.median;
+            s.tput_ci = e.interval;
+            s.lanes_per_cycle = row->lanes / s.tput;
+        }
+        collected.rows.push_back(s);
+    }
+    return collected;
+}

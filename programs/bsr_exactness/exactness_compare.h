@@ -1,0 +1,19 @@
+// Two records of bsr_exactness side by side: --compare. Rows are matched
+// by name; for each, whether the two say the same of it.
+#ifndef BSR_EXACTNESS_EXACTNESS_COMPARE_H
+#define BSR_EXACTNESS_EXACTNESS_COMPARE_H
+
+#include <optional>
+#include <string>
+
+#include "command_line.h"
+#include "exactness_record.h"
+
+// Reads the record at `path`; where it is not one, says what is wrong.
+std::optional<ExactnessRecord> load_exactness_record(const std::string& path, std::string* problem);
+
+// The comparison as a table, CSV or JSON.
+std::string format_exactness_comparison(const ExactnessRecord& old_record,
+                                        const ExactnessRecord& new_record, OutputFormat format);
+
+#endif

@@ -1,0 +1,72 @@
+// The statistics of repeated timings: order statistics and the
+// distribution-free interval of the median, on samples whose order
+// statistics are known.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+#include "statistics.h"
+
+namespace {
+
+TEST(Summary, MinimumMedianMaximum) {
+    struct Case {
+        std::vector<double> samples;
+        double min, median, max;
+    };
+    const Case cases[] = {
+        {{5.0}, 5.0, 5.0, 5.0},
+        {{3.0, 1.0, 2.0}, 1.0, 2.0, 3.0},
+        {{4.0, 1.0, 3.0, 2.0}, 1.0, 2.5, 4.0},  // even: mean of the middle two
+        {{2.0, 9.0, 2.0, 2.0, 7.0}, 2.0, 2.0, 9.0},
+    };
+    for (const Case& c : cases) {
+        const Summary s = summarize(c.samples);
+        EXPECT_EQ(s.min, c.min);
+        EXPECT_EQ(s.median, c.median);
+        EXPECT_EQ(s.max, c.max);
+    }
+}
+
+// The ranks against the binomial tail: the largest k with
+// P(B(n, 1/2) <= k - 1) <= 2.5%, e.g. n = 6: P(B = 0) = 1/64 = 1.6%, while
+// n = 5: 1/32 = 3.1%, so 6 is the smallest count with an interval.
+TEST(MedianInterval, RanksFromTheBinomialTail) {
+    const std::pair<std::size_t, std::size_t> ranks[] = {
+        {6, 1}, {7, 1}, {8, 1}, {9, 2}, {10, 2}, {20, 6}, {21, 6}, {101, 41}, {201, 87}};
+    for (const auto& [n, k] : ranks) EXPECT_EQ(median_interval_rank(n), k) << n;
+    for (const std::size_t n : {0, 1, 2, 5}) EXPECT_FALSE(median_interval_rank(n)) << n;
+    EXPECT_EQ(median_interval_rank(20, 0.99), 4u);  // P(B <= 3) = 0.13%, P(B <= 4) = 0.59%
+}
+
+TEST(MedianInterval, TheOrderStatisticsOfTheRanks) {
+    struct Case {
+        std::size_t n;
+        double lo, hi;  // x(k) and x(n+1-k) of the samples 1, 2, ..., n
+    };
+    const Case cases[] = {
+        {6, 1, 6},    // the smallest count: the whole range
+        {9, 2, 8},    // odd
+        {10, 2, 9},   // even
+        {101, 41, 61},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> samples(c.n);
+        std::iota(samples.begin(), samples.end(), 1.0);
+        std::reverse(samples.begin(), samples.end());  // the order they come in does not count
+        std::rotate(samples.begin(), samples.begin() + c.n / 3, samples.end());
+        const auto interval = median_interval(samples);
+        ASSERT_TRUE(interval) << c.n;
+        EXPECT_EQ(interval->lo, c.lo) << c.n;
+        EXPECT_EQ(interval->hi, c.hi) << c.n;
+    }
+    EXPECT_FALSE(median_interval({1, 2, 3, 4, 5}));
+    // Ties hold: an interval of one value.
+    const auto flat = median_interval(std::vector<double>(10, 2.5));
+    EXPECT_EQ(flat->lo, 2.5);
+    EXPECT_EQ(flat->hi, 2.5);
+}
+
+}  // namespace
