@@ -1,0 +1,22 @@
+// The atlas as a table, as markdown to paste into an issue or a README, or
+// as a JSON record with the head of the other tools' records.
+#ifndef BSR_ATLAS_ATLAS_REPORT_H
+#define BSR_ATLAS_ATLAS_REPORT_H
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "atlas.h"
+#include "command_line.h"
+
+std::string atlas_table(const Atlas& atlas);
+std::string atlas_markdown(const Atlas& atlas);
+nlohmann::ordered_json atlas_json(const Atlas& atlas);
+
+// The figures of a method as the reports print them: "13.31 ±0.03", "-".
+std::string net_text(const Method& method);
+std::string lanes_text(const Method& method);
+// What 0 gives: "-127", "varies".
+std::string zero_text(const Method& method);
+
+#endif

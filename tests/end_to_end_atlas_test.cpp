@@ -1,0 +1,138 @@
+// The real bsr_atlas: from saved records in each format, its errors, output
+// that fails, and one run that checks and times this processor.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "lines.h"
+
+namespace {
+
+const std::string stats_fixture = FIXTURES_DIR "/atlas/haswell_stats.json";
+const std::string exactness_fixture = FIXTURES_DIR "/atlas/haswell_exactness.json";
+
+std::vector<std::string> atlas(std::vector<std::string> args) {
+    args.insert(args.begin(), BSR_ATLAS_PATH);
+    return args;
+}
+
+std::vector<std::string> from_fixtures(std::vector<std::string> more = {}) {
+    std::vector<std::string> args = atlas({"--from", stats_fixture, exactness_fixture});
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+TEST(EndToEndAtlas, FromRecordsInEachFormat) {
+    struct Case {
+        const char* format;
+        const char* begins;  // how the output begins
+        const char* holds;   // a line of the verdict, in that format
+    };
+    const Case cases[] = {
+        {"table", "method ", "  lowest latency:   avx2_cvtdq2ps_pbsrd_clampcare, 9.05 ±0.10; 0 gives -127"},
+        {"markdown", "**Intel(R) Core(TM) i7-4770", "| vectors, SSSE3 | `sse_pshufb_pbsrd` (0 gives 0)"},
+        {"json", "{", "\"method\": \"sse_cvtdq2ps_pbsrd_bothcare_sse41\""},
+        {"svg", "<?xml version=\"1.0\"", "<title>Intel(R) Core(TM) i7-4770 CPU @ 3.40GHz, 2026-12-10</title>"},
+    };
+    for (const Case& c : cases) {
+        const ChildResult run = run_child({from_fixtures({"--format", c.format}), {}, ""});
+        EXPECT_EQ(run.exit_status, 0) << c.format << run.err;
+        EXPECT_EQ(run.err, "") << c.format;
+        EXPECT_EQ(run.out.rfind(c.begins, 0), 0u) << c.format << "\n" << run.out;
+        EXPECT_NE(run.out.find(c.holds), std::string::npos) << c.format << "\n" << run.out;
+    }
+}
+
+// Bad arguments and records: named on standard error, status 2, nothing
+// on standard output.
+TEST(EndToEndAtlas, BadArgumentsAndRecordsExitTwo) {
+    const std::string partial = testing::TempDir() + "/bsr_atlas_partial.json";
+    {
+        nlohmann::json record = nlohmann::json::parse(std::ifstream(exactness_fixture));
+        record["run"]["range"]["hi"] = 1 << 24;
+        std::ofstream(partial) << record.dump();
+    }
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const Case cases[] = {
+        {atlas({"--format", "csv"}), "--format"},
+        {atlas({"--from", stats_fixture}), "--from"},
+        {atlas({"--bogus"}), "--bogus"},
+        {atlas({"--repeat", "0"}), "--repeat"},
+        {from_fixtures({"--repeat", "5"}), "--from does not take --repeat"},
+        {from_fixtures({"--threads", "2"}), "--from does not take --threads"},
+        {atlas({"--from", exactness_fixture, exactness_fixture}),
+         exactness_fixture + ": a record of bsr_exactness, not of bsr_latency_stats"},
+        {atlas({"--from", stats_fixture, "/dev/zero"}), "/dev/zero: not a regular file"},
+        {atlas({"--from", stats_fixture, partial}),
+         partial + ": the record covers only part of the inputs; the verdict needs all 2^32"},
+    };
+    for (const Case& c : cases) {
+        const ChildResult run = run_child({c.args, {}, ""});
+        EXPECT_EQ(run.exit_status, 2) << c.error;
+        EXPECT_EQ(run.out, "") << c.error;
+        EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+        EXPECT_EQ(split_lines(run.err).size(), 1u) << run.err;
+    }
+}
+
+// Records of two processors: an atlas, and a warning that says so.
+TEST(EndToEndAtlas, RecordsOfTwoProcessorsAreSaidToBe) {
+    const std::string other = testing::TempDir() + "/bsr_atlas_other.json";
+    {
+        nlohmann::json record = nlohmann::json::parse(std::ifstream(exactness_fixture));
+        record["machine"]["brand"] = "AMD EPYC 9555 64-Core Processor";
+        std::ofstream(other) << record.dump();
+    }
+    const ChildResult run = run_child({atlas({"--from", stats_fixture, other}), {}, ""});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.err.rfind("bsr_atlas: warning: the records are of two processors: Intel(R) Core(TM) i7-4770", 0), 0u)
+        << run.err;
+}
+
+class FailingAtlasOutput : public testing::TestWithParam<Output> {};
+
+// The atlas must not pass for written when it was not.
+TEST_P(FailingAtlasOutput, ExitsOneWithOneLineOnStandardError) {
+    const ChildResult run = run_child({from_fixtures(), {}, "", GetParam()});
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(split_lines(run.err).size(), 1u) << run.err;
+    EXPECT_EQ(run.err.rfind("bsr_atlas: ", 0), 0u) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEndAtlas, FailingAtlasOutput,
+                         testing::Values(Output::closed, Output::full_device, Output::gone_reader),
+                         [](const testing::TestParamInfo<Output>& param_info) {
+                             return std::string(output_name(param_info.param));
+                         });
+
+// Checked and timed here: every whole bit scan over all 2^32 inputs, then
+// the timings, then the table and the verdict for this processor's levels.
+TEST(EndToEndAtlas, ChecksAndTimesThisProcessor) {
+    const ChildResult run = run_child({atlas({"--repeat", "21", "--format", "json"}), {}, ""});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const nlohmann::json record = nlohmann::json::parse(run.out);
+    EXPECT_EQ(record["tool"]["name"], "bsr_atlas");
+    EXPECT_EQ(record["run"]["timed"]["rounds"], 21);
+    bool bsr_exact = false;
+    for (const nlohmann::json& m : record["methods"]) {
+        if (m["row"] == "gpr_bsr") bsr_exact = m["exact"] == true && m["net"].is_number();
+        if (m["row"] == "sse_cvtdq2ps_pbsrd_nocare") EXPECT_EQ(m["wrong_below_2^31"], 127);
+    }
+    EXPECT_TRUE(bsr_exact);
+    // Every x86-64 runs the baseline: BSR for one value, written by hand or
+    // compiled from bitscan.h.
+    ASSERT_GE(record["verdict"].size(), 2u);
+    EXPECT_EQ(record["verdict"][0]["level"], "x86-64");
+    const std::string bsr = record["verdict"][0]["lowest_latency"]["method"];
+    EXPECT_TRUE(bsr == "gpr_bsr" || bsr == "gpr_bsr_cpp") << bsr;
+}
+
+}  // namespace
