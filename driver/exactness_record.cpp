@@ -105,11 +105,7 @@ std::optional<ExactnessRecord> parse_exactness_record(const std::string& text, s
     record.version = head->version;
     record.machine = head->machine;
     const json& run = head->run;
-    if (!run.contains("date") || !run["date"].is_string()) {
-        *problem = "no run date";
-        return std::nullopt;
-    }
-    record.date = run["date"].get<std::string>();
+    record.date = head->date;
     const json range = run.contains("range") ? run["range"] : json();
     if (!range.is_object() || !range.contains("lo") || !range.contains("hi") ||
         !range["lo"].is_number_unsigned() || !range["hi"].is_number_unsigned() ||

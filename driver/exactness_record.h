@@ -20,7 +20,7 @@
 struct RowReport {
     std::string name;
     Features requirement = 0;  // every extension the row needs
-    std::string missing;  // what this processor lacks to run it ("AVX-512CD"); empty if checked
+    std::string missing{};  // what this processor lacks to run it ("AVX-512CD"); empty if checked
     RowCheck check{};
     double seconds = 0, cpu_seconds = 0;
 };

@@ -172,9 +172,34 @@ std::optional<RecordHead> parse_record(const std::string& text, const std::strin
     if (!read_machine(record.value("machine", json()), &head.machine, problem)) return std::nullopt;
     head.run = record.value("run", json());
     if (!head.run.is_object()) return fail(problem, "no run"), std::nullopt;
+    if (!read_string(head.run, "date", &head.date, problem)) return fail(problem, "no run date"), std::nullopt;
     head.rows = record.value("rows", json());
     if (!head.rows.is_array()) return fail(problem, "no rows"), std::nullopt;
     return head;
+}
+
+std::string comparison_head(const ComparedSide& a, const ComparedSide& b,
+                            const std::vector<Difference>& differences) {
+    std::string out = "old: " + printable(a.machine.brand) + ", " + printable(a.date) + "\n" +
+                      "new: " + printable(b.machine.brand) + ", " + printable(b.date) + "\n";
+    for (const Difference& d : differences) {
+        out += "  " + d.field + " differs: " + d.old_value + " | " + d.new_value + "\n";
+    }
+    return out;
+}
+
+nlohmann::ordered_json comparison_json(const ComparedSide& a, const ComparedSide& b,
+                                       const std::vector<Difference>& differences) {
+    using ordered = nlohmann::ordered_json;
+    const auto side = [](const ComparedSide& s) {
+        return ordered{{"brand", s.machine.brand}, {"date", s.date}, {"version", s.version}};
+    };
+    ordered out{{"old", side(a)}, {"new", side(b)}, {"differences", ordered::array()},
+                {"rows", ordered::array()}};
+    for (const Difference& d : differences) {
+        out["differences"].push_back({{"field", d.field}, {"old", d.old_value}, {"new", d.new_value}});
+    }
+    return out;
 }
 
 std::vector<Difference> head_differences(const Machine& a, const std::string& a_version,

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -50,7 +51,8 @@ struct RecordHead {
     std::string tool;     // "bsr_latency_stats", "bsr_exactness"
     std::string version;
     Machine machine;
-    nlohmann::json run;   // the object, the tool reads its fields
+    std::string date;     // the run's, UTC, ISO 8601
+    nlohmann::json run;   // the object, the tool reads its other fields
     nlohmann::json rows;  // the array
 };
 
@@ -69,6 +71,21 @@ struct Difference {
 // processor, system, compiler, version, extensions.
 std::vector<Difference> head_differences(const Machine& old_machine, const std::string& old_version,
                                          const Machine& new_machine, const std::string& new_version);
+
+// One side of a comparison of two records.
+struct ComparedSide {
+    const Machine& machine;
+    const std::string& date;
+    const std::string& version;
+};
+
+// What a comparison starts with: "old: brand, date", "new: brand, date"
+// and a line per field that differs; and the same as the start of its JSON
+// object, {"old", "new", "differences", "rows": []}.
+std::string comparison_head(const ComparedSide& old_side, const ComparedSide& new_side,
+                            const std::vector<Difference>& differences);
+nlohmann::ordered_json comparison_json(const ComparedSide& old_side, const ComparedSide& new_side,
+                                       const std::vector<Difference>& differences);
 
 // A text from a file, fit for a terminal: control characters as \xNN.
 std::string printable(const std::string& text);
@@ -91,5 +108,26 @@ bool read_flag(const nlohmann::json& object, const char* key);
 // where `positive`. False for anything else, with `problem` naming `field`.
 bool read_figure(const nlohmann::json& value, const std::string& field, bool positive,
                  std::optional<double>* figure, std::string* problem);
+
+// The record at `path`, read with read_record_file and then `parse`;
+// where it cannot be read or is not one, nothing and why in `problem`.
+template <typename Record>
+std::optional<Record> load_record(const std::string& path,
+                                  std::optional<Record> (*parse)(const std::string&, std::string*),
+                                  std::string* problem) {
+    const std::optional<std::string> text = read_record_file(path, problem);
+    if (!text) return std::nullopt;
+    return parse(*text, problem);
+}
+
+// The same, saying why not on standard error: "tool: path: problem".
+template <typename Record>
+std::optional<Record> load_record_or_say(const char* tool, const std::string& path,
+                                         std::optional<Record> (*parse)(const std::string&, std::string*)) {
+    std::string problem;
+    std::optional<Record> record = load_record(path, parse, &problem);
+    if (!record) std::fprintf(stderr, "%s: %s: %s\n", tool, printable(path).c_str(), problem.c_str());
+    return record;
+}
 
 #endif

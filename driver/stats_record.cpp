@@ -130,11 +130,7 @@ std::optional<StatsRecord> parse_stats_record(const std::string& text, std::stri
     record.version = head->version;
     record.machine = head->machine;
     const json& run = head->run;
-    if (!run.contains("date") || !run["date"].is_string()) {
-        *problem = "no run date";
-        return std::nullopt;
-    }
-    record.run.date = run["date"].get<std::string>();
+    record.run.date = head->date;
     const auto whole = [&](const char* key) {
         return run.contains(key) && run[key].is_number_unsigned() ? run[key].get<unsigned>() : 0U;
     };

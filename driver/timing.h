@@ -25,7 +25,7 @@ struct Measure {
 struct RowStats {
     std::string name;
     Features requirement = 0;  // every extension the row needs
-    std::string missing;    // what this processor lacks to run the row ("SSE4.1"); empty if it could
+    std::string missing{};  // what this processor lacks to run the row ("SSE4.1"); empty if it could
     bool measured = false;  // the latency figures; false also where no round was completed
     Summary ticks{};        // ticks per step over the timed calls
     double cycles = 0;      // core cycles per step, estimated against the calibration
@@ -34,7 +34,7 @@ struct RowStats {
     double tput = 0;             // core cycles per step on independent chains
     double lanes_per_cycle = 0;  // the lanes one step works on, over tput
     // 95% intervals of cycles, net and tput; none with too few rounds.
-    std::optional<Interval> cycles_ci, net_ci, tput_ci;
+    std::optional<Interval> cycles_ci{}, net_ci{}, tput_ci{};
 };
 
 struct Rounds {

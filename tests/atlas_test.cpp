@@ -20,21 +20,16 @@
 
 namespace {
 
-template <typename Record, typename Parse>
-Record load_fixture(const char* name, Parse parse) {
+template <typename Record>
+Record load_fixture(const char* name, std::optional<Record> (*parse)(const std::string&, std::string*)) {
     std::string problem;
-    std::optional<Record> record;
-    if (const auto text = read_record_file(std::string(FIXTURES_DIR "/atlas/") + name, &problem)) {
-        record = parse(*text, &problem);
-    }
+    const std::optional<Record> record = load_record(std::string(FIXTURES_DIR "/atlas/") + name, parse, &problem);
     EXPECT_TRUE(record) << name << ": " << problem;
     return record.value_or(Record{});
 }
 
-StatsRecord haswell_stats() { return load_fixture<StatsRecord>("haswell_stats.json", parse_stats_record); }
-ExactnessRecord haswell_exactness() {
-    return load_fixture<ExactnessRecord>("haswell_exactness.json", parse_exactness_record);
-}
+StatsRecord haswell_stats() { return load_fixture("haswell_stats.json", parse_stats_record); }
+ExactnessRecord haswell_exactness() { return load_fixture("haswell_exactness.json", parse_exactness_record); }
 
 std::unique_ptr<const Atlas> haswell() {
     std::string problem;
@@ -107,7 +102,9 @@ TEST(AtlasVerdict, OnlyMethodsTimedAndRightForEveryNonzeroInput) {
         }
     }
     for (const Method& m : atlas->methods) {
-        if (picked.count(m.name) != 0) EXPECT_TRUE(m.exact() && m.timed()) << m.name;
+        if (picked.count(m.name) != 0) {
+            EXPECT_TRUE(m.exact() && m.timed()) << m.name;
+        }
     }
     EXPECT_EQ(picked.count("sse_cvtdq2ps_pbsrd_nocare"), 0u);
     // gpr_nothing is timed but no whole bit scan: no method of the atlas.
@@ -233,7 +230,7 @@ TEST(AtlasChart, FortyMethodsStayReadable) {
         const double w = char_width * static_cast<double>(std::string(label->GetText()).size());
         boxes.push_back({x, y - height + 2, x + w, y + 2});
         EXPECT_GE(x, 0) << label->GetText();
-        EXPECT_LE(x + w, 1200) << label->GetText();
+        EXPECT_LE(x + w, 1250) << label->GetText();
     }
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         for (std::size_t j = i + 1; j < boxes.size(); ++j) {

@@ -13,7 +13,7 @@ namespace {
 
 StatsRecord fixture(const char* name) {
     std::string problem;
-    const auto record = load_stats_record(std::string(FIXTURES_DIR "/") + name, &problem);
+    const auto record = load_record(std::string(FIXTURES_DIR "/") + name, parse_stats_record, &problem);
     EXPECT_TRUE(record) << problem;
     return record.value_or(StatsRecord{});
 }
@@ -224,7 +224,7 @@ TEST(CompareExactness, WhetherTheTwoRecordsSayTheSameOfEachRow) {
               "avx2_mine_pbsrd,127,2147483648,0x01FFFFFF->25,-127,0,0,-,-127,differs\n"
               "gpr_lzcnt,,,,,n/a,n/a,n/a,n/a,only in new\n");
     std::string problem;
-    EXPECT_FALSE(load_exactness_record(FIXTURES_DIR "/zen4.json", &problem));
+    EXPECT_FALSE(load_record(FIXTURES_DIR "/zen4.json", parse_exactness_record, &problem));
     EXPECT_EQ(problem, "a record of bsr_latency_stats, not of bsr_exactness");
 }
 

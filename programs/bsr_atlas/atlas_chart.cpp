@@ -11,7 +11,7 @@ namespace {
 
 // The page and the plot inside it, in pixels; the room on the right is for
 // the labels of the rightmost markers and the legend.
-constexpr double page_width = 1200, page_height = 820;
+constexpr double page_width = 1250, page_height = 820;
 constexpr double left = 90, right = 930, top = 90, bottom = 730;
 constexpr double label_height = 13, char_width = 6.6;
 

@@ -31,22 +31,17 @@ volatile std::sig_atomic_t interrupted = 0;
 
 int finish(const std::string& text) { return write_output(tool, text) ? 0 : exit_failed_output; }
 
-// A record file read with `parse` and fit for an atlas, or its problem on
+// A record file read with `parse` and fit for an atlas, or why not on
 // standard error.
-template <typename Record, typename Parse>
-std::optional<Record> load(const std::string& path, Parse parse) {
-    std::string problem;
-    std::optional<Record> record;
-    if (const std::optional<std::string> text = read_record_file(path, &problem)) {
-        record = parse(*text, &problem);
+template <typename Record>
+std::optional<Record> load(const std::string& path,
+                           std::optional<Record> (*parse)(const std::string&, std::string*)) {
+    std::optional<Record> record = load_record_or_say(tool, path, parse);
+    if (!record) return std::nullopt;
+    if (const std::optional<std::string> unfit = unfit_for_atlas(*record)) {
+        std::fprintf(stderr, "%s: %s: %s\n", tool, printable(path).c_str(), unfit->c_str());
+        return std::nullopt;
     }
-    if (record) {
-        if (const std::optional<std::string> unfit = unfit_for_atlas(*record)) {
-            problem = *unfit;
-            record.reset();
-        }
-    }
-    if (!record) std::fprintf(stderr, "%s: %s: %s\n", tool, printable(path).c_str(), problem.c_str());
     return record;
 }
 
@@ -84,9 +79,9 @@ int main(int argc, char** argv) {
     std::optional<StatsRecord> stats;
     std::optional<ExactnessRecord> exactness;
     if (!options.from.empty()) {
-        stats = load<StatsRecord>(options.from[0], parse_stats_record);
+        stats = load(options.from[0], parse_stats_record);
         if (!stats) return exit_bad_usage;
-        exactness = load<ExactnessRecord>(options.from[1], parse_exactness_record);
+        exactness = load(options.from[1], parse_exactness_record);
         if (!exactness) return exit_bad_usage;
         warn_of_other_machines(*stats, *exactness);
     } else {

@@ -55,6 +55,8 @@ std::vector<Compared> compare(const ExactnessRecord& a, const ExactnessRecord& b
     return rows;
 }
 
+ComparedSide side_of(const ExactnessRecord& r) { return {r.machine, r.date, r.version}; }
+
 std::vector<Difference> differences(const ExactnessRecord& a, const ExactnessRecord& b) {
     std::vector<Difference> d = head_differences(a.machine, a.version, b.machine, b.version);
     const auto range = [](const Range& r) {
@@ -66,17 +68,13 @@ std::vector<Difference> differences(const ExactnessRecord& a, const ExactnessRec
 }
 
 std::string as_table(const ExactnessRecord& a, const ExactnessRecord& b) {
-    std::string out = "old: " + printable(a.machine.brand) + ", " + printable(a.date) + "\n" +
-                      "new: " + printable(b.machine.brand) + ", " + printable(b.date) + "\n";
-    for (const Difference& d : differences(a, b)) {
-        out += "  " + d.field + " differs: " + d.old_value + " | " + d.new_value + "\n";
-    }
+    std::string out = comparison_head(side_of(a), side_of(b), differences(a, b));
     const std::vector<Compared> rows = compare(a, b);
     std::vector<const char*> names;
     for (const Compared& c : rows) names.push_back(c.name.c_str());
     const int w = column_width(names);
-    out += formatted("%-*s %-44s %-44s %s\n", w, "", "old: wrong < 2^31, >= 2^31, first, 0 gives",
-                     "new: the same", "");
+    out += formatted("%-*s %-44s %s\n", w, "", "old: wrong < 2^31, >= 2^31, first, 0 gives",
+                     "new: the same");
     const auto side = [](const std::optional<Said>& s) {
         return s ? s->below + ", " + s->from + ", " + s->first + ", " + s->zero : std::string("-");
     };
@@ -101,14 +99,7 @@ std::string as_csv(const ExactnessRecord& a, const ExactnessRecord& b) {
 }
 
 ordered as_json(const ExactnessRecord& a, const ExactnessRecord& b) {
-    const auto head = [](const ExactnessRecord& r) {
-        return ordered{{"brand", r.machine.brand}, {"date", r.date}, {"version", r.version}};
-    };
-    ordered out{{"old", head(a)}, {"new", head(b)}, {"differences", ordered::array()},
-                {"rows", ordered::array()}};
-    for (const Difference& d : differences(a, b)) {
-        out["differences"].push_back({{"field", d.field}, {"old", d.old_value}, {"new", d.new_value}});
-    }
+    ordered out = comparison_json(side_of(a), side_of(b), differences(a, b));
     const auto side = [](const std::optional<Said>& s) {
         if (!s) return ordered(nullptr);
         return ordered{{"wrong_below_2^31", s->below}, {"wrong_from_2^31", s->from},
@@ -122,12 +113,6 @@ ordered as_json(const ExactnessRecord& a, const ExactnessRecord& b) {
 }
 
 }  // namespace
-
-std::optional<ExactnessRecord> load_exactness_record(const std::string& path, std::string* problem) {
-    const std::optional<std::string> text = read_record_file(path, problem);
-    if (!text) return std::nullopt;
-    return parse_exactness_record(*text, problem);
-}
 
 std::string format_exactness_comparison(const ExactnessRecord& old_record,
                                         const ExactnessRecord& new_record, OutputFormat format) {

@@ -9,8 +9,6 @@
 #include "command_line.h"
 #include "exactness_record.h"
 
-// Reads the record at `path`; where it is not one, says what is wrong.
-std::optional<ExactnessRecord> load_exactness_record(const std::string& path, std::string* problem);
 
 // The comparison as a table, CSV or JSON.
 std::string format_exactness_comparison(const ExactnessRecord& old_record,

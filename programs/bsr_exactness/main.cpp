@@ -28,17 +28,11 @@ volatile std::sig_atomic_t interrupted = 0;
 int finish(const std::string& text) { return write_output(tool, text) ? 0 : exit_failed_output; }
 
 int compare(const std::vector<std::string>& files, OutputFormat format) {
-    std::vector<ExactnessRecord> records;
-    for (const std::string& file : files) {
-        std::string problem;
-        const std::optional<ExactnessRecord> record = load_exactness_record(file, &problem);
-        if (!record) {
-            std::fprintf(stderr, "%s: %s: %s\n", tool, printable(file).c_str(), problem.c_str());
-            return exit_bad_usage;
-        }
-        records.push_back(*record);
-    }
-    return finish(format_exactness_comparison(records[0], records[1], format));
+    const auto old_record = load_record_or_say(tool, files[0], parse_exactness_record);
+    if (!old_record) return exit_bad_usage;
+    const auto new_record = load_record_or_say(tool, files[1], parse_exactness_record);
+    if (!new_record) return exit_bad_usage;
+    return finish(format_exactness_comparison(*old_record, *new_record, format));
 }
 
 }  // namespace

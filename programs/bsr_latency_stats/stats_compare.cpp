@@ -75,6 +75,8 @@ std::vector<Compared> compare(const StatsRecord& a, const StatsRecord& b) {
     return rows;
 }
 
+ComparedSide side_of(const StatsRecord& r) { return {r.machine, r.run.date, r.version}; }
+
 std::vector<Difference> differences(const StatsRecord& a, const StatsRecord& b) {
     std::vector<Difference> d = head_differences(a.machine, a.version, b.machine, b.version);
     if (a.run.repeat != b.run.repeat) {
@@ -93,11 +95,7 @@ std::string number(const std::optional<double>& value) {
 std::string ratio(const Change& c) { return c.has_ratio() ? formatted("%.2f", c.ratio()) : "-"; }
 
 std::string as_table(const StatsRecord& a, const StatsRecord& b) {
-    std::string out = "old: " + printable(a.machine.brand) + ", " + printable(a.run.date) + "\n" +
-                      "new: " + printable(b.machine.brand) + ", " + printable(b.run.date) + "\n";
-    for (const Difference& d : differences(a, b)) {
-        out += "  " + d.field + " differs: " + d.old_value + " | " + d.new_value + "\n";
-    }
+    std::string out = comparison_head(side_of(a), side_of(b), differences(a, b));
     const std::vector<Compared> rows = compare(a, b);
     std::vector<const char*> names;
     for (const Compared& c : rows) names.push_back(c.name.c_str());
@@ -147,14 +145,7 @@ std::string as_csv(const StatsRecord& a, const StatsRecord& b) {
 }
 
 ordered as_json(const StatsRecord& a, const StatsRecord& b) {
-    const auto side = [](const StatsRecord& r) {
-        return ordered{{"brand", r.machine.brand}, {"date", r.run.date}, {"version", r.version}};
-    };
-    ordered out{{"old", side(a)}, {"new", side(b)}, {"differences", ordered::array()},
-                {"rows", ordered::array()}};
-    for (const Difference& d : differences(a, b)) {
-        out["differences"].push_back({{"field", d.field}, {"old", d.old_value}, {"new", d.new_value}});
-    }
+    ordered out = comparison_json(side_of(a), side_of(b), differences(a, b));
     const auto figure = [](const Change& ch) {
         return ordered{{"old", ch.old_value ? ordered(*ch.old_value) : nullptr},
                        {"new", ch.new_value ? ordered(*ch.new_value) : nullptr},
@@ -172,12 +163,6 @@ ordered as_json(const StatsRecord& a, const StatsRecord& b) {
 }
 
 }  // namespace
-
-std::optional<StatsRecord> load_stats_record(const std::string& path, std::string* problem) {
-    const std::optional<std::string> text = read_record_file(path, problem);
-    if (!text) return std::nullopt;
-    return parse_stats_record(*text, problem);
-}
 
 std::string format_comparison(const StatsRecord& old_record, const StatsRecord& new_record,
                               OutputFormat format) {

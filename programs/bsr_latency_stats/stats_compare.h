@@ -10,8 +10,6 @@
 #include "command_line.h"
 #include "stats_record.h"
 
-// Reads the record at `path`; where it is not one, says what is wrong.
-std::optional<StatsRecord> load_stats_record(const std::string& path, std::string* problem);
 
 // The comparison as a table, CSV or JSON.
 std::string format_comparison(const StatsRecord& old_record, const StatsRecord& new_record,
