@@ -50,7 +50,8 @@ TEST(ExtraMethods, StatsTimesBoth) {
     const std::vector<std::string> lines = split_lines(run.out);
     ASSERT_EQ(lines.size(), 3U) << run.out;
     for (std::size_t i = 1; i < lines.size(); ++i) {
-        // row,min,median,max,cycles,net,tput,lanes_per_cycle,needs: every figure there
+        // row, min, median, max, cycles, net and tput each with its interval,
+        // lanes_per_cycle, needs: every figure there
         std::size_t fields = 0, empty = 0;
         std::size_t start = 0;
         for (std::size_t comma; (comma = lines[i].find(',', start)) != std::string::npos;) {
@@ -58,7 +59,7 @@ TEST(ExtraMethods, StatsTimesBoth) {
             empty += comma == start;
             start = comma + 1;
         }
-        EXPECT_EQ(fields, 8U) << lines[i];
+        EXPECT_EQ(fields, 14U) << lines[i];
         EXPECT_EQ(empty, 0U) << lines[i];
     }
 }
