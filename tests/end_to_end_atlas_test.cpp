@@ -124,7 +124,9 @@ TEST(EndToEndAtlas, ChecksAndTimesThisProcessor) {
     bool bsr_exact = false;
     for (const nlohmann::json& m : record["methods"]) {
         if (m["row"] == "gpr_bsr") bsr_exact = m["exact"] == true && m["net"].is_number();
-        if (m["row"] == "sse_cvtdq2ps_pbsrd_nocare") EXPECT_EQ(m["wrong_below_2^31"], 127);
+        if (m["row"] == "sse_cvtdq2ps_pbsrd_nocare") {
+            EXPECT_EQ(m["wrong_below_2^31"], 127);
+        }
     }
     EXPECT_TRUE(bsr_exact);
     // Every x86-64 runs the baseline: BSR for one value, written by hand or

@@ -9,3 +9,12 @@ std::vector<std::string> split_lines(const std::string& text) {
     if (start != text.size()) lines.push_back(text.substr(start) + "<no newline>");
     return lines;
 }
+
+std::string without_interval_warning(const std::string& err, const std::string& tool) {
+    const std::string warning = tool + ": warning: the 95% interval of the cycles of ";
+    std::string kept;
+    for (const std::string& line : split_lines(err)) {
+        if (line.rfind(warning, 0) != 0) kept += line + "\n";
+    }
+    return kept;
+}
