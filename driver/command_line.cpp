@@ -24,6 +24,24 @@ std::string joined(const std::vector<std::string>& words, const char* separator)
 
 }  // namespace
 
+CLI::Option* add_pair_option(CLI::App& app, const std::string& name, std::vector<std::string>* values,
+                             const std::string& help, const std::string& placeholder) {
+    return app.add_option(name, *values, help)
+        ->expected(2)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::Throw)
+        ->option_text(placeholder);
+}
+
+std::optional<std::string> refused_beside(const CLI::Option& mode,
+                                          const std::vector<CLI::Option*>& unused) {
+    if (mode.count() == 0) return std::nullopt;
+    for (const CLI::Option* option : unused) {
+        if (option->count() > 0) return mode.get_name() + " does not take " + option->get_name();
+    }
+    return std::nullopt;
+}
+
 CLI::Option* add_format_option(CLI::App& app, OutputFormat* format,
                                const std::vector<std::string>& choices) {
     CLI::Validator one_of(

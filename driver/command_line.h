@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -18,6 +19,18 @@ inline constexpr int exit_failed_output = 1, exit_bad_usage = 2, exit_interrupte
 // --format, one of `choices` ("table", "csv", "json", "markdown", "svg").
 CLI::Option* add_format_option(CLI::App& app, OutputFormat* format,
                                const std::vector<std::string>& choices);
+
+// An option that takes exactly two values, once: --range LO HI,
+// --compare OLD NEW, --from STATS EXACTNESS. `placeholder` names them in
+// the help ("OLD NEW").
+CLI::Option* add_pair_option(CLI::App& app, const std::string& name, std::vector<std::string>* values,
+                             const std::string& help, const std::string& placeholder);
+
+// Where `mode` (an option that makes the tool do something else, such as
+// --compare) was given beside one of `unused`, the options it has no use
+// for: the message, "--compare does not take --repeat". Nothing otherwise.
+std::optional<std::string> refused_beside(const CLI::Option& mode,
+                                          const std::vector<CLI::Option*>& unused);
 
 // A whole number, decimal or 0x hex, at most `max`, as CLI11 checks an
 // option's value.

@@ -6,6 +6,7 @@ struct Values {
     AtlasOptions options;
     unsigned cpu = 0;
     CLI::Option* cpu_option = nullptr;
+    CLI::Option* from = nullptr;
     // What measuring takes and --from does not.
     std::vector<CLI::Option*> run_options;
 };
@@ -22,11 +23,9 @@ void declare(CLI::App& app, Values& v) {
         "machine, measuring nothing. Ctrl-C ends the timing and reports the rounds\n"
         "completed (exit status 130).");
     add_format_option(app, &v.options.format, {"table", "markdown", "json", "svg"});
-    app.add_option("--from", v.options.from, "a stats record and an exactness record, measuring nothing")
-        ->expected(2)
-        ->allow_extra_args(false)
-        ->multi_option_policy(CLI::MultiOptionPolicy::Throw)
-        ->option_text("STATS.json EXACTNESS.json");
+    v.from = add_pair_option(app, "--from", &v.options.from,
+                             "a stats record and an exactness record, measuring nothing",
+                             "STATS.json EXACTNESS.json");
     v.run_options.push_back(app.add_option("--repeat", v.options.repeat, "timed rounds (default 101)")
                                 ->check(CLI::Range(1U, 100000U))
                                 ->type_name("N"));
@@ -47,13 +46,9 @@ ParsedAtlasOptions parse_atlas_options(std::span<const char* const> args) {
     declare(app, v);
     ParsedAtlasOptions result{parse_command_line(app, args), {}};
     if (!result.parsed.ok || result.parsed.help) return result;
-    if (!v.options.from.empty()) {
-        for (const CLI::Option* option : v.run_options) {
-            if (option->count() > 0) {
-                result.parsed = {false, false, "--from does not take " + option->get_name()};
-                return result;
-            }
-        }
+    if (const auto refused = refused_beside(*v.from, v.run_options)) {
+        result.parsed = {false, false, *refused};
+        return result;
     }
     if (v.cpu_option->count() > 0) v.options.cpu = v.cpu;
     result.options = v.options;

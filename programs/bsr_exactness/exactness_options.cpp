@@ -1,12 +1,12 @@
 #include "exactness_options.h"
 
-
 namespace {
 
 struct Values {
     ExactnessOptions options;
     std::vector<std::string> range;
     std::vector<std::string> rows;
+    CLI::Option* compare = nullptr;
     // What a check takes and --compare does not.
     std::vector<CLI::Option*> check_options;
 };
@@ -24,24 +24,17 @@ void declare(CLI::App& app, Values& v) {
         "threads.");
     v.check_options.push_back(app.add_option("ROW", v.rows, "the rows to check (see --list)"));
     v.check_options.push_back(
-        app.add_option("--range", v.range,
-                       "the inputs LO <= x < HI, decimal or 0x hex, HI up to 0x100000000")
-            ->expected(2)
-            ->allow_extra_args(false)
-            ->multi_option_policy(CLI::MultiOptionPolicy::Throw)
-            ->option_text("LO HI")
+        add_pair_option(app, "--range", &v.range,
+                        "the inputs LO <= x < HI, decimal or 0x hex, HI up to 0x100000000", "LO HI")
             ->check(number_up_to(all_inputs)));
     add_format_option(app, &v.options.format, {"table", "csv", "json"});
     v.check_options.push_back(
         app.add_option("--threads", v.options.threads, "threads to check on (default: one per processor)")
             ->check(CLI::Range(1U, 1024U))
             ->type_name("N"));
-    app.add_option("--compare", v.options.compare,
-                   "two JSON records side by side: whether each says the same of each row")
-        ->expected(2)
-        ->allow_extra_args(false)
-        ->multi_option_policy(CLI::MultiOptionPolicy::Throw)
-        ->option_text("OLD NEW");
+    v.compare = add_pair_option(app, "--compare", &v.options.compare,
+                                "two JSON records side by side: whether each says the same of each row",
+                                "OLD NEW");
     v.check_options.push_back(
         app.add_flag("--list", v.options.list, "list the rows, what each needs and whether it runs here"));
     app.add_flag("--version", v.options.version, "print the version");
@@ -61,11 +54,7 @@ ParsedExactnessOptions parse_exactness_options(std::span<const char* const> args
         return result;
     };
     ExactnessOptions& options = v.options;
-    if (!options.compare.empty()) {
-        for (const CLI::Option* option : v.check_options) {
-            if (option->count() > 0) return fail("--compare does not take " + option->get_name());
-        }
-    }
+    if (const auto refused = refused_beside(*v.compare, v.check_options)) return fail(*refused);
     if (v.range.size() == 2) {
         parse_number(v.range[0], all_inputs, &options.range.lo);
         parse_number(v.range[1], all_inputs, &options.range.hi);

@@ -1,6 +1,5 @@
 #include "stats_options.h"
 
-
 namespace {
 
 struct Values {
@@ -9,6 +8,7 @@ struct Values {
     unsigned cpu = 0;
     std::vector<std::string> rows;
     CLI::Option* cpu_option = nullptr;
+    CLI::Option* compare = nullptr;
     // What a run takes and --compare does not.
     std::vector<CLI::Option*> run_options;
 };
@@ -41,13 +41,10 @@ void declare(CLI::App& app, Values& v) {
             ->type_name("WHAT"));
     v.cpu_option = app.add_option("--cpu", v.cpu, "the processor to measure on")->type_name("N");
     v.run_options.push_back(v.cpu_option);
-    app.add_option("--compare", v.options.compare,
-                   "two JSON records side by side: each figure's ratio, and whether it changed "
-                   "beyond its interval")
-        ->expected(2)
-        ->allow_extra_args(false)
-        ->multi_option_policy(CLI::MultiOptionPolicy::Throw)
-        ->option_text("OLD NEW");
+    v.compare = add_pair_option(app, "--compare", &v.options.compare,
+                                "two JSON records side by side: each figure's ratio, and whether "
+                                "it changed beyond its interval",
+                                "OLD NEW");
     v.run_options.push_back(
         app.add_flag("--list", v.options.list, "list the rows, what each needs and whether it runs here"));
     app.add_flag("--version", v.options.version, "print the version");
@@ -63,13 +60,9 @@ ParsedStatsOptions parse_stats_options(std::span<const char* const> args,
     ParsedStatsOptions result{parse_command_line(app, args), {}};
     if (!result.parsed.ok || result.parsed.help) return result;
     StatsOptions& options = v.options;
-    if (!options.compare.empty()) {
-        for (const CLI::Option* option : v.run_options) {
-            if (option->count() > 0) {
-                result.parsed = {false, false, "--compare does not take " + option->get_name()};
-                return result;
-            }
-        }
+    if (const auto refused = refused_beside(*v.compare, v.run_options)) {
+        result.parsed = {false, false, *refused};
+        return result;
     }
     options.measure = {v.measure != "throughput", v.measure != "latency"};
     if (v.cpu_option->count() > 0) options.cpu = v.cpu;
