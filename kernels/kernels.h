@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "loop_counts.h"
+#include "bsr/loop_counts.h"
 
 // A kernel takes nothing and returns the number of steps that it ran.
 using kernel_fn = std::uint32_t (*)();
@@ -20,9 +20,9 @@ using step_once_fn = void (*)(std::uint32_t* x, std::uint32_t* t);
 using scan_fn = void (*)(std::uint32_t first, std::uint64_t iterations, std::uint32_t expected,
                          std::uint32_t* equal);
 
-inline constexpr std::uint32_t steps_per_call = STEPS_PER_CALL;
-inline constexpr std::uint32_t iterations_per_call = ITERATIONS;
-inline constexpr std::uint32_t steps_per_iteration = STEPS_PER_ITERATION;
+inline constexpr std::uint32_t steps_per_call = BSR_STEPS_PER_CALL;
+inline constexpr std::uint32_t iterations_per_call = BSR_ITERATIONS;
+inline constexpr std::uint32_t steps_per_iteration = BSR_STEPS_PER_ITERATION;
 
 using bsr_constant_long = std::uint32_t[4];
 using bsr_constant_byte = std::uint8_t[16];

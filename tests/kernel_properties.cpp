@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "loop_counts.h"
+#include "bsr/loop_counts.h"
 #include "roles.h"
 
 namespace {
@@ -172,7 +172,7 @@ std::vector<std::string> latency_kernel_problems(const CodeImage& image, const R
     if (entry == 0) return problems;
     if (entry % 64 != 0) problems.push_back(name + ": entry not 64-byte aligned");
     LoopKernel k;
-    for (const std::string& p : decode_loop_kernel(image, entry, STEPS_PER_ITERATION, &k)) {
+    for (const std::string& p : decode_loop_kernel(image, entry, BSR_STEPS_PER_ITERATION, &k)) {
         problems.push_back(name + ": " + p);
     }
     if (!problems.empty()) return problems;
@@ -200,7 +200,7 @@ std::vector<std::string> latency_kernel_problems(const CodeImage& image, const R
         problems.push_back(name + ": its step ends with " + last.text +
                            ", not the feedback addition into " + register_name(chain_register(row)));
     }
-    expect_after(name, k.after, {}, row.bank, STEPS_PER_CALL, &problems);
+    expect_after(name, k.after, {}, row.bank, BSR_STEPS_PER_CALL, &problems);
     expect_nop_fill(image, name, k.after.back().address + k.after.back().length, &problems);
 
     // The one-step entry runs the same bytes.
@@ -227,11 +227,11 @@ std::vector<std::string> throughput_kernel_problems(const CodeImage& image, cons
     if (!problems.empty()) return problems;
     if (entry % 64 != 0) problems.push_back(name + ": entry not 64-byte aligned");
     LoopKernel k, latency;
-    for (const std::string& p : decode_loop_kernel(image, entry, ROUNDS_PER_ITERATION, &k)) {
+    for (const std::string& p : decode_loop_kernel(image, entry, BSR_ROUNDS_PER_ITERATION, &k)) {
         problems.push_back(name + ": " + p);
     }
     for (const std::string& p :
-         decode_loop_kernel(image, latency_entry, STEPS_PER_ITERATION, &latency)) {
+         decode_loop_kernel(image, latency_entry, BSR_STEPS_PER_ITERATION, &latency)) {
         problems.push_back(std::string(row.name) + ": " + p);
     }
     if (!problems.empty()) return problems;
@@ -242,7 +242,7 @@ std::vector<std::string> throughput_kernel_problems(const CodeImage& image, cons
     std::vector<std::string> head = texts(k.before);
     if (head.size() < saves.size() + 1 ||
         !std::equal(saves.begin(), saves.end(), head.begin()) ||
-        head[saves.size()] != "mov ecx, " + std::to_string(THROUGHPUT_ITERATIONS)) {
+        head[saves.size()] != "mov ecx, " + std::to_string(BSR_THROUGHPUT_ITERATIONS)) {
         problems.push_back(name + ": its saves and count are not as they should be");
     }
     for (std::size_t i = saves.size() + 1; i < k.before.size(); ++i) {
@@ -279,7 +279,7 @@ std::vector<std::string> throughput_kernel_problems(const CodeImage& image, cons
         }
     }
 
-    expect_after(name, k.after, s.restore, row.bank, STEPS_PER_CALL * row.chains, &problems);
+    expect_after(name, k.after, s.restore, row.bank, BSR_STEPS_PER_CALL * row.chains, &problems);
     expect_nop_fill(image, name, k.after.back().address + k.after.back().length, &problems);
     return problems;
 }

@@ -33,6 +33,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "loop_counts.h"
+
 namespace bsr {
 
 // Where a row's function comes from; BSR_METHOD rows are the user's.
@@ -60,10 +62,10 @@ struct Registration {
 
 namespace detail {
 
-inline constexpr std::uint32_t iterations = 1000, steps_per_iteration = 200;
-inline constexpr std::uint32_t rounds_per_iteration = 20;
-inline constexpr std::uint32_t throughput_iterations =
-    iterations * steps_per_iteration / rounds_per_iteration;
+// The hand-written kernels' loop counts, so that every row runs as many steps.
+inline constexpr std::uint32_t iterations = BSR_ITERATIONS, steps_per_iteration = BSR_STEPS_PER_ITERATION;
+inline constexpr std::uint32_t rounds_per_iteration = BSR_ROUNDS_PER_ITERATION;
+inline constexpr std::uint32_t throughput_iterations = BSR_THROUGHPUT_ITERATIONS;
 
 typedef std::uint32_t u32x4 __attribute__((vector_size(16)));
 typedef std::uint32_t u32x8 __attribute__((vector_size(32)));
