@@ -154,13 +154,19 @@ std::string features_text(Features features) {
     std::string text, avx512;
     for (const Named& n : names) {
         if ((shown & n.feature) == 0) continue;
+        // Appended piece by piece: "" + std::string trips GCC 12's -Wrestrict.
         if (feature::needs_avx512_state & n.feature & ~feature::avx512f) {
-            avx512 += avx512.empty() ? std::string("AVX-512") + n.text : std::string("+") + n.text;
+            avx512 += avx512.empty() ? "AVX-512" : "+";
+            avx512 += n.text;
         } else {
-            text += (text.empty() ? "" : "+") + std::string(n.text);
+            if (!text.empty()) text += '+';
+            text += n.text;
         }
     }
-    if (!avx512.empty()) text += (text.empty() ? "" : "+") + avx512;
+    if (!avx512.empty()) {
+        if (!text.empty()) text += '+';
+        text += avx512;
+    }
     return text.empty() ? "-" : text;
 }
 
