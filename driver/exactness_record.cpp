@@ -130,3 +130,10 @@ std::optional<ExactnessRecord> parse_exactness_record(const std::string& text, s
     }
     return record;
 }
+
+std::string lane_text(std::uint32_t value) { return std::to_string(static_cast<std::int32_t>(value)); }
+
+std::string zero_text(const RowCheck& check, const std::string& unchecked) {
+    if (!check.zero_checked) return unchecked;
+    return check.zero ? lane_text(*check.zero) : "varies";
+}

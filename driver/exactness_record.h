@@ -38,6 +38,14 @@ struct ExactnessRecord {
 
 inline constexpr char exactness_tool[] = "bsr_exactness";
 
+// A lane's result as the reports print it, read as a signed 32-bit
+// number: -127, 287.
+std::string lane_text(std::uint32_t value);
+
+// What 0 gives: its value, "varies", or `unchecked` where 0 was not among
+// the inputs checked.
+std::string zero_text(const RowCheck& check, const std::string& unchecked);
+
 nlohmann::ordered_json exactness_json(const ExactnessRecord& record);
 
 // The record in `text`; where it is not one, what is wrong in `problem`.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "text.h"
+
 Summary summarize(std::vector<double> samples) {
     std::sort(samples.begin(), samples.end());
     const std::size_t n = samples.size();
@@ -33,4 +35,9 @@ std::optional<Interval> median_interval(std::vector<double> samples, double conf
     if (!k) return std::nullopt;
     std::sort(samples.begin(), samples.end());
     return Interval{samples[*k - 1], samples[samples.size() - *k]};
+}
+
+std::string with_interval(double value, const std::optional<Interval>& interval) {
+    if (!interval) return formatted("%.2f", value);
+    return formatted("%.2f ±%.2f", value, std::max(value - interval->lo, interval->hi - value));
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <vector>
 
 struct Summary {
@@ -31,5 +32,9 @@ std::optional<std::size_t> median_interval_rank(std::size_t n, double confidence
 
 // That interval of `samples`.
 std::optional<Interval> median_interval(std::vector<double> samples, double confidence = 0.95);
+
+// A figure as the reports print it, with the larger half of its interval
+// where it has one: "13.31 ±0.03", "13.31".
+std::string with_interval(double value, const std::optional<Interval>& interval);
 
 #endif

@@ -10,13 +10,6 @@ namespace {
 
 using ordered = nlohmann::ordered_json;
 
-std::string with_interval(double value, const std::optional<Interval>& interval) {
-    if (!interval) return formatted("%.2f", value);
-    return formatted("%.2f ±%.2f", value, std::max(value - interval->lo, interval->hi - value));
-}
-
-std::string lane(std::uint32_t value) { return std::to_string(static_cast<std::int32_t>(value)); }
-
 // The joined columns of a method, each as text.
 struct Columns {
     std::string cycles, net, tput, lanes, below, from, first, gives, zero;
@@ -38,7 +31,7 @@ Columns columns(const Method& m) {
         c.from = std::to_string(check.wrong.from_2_31);
         if (check.first) {
             c.first = formatted("0x%08X", check.first->x);
-            c.gives = lane(check.first->gives);
+            c.gives = lane_text(check.first->gives);
         }
         c.zero = zero_text(m);
     }
@@ -90,8 +83,7 @@ std::string lanes_text(const Method& m) {
 }
 
 std::string zero_text(const Method& m) {
-    if (!m.checked() || !m.exactness->check.zero_checked) return "-";
-    return m.exactness->check.zero ? lane(*m.exactness->check.zero) : "varies";
+    return m.checked() ? zero_text(m.exactness->check, "-") : "-";
 }
 
 std::string atlas_table(const Atlas& atlas) {

@@ -21,11 +21,8 @@ Said said(const RowReport& r) {
     if (!r.missing.empty()) return {"n/a", "n/a", "n/a", "n/a"};
     const RowCheck& c = r.check;
     return {std::to_string(c.wrong.below_2_31), std::to_string(c.wrong.from_2_31),
-            c.first ? formatted("0x%08X->%d", c.first->x, static_cast<std::int32_t>(c.first->gives))
-                    : "-",
-            !c.zero_checked ? "-"
-            : c.zero        ? std::to_string(static_cast<std::int32_t>(*c.zero))
-                            : "varies"};
+            c.first ? formatted("0x%08X->", c.first->x) + lane_text(c.first->gives) : "-",
+            zero_text(c, "-")};
 }
 
 struct Compared {

@@ -6,17 +6,6 @@
 
 namespace {
 
-// A result as the lane holds it, read as a signed 32-bit number: -127, 287.
-std::string lane_value(std::uint32_t value) {
-    return std::to_string(static_cast<std::int32_t>(value));
-}
-
-// What 0 gives: its value, "varies", or nothing where 0 was not checked.
-std::string zero_text(const RowCheck& check) {
-    if (!check.zero_checked) return "";
-    return check.zero ? lane_value(*check.zero) : "varies";
-}
-
 std::string range_text(const Range& range) {
     return formatted("[0x%08llX, 0x%08llX)", static_cast<unsigned long long>(range.lo),
                      static_cast<unsigned long long>(range.hi));
@@ -36,8 +25,8 @@ std::string as_table(const ExactnessRecord& record) {
         }
         const RowCheck& c = r.check;
         const std::string first = c.first ? formatted("0x%08X", c.first->x) : "-";
-        const std::string gives = c.first ? lane_value(c.first->gives) : "-";
-        const std::string zero = c.zero_checked ? zero_text(c) : "-";
+        const std::string gives = c.first ? lane_text(c.first->gives) : "-";
+        const std::string zero = zero_text(c, "-");
         out += formatted("%-*s %12llu %13llu %11s %6s %7s\n", w, r.name.c_str(),
                          static_cast<unsigned long long>(c.wrong.below_2_31),
                          static_cast<unsigned long long>(c.wrong.from_2_31), first.c_str(),
@@ -63,11 +52,11 @@ std::string as_csv(const ExactnessRecord& record) {
         }
         const RowCheck& c = r.check;
         const std::string first =
-            c.first ? formatted("0x%08X,", c.first->x) + lane_value(c.first->gives) : ",";
+            c.first ? formatted("0x%08X,", c.first->x) + lane_text(c.first->gives) : ",";
         out += formatted("%s,%llu,%llu,%s,%s,\n", r.name.c_str(),
                          static_cast<unsigned long long>(c.wrong.below_2_31),
                          static_cast<unsigned long long>(c.wrong.from_2_31), first.c_str(),
-                         zero_text(c).c_str());
+                         zero_text(c, "").c_str());
     }
     return out;
 }

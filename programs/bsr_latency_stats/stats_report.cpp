@@ -8,6 +8,12 @@
 
 namespace {
 
+// A figure and its interval, right-aligned in a column: one without an
+// interval keeps its digits under those of the figures with one.
+std::string aligned(double value, const std::optional<Interval>& interval) {
+    return with_interval(value, interval) + (interval ? "" : "      ");
+}
+
 std::string run_line(const RunInfo& run) {
     std::string line = "run:     " + run.date + ", " + std::to_string(run.rounds) + " of " +
                        std::to_string(run.repeat) + " rounds";
@@ -33,13 +39,13 @@ std::string as_table(const StatsRecord& record) {
         if (row.measured) {
             out += formatted("%-*s %9.3f %9.3f %9.3f %13s %13s", w, row.name.c_str(), row.ticks.min,
                              row.ticks.median, row.ticks.max,
-                             with_interval(row.cycles, row.cycles_ci).c_str(),
-                             with_interval(row.net, row.net_ci).c_str());
+                             aligned(row.cycles, row.cycles_ci).c_str(),
+                             aligned(row.net, row.net_ci).c_str());
         } else {
             out += formatted("%-*s %9s %9s %9s %13s %13s", w, row.name.c_str(), "-", "-", "-", "-", "-");
         }
         if (row.throughput_measured) {
-            out += formatted(" %13s %12.2f\n", with_interval(row.tput, row.tput_ci).c_str(),
+            out += formatted(" %13s %12.2f\n", aligned(row.tput, row.tput_ci).c_str(),
                              row.lanes_per_cycle);
         } else {
             out += formatted(" %13s %12s\n", "-", "-");
@@ -87,12 +93,6 @@ std::string as_csv(const StatsRecord& record) {
 }
 
 }  // namespace
-
-std::string with_interval(double value, const std::optional<Interval>& interval) {
-    if (!interval) return formatted("%.2f      ", value);
-    const double half = std::max(value - interval->lo, interval->hi - value);
-    return formatted("%.2f ±%.2f", value, half);
-}
 
 std::vector<std::string> unsteady_rows(const StatsRecord& record) {
     std::vector<std::string> rows;

@@ -14,7 +14,4 @@ std::string format_stats(const StatsRecord& record, OutputFormat format);
 // figures are not to be trusted to that.
 std::vector<std::string> unsteady_rows(const StatsRecord& record);
 
-// "15.31 ±0.03": a figure and the larger half of its interval, if any.
-std::string with_interval(double value, const std::optional<Interval>& interval);
-
 #endif
