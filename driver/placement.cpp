@@ -27,6 +27,13 @@ bool processor_allowed(unsigned cpu) {
     return std::find(allowed.begin(), allowed.end(), cpu) != allowed.end();
 }
 
+std::optional<std::string> processor_refused(unsigned cpu) {
+    if (processor_allowed(cpu)) return std::nullopt;
+    const std::vector<unsigned> allowed = platform::allowed_processors();
+    return "--cpu " + std::to_string(cpu) + ": this process may run only on processor" +
+           (allowed.size() == 1 ? " " : "s ") + processor_list(allowed);
+}
+
 std::string processor_list(const std::vector<unsigned>& cpus) {
     std::string text;
     for (std::size_t i = 0; i < cpus.size();) {

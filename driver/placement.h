@@ -23,6 +23,10 @@ Placement place_measuring_thread(std::optional<unsigned> cpu);
 // Whether the process may run on `cpu`.
 bool processor_allowed(unsigned cpu);
 
+// Why --cpu `cpu` cannot be had, or nothing: "--cpu 1: this process may
+// run only on processor 0".
+std::optional<std::string> processor_refused(unsigned cpu);
+
 // A set of processors as a user writes it: "0-3,6".
 std::string processor_list(const std::vector<unsigned>& cpus);
 

@@ -85,10 +85,8 @@ int main(int argc, char** argv) {
         if (!exactness) return exit_bad_usage;
         warn_of_other_machines(*stats, *exactness);
     } else {
-        if (options.cpu && !processor_allowed(*options.cpu)) {
-            return usage_error(tool, "--cpu " + std::to_string(*options.cpu) +
-                                         ": this process may run only on processors " +
-                                         processor_list(platform::allowed_processors()));
+        if (const auto refused = options.cpu ? processor_refused(*options.cpu) : std::nullopt) {
+            return usage_error(tool, *refused);
         }
         const CpuFeatures features = detect_cpu_features();
         std::vector<const Row*> whole_scans;

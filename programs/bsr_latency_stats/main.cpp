@@ -48,11 +48,8 @@ int main(int argc, char** argv) {
     if (!options.compare.empty()) return compare(options.compare, options.format);
     const CpuFeatures features = detect_cpu_features();
     if (options.list) return finish(format_row_list(options.rows, features));
-    if (options.cpu && !processor_allowed(*options.cpu)) {
-        const std::vector<unsigned> allowed = platform::allowed_processors();
-        return usage_error(tool, "--cpu " + std::to_string(*options.cpu) +
-                                     ": this process may run only on processor" +
-                                     (allowed.size() == 1 ? " " : "s ") + processor_list(allowed));
+    if (const auto refused = options.cpu ? processor_refused(*options.cpu) : std::nullopt) {
+        return usage_error(tool, *refused);
     }
     if (options.repeat < few_rounds) {
         std::fprintf(stderr,
