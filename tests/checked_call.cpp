@@ -83,7 +83,10 @@ std::vector<std::string> contract_violations(const MachineState& before, const M
         }
         for (std::size_t k = 0; k < 8; ++k) {
             if (!allowed.opmasks_free && (after.k[k] & 0xFFFF) != (before.k[k] & 0xFFFF)) {
-                problems.push_back(std::string(1, 'k') + std::to_string(k) + " changed");
+                // Appended piece by piece: "k" + std::to_string trips GCC 12's -Wrestrict.
+                std::string mask = "k";
+                mask += std::to_string(k);
+                problems.push_back(mask + " changed");
             }
         }
     }
