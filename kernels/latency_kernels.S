@@ -10,7 +10,7 @@
  *     never write;
  *   - it writes only eax, ecx, edx, the arithmetic flags and the vector
  *     registers of its roles (roles.h): numbers 0 to 5 in the legacy SSE
- *     and VEX kernels, 16 to 21 in the EVEX ones; registers that both the
+ *     and VEX banks, 16 to 21 in the EVEX ones; registers that both the
  *     System V and the Windows x64 conventions let a callee change. MXCSR
  *     is left alone;
  *   - a VEX or EVEX kernel ends with VZEROUPPER, which zeroes the upper
@@ -41,12 +41,12 @@
 #endif
 
 /* The first three constants make up the block; the rest go to data. */
-.set constants_in_block, 0
+.set .Lconstants_in_block, 0
 .macro DEFINE_CONSTANT name, unit, values:vararg
-    .if constants_in_block < 3
+    .if .Lconstants_in_block < 3
     DATA(\name, 16)
     .\unit \values
-    .set constants_in_block, constants_in_block + 1
+    .set .Lconstants_in_block, .Lconstants_in_block + 1
     .else
     .section READ_ONLY_DATA
     .p2align 4
@@ -60,7 +60,7 @@
     DATA(chain_start, 16)
     .long 2, 5, 9, 11
 #define CONSTANT(name, unit, ...) DEFINE_CONSTANT name, unit, __VA_ARGS__;
-#define ROW(name, bank, needs, lanes, start, step, consts, shape, chains, scan, text)
+#define ROW(...)
 #include "rows.def"
 #undef CONSTANT
 #undef ROW
@@ -69,8 +69,8 @@
     .endif
 
 #define CONSTANT(...)
-#define ROW(name, bank, needs, lanes, start, step, consts, shape, chains, scan, text) \
-    LATENCY_KERNEL name, bank, start, step, LATENCY_ROLES(bank), LATENCY_CONSTANTS(bank, consts);
+#define ROW(name, bank, lane_bits, needs, step, consts, shape, scan, text, ...) \
+    ROW_LATENCY_KERNEL name, bank, lane_bits, step, BSR_FIRST3(BSR_UNPAREN consts), __VA_ARGS__;
 #include "rows.def"
 
     END_KERNELS

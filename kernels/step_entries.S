@@ -17,8 +17,8 @@
 
     .text
 #define CONSTANT(...)
-#define ROW(name, bank, needs, lanes, start, step, consts, shape, chains, scan, text) \
-    STEP_ONCE name, bank, step, LATENCY_ROLES(bank), LATENCY_CONSTANTS(bank, consts); \
+#define ROW(name, bank, lane_bits, needs, step, consts, shape, scan, text, ...) \
+    ROW_STEP_ONCE name, bank, lane_bits, step, BSR_FIRST3(BSR_UNPAREN consts), __VA_ARGS__; \
     SCANNER_IF(scan)(name, bank, step, consts);
 #include "rows.def"
 

@@ -2,7 +2,7 @@
  * The throughput kernels of every hand-written row (rows.def): the row's
  * own step macro on K independent chains, one step of each in turn. Their
  * shape, contract and register plan are THROUGHPUT_KERNEL's
- * (asm_support.inc); K is the registry's.
+ * (asm_support.inc), K as many chains as the bank holds.
  */
 #include "roles.h"
 
@@ -15,8 +15,8 @@
 
     START_KERNELS
 #define CONSTANT(...)
-#define ROW(name, bank, needs, lanes, start, step, consts, shape, chains, scan, text) \
-    THROUGHPUT_KERNEL name, bank, start, step, shape, chains, BSR_FIRST3(BSR_UNPAREN consts), \
-        POOL(bank);
+#define ROW(name, bank, lane_bits, needs, step, consts, shape, scan, text, ...) \
+    ROW_THROUGHPUT_KERNEL name, bank, lane_bits, step, shape, BSR_FIRST3(BSR_UNPAREN consts), \
+        __VA_ARGS__;
 #include "rows.def"
     END_KERNELS

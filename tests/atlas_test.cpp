@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -270,7 +272,7 @@ TEST(AtlasReport, MarkdownTablesAreWhole) {
 // The JSON: the head of the other tools' records, every method with its
 // figures and exactness, and the verdict by level.
 TEST(AtlasReport, JsonHasTheRecordHeadMethodsAndVerdict) {
-    const auto j = nlohmann::json::parse(atlas_json(*haswell()).dump());
+    const auto j = nlohmann::json::parse(atlas_json_text(*haswell()));
     EXPECT_EQ(j["schema"], record_schema);
     EXPECT_EQ(j["tool"]["name"], "bsr_atlas");
     EXPECT_EQ(j["machine"]["brand"], "Intel(R) Core(TM) i7-4770 CPU @ 3.40GHz");

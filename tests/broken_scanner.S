@@ -11,20 +11,13 @@
 #include "steps.inc"
 #include "scanner_macros.inc"
 
-/* The registers of the constants (KREG_...). */
-#define CONSTANT(...)
-#define ROW(...)
-#include "rows.def"
-
 .macro STEP_CLAMPCARE_WITHOUT_CLAMP x, t, u, s, k127, unused:vararg
     CLEAR_BITS_BELOW_SET_BITS 24, \x, \u
     F32_EXPONENT_OF \u, \t, \k127
-    paddd \x, \t
 .endm
 
     .text
-    STEP_ONCE clampcare_without_clamp, xmm, STEP_CLAMPCARE_WITHOUT_CLAMP, \
-        LATENCY_ROLES(xmm), LATENCY_CONSTANTS(xmm, (f32_exponent_bias))
-    SCANNER_xmm clampcare_without_clamp, STEP_CLAMPCARE_WITHOUT_CLAMP, f32_exponent_bias, ,
+    ROW_STEP_ONCE clampcare_without_clamp, xmm, 32, STEP_CLAMPCARE_WITHOUT_CLAMP, f32_exponent_bias, ,
+    ROW_SCANNER clampcare_without_clamp, xmm, STEP_CLAMPCARE_WITHOUT_CLAMP, f32_exponent_bias, ,
     SCANNER_CONSTANTS
     END_KERNELS

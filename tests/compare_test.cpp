@@ -2,6 +2,8 @@
 // which are refused before anything of them is trusted.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
 #include <fstream>
 

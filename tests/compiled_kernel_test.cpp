@@ -35,7 +35,7 @@ std::uint64_t address_of(kernel_fn kernel) {
 TEST(CompiledKernels, TheLoopsOfEveryBitscanRowHoldNoCallAndTouchNoMemory) {
     std::size_t checked = 0;
     for (const Row& row : every_row()) {
-        if (row.origin != Origin::bitscan_h) continue;
+        if (row.origin != MethodOrigin::bitscan_h) continue;
         EXPECT_EQ(loop_problems(address_of(row.kernel)), std::vector<std::string>{}) << row.name;
         EXPECT_EQ(loop_problems(address_of(row.throughput)), std::vector<std::string>{})
             << row.name << "_throughput: its chains spill";

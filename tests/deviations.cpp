@@ -76,7 +76,7 @@ const std::map<std::string, std::optional<std::uint32_t>>& zeros() {
 // row of bitscan.h.
 std::string declared_as(const Row& row) {
     const std::string name = row.name;
-    if (row.origin == Origin::bitscan_h && name.ends_with("_cpp")) return name.substr(0, name.size() - 4);
+    if (row.origin == MethodOrigin::bitscan_h && name.ends_with("_cpp")) return name.substr(0, name.size() - 4);
     return name;
 }
 
@@ -96,5 +96,5 @@ ZeroGives expected_zero(const Row& row) {
         return {ZeroGives::What::undefined};
     }
     if (found->second) return {ZeroGives::What::value, *found->second};
-    return {row.origin == Origin::hand_written ? ZeroGives::What::varies : ZeroGives::What::undefined};
+    return {row.origin == MethodOrigin::hand_written ? ZeroGives::What::varies : ZeroGives::What::undefined};
 }

@@ -1,6 +1,8 @@
-// The real bsr_latency binary, run as a user would run it. Each run waits
-// about a second per row; each case is its own test, and no two run at
-// the same time (they hold CTest's "timing" lock).
+// The real bsr_latency binary, run as a user would run it. Each case is
+// its own test, and no two run at the same time (they hold CTest's
+// "timing" lock). What they check is what a run prints and how it ends,
+// not its waits: those return at once (fast_sleep.c, preloaded), so that
+// a run takes a fraction of a second, not fifteen.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,10 +21,12 @@
 
 namespace {
 
+constexpr char fast_sleep[] = "LD_PRELOAD=" FAST_SLEEP_PATH;
+
 TEST(EndToEnd, IgnoresArgumentsEnvironmentAndInput) {
     const ChildResult run = run_child({
         {BSR_LATENCY_PATH, "--help", "-n", "5", "junk argument", ""},
-        {"LC_ALL=de_DE.UTF-8", "BSR_LATENCY_ROWS=gpr_bsr", "POSIXLY_CORRECT=1"},
+        {"LC_ALL=de_DE.UTF-8", "BSR_LATENCY_ROWS=gpr_bsr", "POSIXLY_CORRECT=1", fast_sleep},
         "sse_nothing\n--help\n\x01\x02\x03",
     });
     EXPECT_EQ(run.exit_status, 0);
@@ -34,7 +38,7 @@ TEST(EndToEnd, IgnoresArgumentsEnvironmentAndInput) {
 class FailingOutput : public testing::TestWithParam<Output> {};
 
 TEST_P(FailingOutput, RunsToTheEndSilentlyAndExitsZero) {
-    const ChildResult run = run_child({{BSR_LATENCY_PATH}, {}, "", GetParam()});
+    const ChildResult run = run_child({{BSR_LATENCY_PATH}, {fast_sleep}, "", GetParam()});
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.err, "");
@@ -54,13 +58,16 @@ TEST(EndToEnd, RunsWithoutPrivileges) {
     ASSERT_NE(mkdtemp(dir_template), nullptr);
     const std::filesystem::path dir = dir_template;
     const std::filesystem::path binary = dir / "bsr_latency";
+    const std::filesystem::path waits = dir / "fast_sleep.so";
     std::filesystem::copy_file(BSR_LATENCY_PATH, binary);
+    std::filesystem::copy_file(FAST_SLEEP_PATH, waits);
     chmod(dir.c_str(), 0755);
     chmod(binary.c_str(), 0755);
+    chmod(waits.c_str(), 0755);
 
     const ChildResult run = run_child({{"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
                                         "--clear-groups", binary.string()},
-                                       {}, ""});
+                                       {"LD_PRELOAD=" + waits.string()}, ""});
     std::filesystem::remove_all(dir);
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.err, "");
@@ -73,8 +80,8 @@ TEST(EndToEnd, RunsWithoutPrivileges) {
 // SIGILL.
 TEST(EndToEnd, ProcessorWithoutSse41) {
     ASSERT_STRNE(QEMU_X86_64_PATH, "") << "qemu-x86_64 (Debian's qemu-user) is not installed";
-    const ChildResult run = run_child({{QEMU_X86_64_PATH, "-cpu", "core2duo", BSR_LATENCY_PATH},
-                                       {}, ""});
+    const ChildResult run = run_child(
+        {{QEMU_X86_64_PATH, "-E", fast_sleep, "-cpu", "core2duo", BSR_LATENCY_PATH}, {}, ""});
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.err, "");

@@ -38,7 +38,7 @@
 
     /* nocare on two chains that both carry xmm0 */
     START_KERNELS
-    THROUGHPUT_KERNEL chains_share_x, xmm, LOAD_CHAIN, STEP_SSE_CVTDQ2PS_PBSRD_NOCARE, XT, 2, \
-        f32_exponent_bias, , , 16, xmm15, xmm14, xmm13, xmm0, xmm1, xmm0, xmm2
+    THROUGHPUT_KERNEL chains_share_x, LEGACY, XMMS, 128, 32, LOAD_CHAIN, STEP_SSE_CVTDQ2PS_PBSRD_NOCARE, \
+        XT, 2, f32_exponent_bias, , , 16, xmm15, xmm14, xmm13, xmm0, xmm1, xmm0, xmm2
 
     END_KERNELS

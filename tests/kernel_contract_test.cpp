@@ -1,7 +1,7 @@
-// Every hand-written kernel of the registry called through the checked
-// call: the count it returns, the registers, stack and memory it must leave
-// alone, the chain value it ends with, and a clean upper state after VEX
-// and EVEX code.
+// Every hand-written kernel of the registry, and the kernels of every bank
+// of banks.def, called through the checked call: the count it returns, the
+// registers, stack and memory it must leave alone, the chain value it ends
+// with, and a clean upper state after VEX and EVEX code.
 #include <gtest/gtest.h>
 
 #include <cpuid.h>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bank_probes.h"
 #include "checked_call.h"
 #include "kernels.h"
 #include "processor_support.h"
@@ -30,11 +31,6 @@ namespace {
 // The chain of every whole bit scan after 200000 steps from {2, 5, 9, 11}.
 const Lanes scanned_chain_end{3963145, 3963198, 3963240, 3963250};
 
-bool evex(const Row& row) {
-    return row.bank == Bank::exmm || row.bank == Bank::eymm || row.bank == Bank::zmm;
-}
-bool vex_or_evex(const Row& row) { return row.bank != Bank::gpr && row.bank != Bank::xmm; }
-
 // The widest state this processor lets the checked call move.
 Recorded widest_here() {
     if (this_processor_runs(feature::avx512f)) return Recorded::zmm;
@@ -42,10 +38,15 @@ Recorded widest_here() {
     return Recorded::xmm;
 }
 
+// The hand-written rows, and a row of the feedback addition alone in every
+// bank of banks.def, that this processor runs.
 std::vector<const Row*> hand_written_rows_here() {
     std::vector<const Row*> rows;
     for (const Row* row : hand_written_rows()) {
         if (this_processor_runs(row->needs)) rows.push_back(row);
+    }
+    for (const Row& probe : bank_probe_rows()) {
+        if (this_processor_runs(probe.needs)) rows.push_back(&probe);
     }
     return rows;
 }
@@ -55,14 +56,14 @@ std::vector<const Row*> hand_written_rows_here() {
 // registers 0 to 15 the low four, as VZEROUPPER zeroes the rest.
 std::vector<std::uint32_t> lanes_of(const MachineState& s, const Row& row, int n) {
     const auto r = static_cast<std::size_t>(n);
-    if (row.bank == Bank::gpr) return {static_cast<std::uint32_t>(s.gpr[r])};
-    if ((row.width == 4 || vex_or_evex(row)) && n < 16) return {s.xmm[r].begin(), s.xmm[r].end()};
+    if (!row.bank->vector()) return {static_cast<std::uint32_t>(s.gpr[r])};
+    if ((row.width == 4 || row.bank->vex_or_evex()) && n < 16) return {s.xmm[r].begin(), s.xmm[r].end()};
     return {s.zmm[r].begin(), s.zmm[r].begin() + row.width};
 }
 
 int role_register(const Row& row, int role) {
-    if (row.bank == Bank::gpr) return role == ROLE_X_XMM ? ROLE_A_GPR : ROLE_S_GPR;
-    return role + (evex(row) ? ROLE_EVEX_OFFSET : 0);
+    if (!row.bank->vector()) return role == ROLE_X_XMM ? ROLE_A_GPR : ROLE_S_GPR;
+    return role + row.bank->role_offset();
 }
 
 constexpr std::uint32_t steps = 200000;
@@ -127,7 +128,7 @@ std::vector<std::uint32_t> expected_chain_end(const Row& row, const MachineState
     if (name.ends_with("_nothing")) {
         const int t_register = role_register(row, ROLE_T_XMM);
         const std::vector<std::uint32_t> t =
-            t_register < 16 && row.bank != Bank::gpr
+            t_register < 16 && row.bank->vector()
                 ? std::vector<std::uint32_t>(before.zmm[static_cast<std::size_t>(t_register)].begin(),
                                              before.zmm[static_cast<std::size_t>(t_register)].end())
                 : lanes_of(before, row, t_register);
@@ -161,7 +162,7 @@ TEST(KernelContract, EveryLatencyKernelKeepsTheContractAndEndsItsChain) {
             const MachineState before = seed.make();
             const MachineState after = call_checked(address(row->kernel), before, recorded);
             EXPECT_EQ(contract_violations(before, after,
-                                          latency_kernel_contract(vex_or_evex(*row), evex(*row)),
+                                          latency_kernel_contract(row->bank->vex_or_evex(), row->bank->evex()),
                                           recorded),
                       std::vector<std::string>{});
             EXPECT_EQ(lanes_of(after, *row, role_register(*row, ROLE_X_XMM)),
@@ -202,7 +203,7 @@ TEST(ThroughputKernels, KeepTheConventionAndEveryChainEndsWhereTheLatencyChainEn
             const MachineState latency = call_checked(address(row->kernel), before, recorded);
             const std::vector<std::uint32_t> end =
                 lanes_of(latency, *row, role_register(*row, ROLE_X_XMM));
-            const int registers = row->bank == Bank::gpr ? 16 : evex(*row) ? 32 : 16;
+            const int registers = row->bank->evex() ? 32 : 16;
             // VZEROUPPER has zeroed all but the low 128 bits of registers 0 to 15.
             const auto low = [](std::vector<std::uint32_t> lanes, int r) {
                 if (r < 16) lanes.resize(std::min<std::size_t>(lanes.size(), 4));
@@ -210,10 +211,10 @@ TEST(ThroughputKernels, KeepTheConventionAndEveryChainEndsWhereTheLatencyChainEn
             };
             unsigned ending_there = 0;
             for (int r = 0; r < registers; ++r) {
-                if (row->bank == Bank::gpr && (r == rsp || r == rax)) continue;
+                if (!row->bank->vector() && (r == rsp || r == rax)) continue;
                 ending_there += low(lanes_of(after, *row, r), r) == low(end, r);
             }
-            EXPECT_GE(ending_there, row->bank == Bank::gpr ? 1U : row->chains);
+            EXPECT_GE(ending_there, row->bank->vector() ? row->chains : 1U);
         }
     }
 }
@@ -274,7 +275,7 @@ TEST(KernelContract, VexAndEvexKernelsLeaveTheUpperStateClean) {
     ASSERT_NE(upper_state_after(forgets_vzeroupper) & upper_halves_in_use, 0U)
         << "the check sees a missing VZEROUPPER";
     for (const Row* row : hand_written_rows_here()) {
-        if (row->bank == Bank::gpr || row->bank == Bank::xmm) continue;
+        if (!row->bank->vex_or_evex()) continue;
         for (kernel_fn kernel : {row->kernel, row->throughput}) {
             EXPECT_EQ(upper_state_after(kernel) & upper_halves_in_use, 0U) << row->name;
         }

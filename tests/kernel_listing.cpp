@@ -2,6 +2,7 @@
 
 #include <Zydis/Zydis.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -9,15 +10,67 @@
 
 #include "roles.h"
 
-#define CONSTANT(...)
-#define ROW(...)
-#include "rows.def"
-#undef ROW
-#undef CONSTANT
-
 namespace {
 
 std::string xmm(int number) { return "xmm" + std::to_string(number); }
+
+// The constants' registers as the assembler assigns them (asm_support.inc),
+// worked out again here from rows.def and shapes.def: in the order the
+// constants are declared, the first of 5, 4 and 0 that no constant
+// assigned before it takes in a row they share, and not 0 in a row whose
+// step writes M.
+int constant_register(const std::string& constant) {
+    struct RowConstants {
+        bool uses_m;
+        std::vector<std::string> names;
+    };
+    static const std::map<std::string, int> registers = [] {
+        std::map<std::string, bool> uses_m;
+#define SHAPE(name, arity, writes_m, shared_t) uses_m[#name] = writes_m != 0;
+#include "shapes.def"
+#undef SHAPE
+        const auto names_of = [](std::string list) {  // "(a, b)"
+            std::vector<std::string> names;
+            std::string name;
+            for (char c : list) {
+                if (c == ',' || c == ')') {
+                    if (!name.empty()) names.push_back(name);
+                    name.clear();
+                } else if (c != '(' && c != ' ') {
+                    name += c;
+                }
+            }
+            return names;
+        };
+        std::vector<RowConstants> rows;
+        std::vector<std::string> order;
+#define CONSTANT(name, ...) order.push_back(#name);
+#define ROW(row, bank, lane_bits, needs, step, consts, shape, ...) \
+    rows.push_back({uses_m.at(#shape), names_of(#consts)});
+#include "rows.def"
+#undef ROW
+#undef CONSTANT
+        std::map<std::string, int> assigned;
+        for (const std::string& name : order) {
+            std::set<int> taken;
+            for (const RowConstants& row : rows) {
+                if (std::find(row.names.begin(), row.names.end(), name) == row.names.end()) continue;
+                for (const std::string& other : row.names) {
+                    if (assigned.count(other) != 0) taken.insert(assigned[other]);
+                }
+                if (row.uses_m) taken.insert(ROLE_M_XMM);
+            }
+            for (int r : {5, 4, 0}) {
+                if (taken.count(r) == 0) {
+                    assigned[name] = r;
+                    break;
+                }
+            }
+        }
+        return assigned;
+    }();
+    return registers.at(constant);
+}
 std::string gpr32(int number) {
     static const std::array<const char*, 3> names{"eax", "ecx", "edx"};
     return names.at(static_cast<std::size_t>(number));
@@ -26,8 +79,9 @@ std::string gpr32(int number) {
 const std::map<std::string, std::string>& role_registers() {
     static const std::map<std::string, std::string> roles{
         {"X", xmm(ROLE_X_XMM)},  {"T", xmm(ROLE_T_XMM)},  {"U", xmm(ROLE_U_XMM)},
-        {"M", xmm(ROLE_M_XMM)},  {"K127", xmm(KREG_f32_exponent_bias)},
-        {"K31", xmm(KREG_top_bit_index)}, {"K1023", xmm(KREG_f64_exponent_bias)},
+        {"M", xmm(ROLE_M_XMM)},  {"K127", xmm(constant_register("f32_exponent_bias"))},
+        {"K31", xmm(constant_register("top_bit_index"))},
+        {"K1023", xmm(constant_register("f64_exponent_bias"))},
         {"A", gpr32(ROLE_A_GPR)}, {"S", gpr32(ROLE_S_GPR)}, {"C", gpr32(ROLE_C_GPR)},
     };
     return roles;
@@ -153,12 +207,6 @@ private:
     ZydisFormatter formatter_{};
     SymbolNames names_;
 };
-
-std::string hex(std::uint64_t value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(value));
-    return text;
-}
 
 // Decodes the expected instructions one after another from `*address`,
 // advancing it; reports each mismatch.
@@ -345,4 +393,10 @@ std::vector<std::string> check_layout(const CodeImage& image,
         expected_entry = end;
     }
     return problems;
+}
+
+std::string hex(std::uint64_t value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(value));
+    return text;
 }

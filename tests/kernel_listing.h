@@ -51,6 +51,9 @@ Features needs_of_isa_set(const std::string& isa_set);
 // The register's name ("xmm1", "rax") for messages.
 std::string register_name(int reg);
 
+// An address for messages: "0x401a40".
+std::string hex(std::uint64_t value);
+
 // Instructions are written in Intel syntax with role names (X, T, U, M,
 // K127, K31, K1023, A, S, C) for registers, decimal immediates and symbol
 // names for addresses, e.g. "movdqa X, [chain_start]"; JNE reads "jnz".

@@ -10,14 +10,6 @@
 
 namespace {
 
-bool vex_or_evex(Bank bank) { return bank != Bank::gpr && bank != Bank::xmm; }
-
-std::string hex(std::uint64_t value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(value));
-    return text;
-}
-
 std::uint64_t symbol(const CodeImage& image, const std::string& name,
                      std::vector<std::string>* problems) {
     const auto found = image.symbols.find(name);
@@ -53,10 +45,10 @@ std::vector<std::string> mnemonics(const std::vector<Instruction>& listing) {
 // What a kernel does after its loop: the loop control, VZEROUPPER where
 // the code is VEX or EVEX, the saves restored, the count, RET.
 void expect_after(const std::string& name, const std::vector<Instruction>& after,
-                  std::vector<std::string> restores, Bank bank, std::uint32_t count,
+                  std::vector<std::string> restores, const Bank& bank, std::uint32_t count,
                   std::vector<std::string>* problems) {
     std::vector<std::string> expected{"sub ecx, 1", "jnz"};
-    if (vex_or_evex(bank)) expected.push_back("vzeroupper");
+    if (bank.vex_or_evex()) expected.push_back("vzeroupper");
     expected.insert(expected.end(), restores.begin(), restores.end());
     expected.insert(expected.end(), {"mov eax, " + std::to_string(count), "ret"});
     std::vector<std::string> found = texts(after);
@@ -96,12 +88,12 @@ std::set<int> written_by(const std::vector<Instruction>& slice) {
 
 // What a throughput kernel saves before its loop, in order, and restores
 // after it, under each convention.
-struct Saves {
+struct SavedRegisters {
     std::vector<std::string> save, restore;
 };
-Saves saves_of(Bank bank, bool windows) {
-    Saves s;
-    if (bank == Bank::gpr) {
+SavedRegisters saves_of(const Bank& bank, bool windows) {
+    SavedRegisters s;
+    if (bank.saves == Saves::gprs) {
         s.save = {"push rbx", "push rbp", "push r12", "push r13", "push r14", "push r15"};
         if (windows) s.save.insert(s.save.end(), {"push rsi", "push rdi"});
         for (auto it = s.save.rbegin(); it != s.save.rend(); ++it) s.restore.push_back("pop" + it->substr(4));
@@ -121,12 +113,8 @@ Saves saves_of(Bank bank, bool windows) {
 }  // namespace
 
 int chain_register(const Row& row) {
-    switch (row.bank) {
-        case Bank::gpr: return ZYDIS_REGISTER_RDX;  // A = edx
-        case Bank::xmm:
-        case Bank::ymm: return ZYDIS_REGISTER_ZMM0 + ROLE_X_XMM;
-        default: return ZYDIS_REGISTER_ZMM0 + ROLE_X_XMM + ROLE_EVEX_OFFSET;
-    }
+    if (!row.bank->vector()) return ZYDIS_REGISTER_RDX;  // A = edx
+    return ZYDIS_REGISTER_ZMM0 + ROLE_X_XMM + row.bank->role_offset();
 }
 
 std::vector<std::string> decode_loop_kernel(const CodeImage& image, std::uint64_t entry,
@@ -200,7 +188,7 @@ std::vector<std::string> latency_kernel_problems(const CodeImage& image, const R
         problems.push_back(name + ": its step ends with " + last.text +
                            ", not the feedback addition into " + register_name(chain_register(row)));
     }
-    expect_after(name, k.after, {}, row.bank, BSR_STEPS_PER_CALL, &problems);
+    expect_after(name, k.after, {}, *row.bank, BSR_STEPS_PER_CALL, &problems);
     expect_nop_fill(image, name, k.after.back().address + k.after.back().length, &problems);
 
     // The one-step entry runs the same bytes.
@@ -237,7 +225,7 @@ std::vector<std::string> throughput_kernel_problems(const CodeImage& image, cons
     if (!problems.empty()) return problems;
 
     // Before the loop: the saves, the count, the loads.
-    const Saves s = saves_of(row.bank, windows);
+    const SavedRegisters s = saves_of(*row.bank, windows);
     const std::vector<std::string>& saves = s.save;
     std::vector<std::string> head = texts(k.before);
     if (head.size() < saves.size() + 1 ||
@@ -279,7 +267,7 @@ std::vector<std::string> throughput_kernel_problems(const CodeImage& image, cons
         }
     }
 
-    expect_after(name, k.after, s.restore, row.bank, BSR_STEPS_PER_CALL * row.chains, &problems);
+    expect_after(name, k.after, s.restore, *row.bank, BSR_STEPS_PER_CALL * row.chains, &problems);
     expect_nop_fill(image, name, k.after.back().address + k.after.back().length, &problems);
     return problems;
 }

@@ -12,10 +12,10 @@ namespace {
 
 // A kernel whose untimed and timed calls report different step counts, so a
 // row built from the wrong one shows.
-std::uint32_t untimed_steps, timed_steps, calls;
+std::uint32_t untimed_steps, timed_steps, kernel_calls;
 std::uint32_t two_faced_kernel() {
     fake_platform::state().log.push_back("call");
-    return calls++ == 0 ? untimed_steps : timed_steps;
+    return kernel_calls++ == 0 ? untimed_steps : timed_steps;
 }
 
 struct RowCase {
@@ -50,7 +50,7 @@ TEST(MeasureKernel, RowTextFromTheReadingsAndTheTimedCount) {
         fake_platform::reset({c.start, c.end});
         untimed_steps = c.untimed;
         timed_steps = c.timed;
-        calls = 0;
+        kernel_calls = 0;
         std::string printed;
         {
             StdoutCapture capture;
@@ -63,7 +63,7 @@ TEST(MeasureKernel, RowTextFromTheReadingsAndTheTimedCount) {
 
 TEST(MeasureKernel, WaitsThenCallsUntimedThenTimesOneCall) {
     fake_platform::reset({0, 200000});
-    calls = 0;
+    kernel_calls = 0;
     untimed_steps = timed_steps = 200000;
     StdoutCapture capture;
     measure_kernel("gpr_nothing", two_faced_kernel);

@@ -10,7 +10,7 @@
 inline std::vector<const Row*> hand_written_rows() {
     std::vector<const Row*> rows;
     for (const Row& row : every_row()) {
-        if (row.origin == Origin::hand_written) rows.push_back(&row);
+        if (row.origin == MethodOrigin::hand_written) rows.push_back(&row);
     }
     return rows;
 }

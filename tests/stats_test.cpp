@@ -196,10 +196,11 @@ TEST(StatsReport, UnsteadyRowsAreThoseWithWideIntervals) {
     EXPECT_EQ(unsteady_rows(record), std::vector<std::string>{"sse_pshufb_pbsrd"});
 }
 
-// A Zen 4 as it reports itself: SSE2 (1:EDX.26), SSSE3 (1:ECX.9), SSE4.1
-// (1:ECX.19), OSXSAVE (1:ECX.27), AVX-512F and CD (7:EBX.16, .28), LZCNT
-// (80000001h:ECX.5), and an XCR0 that enables the zmm state.
-FakeProcessor zen4() {
+// Of a Zen 4 as it reports itself, what these rows need: SSE2 (1:EDX.26),
+// SSSE3 (1:ECX.9), SSE4.1 (1:ECX.19), OSXSAVE (1:ECX.27), AVX-512F and CD
+// (7:EBX.16, .28), LZCNT (80000001h:ECX.5), and an XCR0 that enables the
+// zmm state.
+FakeProcessor zen4_for_these_rows() {
     FakeProcessor p;
     p.leaves[1] = {0x00A60F12, 0, (1U << 9) | (1U << 19) | (1U << 27), 1U << 26};
     p.leaves[7] = {0, (1U << 16) | (1U << 28), 0, 0};
@@ -208,13 +209,13 @@ FakeProcessor zen4() {
     return p;
 }
 
-std::vector<std::string> calls;
+std::vector<std::string> logged_calls;
 template <int n>
 std::uint32_t logged() {
     static const char* const names[] = {"gpr_nothing", "sse_nothing", "avx512_nothing",
                                         "gpr_lzcnt",   "sse_pshufb",  "sse_blend",
                                         "avx512_lzcnt"};
-    calls.push_back(names[n]);
+    logged_calls.push_back(names[n]);
     return 100;
 }
 
@@ -236,14 +237,14 @@ TEST(StatsGating, RowsTheProcessorOrSystemCannotRunAreMarkedAndNeverCalled) {
         int xcr0_reads;
     };
     std::vector<Case> cases;
-    cases.push_back({"everything", zen4(), {"", "", "", "", "", "", ""}, 1});
-    cases.push_back({"no LZCNT: its encoding would run as BSR", zen4(),
+    cases.push_back({"everything", zen4_for_these_rows(), {"", "", "", "", "", "", ""}, 1});
+    cases.push_back({"no LZCNT: its encoding would run as BSR", zen4_for_these_rows(),
                      {"", "", "", "LZCNT", "", "", ""}, 1});
     cases.back().processor.leaves[0x80000001].ecx = 0;
-    cases.push_back({"AVX-512 listed, zmm state not enabled in XCR0", zen4(),
+    cases.push_back({"AVX-512 listed, zmm state not enabled in XCR0", zen4_for_these_rows(),
                      {"", "", "AVX-512F", "", "", "", "AVX-512CD"}, 1});
     cases.back().processor.xcr0_value = 0x7;
-    cases.push_back({"AVX-512 listed, no OSXSAVE: XCR0 may not be read", zen4(),
+    cases.push_back({"AVX-512 listed, no OSXSAVE: XCR0 may not be read", zen4_for_these_rows(),
                      {"", "", "AVX-512F", "", "", "", "AVX-512CD"}, 0});
     cases.back().processor.leaves[1].ecx &= ~(1U << 27);
     cases.push_back({"a Core 2: SSSE3, no SSE4.1, LZCNT or AVX-512", {},
@@ -255,13 +256,13 @@ TEST(StatsGating, RowsTheProcessorOrSystemCannotRunAreMarkedAndNeverCalled) {
         const CpuFeatures features = detect_cpu_features(c.processor);
         EXPECT_EQ(c.processor.xcr0_reads, c.xcr0_reads);
         fake_platform::reset();
-        calls.clear();
+        logged_calls.clear();
         const std::vector<RowStats> stats = collect_stats(table, every, features, 1).rows;
         std::vector<std::string> missing;
         for (const RowStats& row : stats) missing.push_back(row.missing);
         EXPECT_EQ(missing, c.missing);
         for (std::size_t i = 0; i < stats.size(); ++i) {
-            const bool called = std::find(calls.begin(), calls.end(), table[i].name) != calls.end();
+            const bool called = std::find(logged_calls.begin(), logged_calls.end(), table[i].name) != logged_calls.end();
             EXPECT_EQ(called, c.missing[i].empty()) << table[i].name;
         }
     }
@@ -391,7 +392,7 @@ TEST(RowList, SaysWhatEachRowNeedsWhetherItRunsHereAndWhereItComesFrom) {
                    fake_row("sse_blend", fake_blend, feature::sse41, nullptr, 4, "a blend"),
                    fake_row("avx2_mine", fake_scan, with_implied(feature::avx2), nullptr, 8,
                             "compiled")};
-    table[2].origin = Origin::user;
+    table[2].origin = MethodOrigin::user;
     EXPECT_EQ(format_row_list({&table[0], &table[1], &table[2]}, CpuFeatures{feature::sse2}),
               "row                               needs         here  from          one step\n"
               "gpr_bsr                           -             runs  hand-written  BSR, ADD\n"

@@ -105,7 +105,7 @@ TEST_P(WholeScanStep, TheChainEndsInEveryLaneWhereTheFourLaneChainEnds) {
 TEST(BitscanRows, EveryFunctionGivesWhatItsHandWrittenTwinGives) {
     std::size_t compared = 0;
     for (const Row& row : every_row()) {
-        if (row.origin != Origin::bitscan_h) continue;
+        if (row.origin != MethodOrigin::bitscan_h) continue;
         const std::string name = row.name;
         const Row* twin = find_row(every_row(), name.substr(0, name.size() - 4));
         ASSERT_NE(twin, nullptr) << name;

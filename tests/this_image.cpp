@@ -57,7 +57,7 @@ CodeImage build() {
 #undef CONSTANT
     // Entries by row name, so the table's pairing is checked too.
     for (const Row& row : every_row()) {
-        if (row.origin != Origin::hand_written) continue;
+        if (row.origin != MethodOrigin::hand_written) continue;
         const std::string name = row.name;
         image.symbols[name] = address_of_function(row.kernel);
         image.symbols[name + "_throughput"] = address_of_function(row.throughput);

@@ -19,7 +19,7 @@ namespace {
 TEST(WindowsExecutable, KernelsAreExactlyTheirInstructionStreams) {
     PeCode code;
     std::string why;
-    ASSERT_TRUE(load_pe_code(BSR_LATENCY_STATS_EXE_PATH, "chain_start", &code, &why)) << why;
+    ASSERT_TRUE(load_pe_code(BSR_CONTRACT_CHECK_EXE_PATH, "chain_start", &code, &why)) << why;
     EXPECT_EQ(check_layout(code.image, kernel_shapes()), std::vector<std::string>{});
     for (const Row* row : hand_written_rows()) {
         EXPECT_EQ(latency_kernel_problems(code.image, *row), std::vector<std::string>{});
@@ -29,7 +29,7 @@ TEST(WindowsExecutable, KernelsAreExactlyTheirInstructionStreams) {
 TEST(WindowsExecutable, ThroughputKernelsSaveWhatWindowsHasTheCalleeKeep) {
     PeCode code;
     std::string why;
-    ASSERT_TRUE(load_pe_code(BSR_LATENCY_STATS_EXE_PATH, "chain_start", &code, &why)) << why;
+    ASSERT_TRUE(load_pe_code(BSR_CONTRACT_CHECK_EXE_PATH, "chain_start", &code, &why)) << why;
     for (const Row* row : hand_written_rows()) {
         EXPECT_EQ(throughput_kernel_problems(code.image, *row, true), std::vector<std::string>{});
     }

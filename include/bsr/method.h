@@ -34,11 +34,9 @@
 #include <string_view>
 
 #include "loop_counts.h"
+#include "origin.h"
 
 namespace bsr {
-
-// Where a row's function comes from; BSR_METHOD rows are the user's.
-enum class MethodOrigin { bitscan_h = 1, simd_library = 2, user = 3 };
 
 // What the tools need of a compiled row; BSR_METHOD fills it in.
 struct MethodEntry {

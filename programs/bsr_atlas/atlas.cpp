@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "run_table.h"
+
 namespace {
 
 constexpr Features baseline = feature::sse2;
@@ -12,8 +14,6 @@ constexpr Features v3 = sse41 | feature::avx | feature::avx2 | feature::fma | fe
                         feature::bmi1 | feature::bmi2 | feature::lzcnt;
 constexpr Features v4 = v3 | feature::avx512f | feature::avx512cd | feature::avx512vl |
                         feature::avx512bw | feature::avx512dq;
-
-bool is_scalar(const std::string& name) { return name.rfind("gpr_", 0) == 0; }
 
 bool within(Features needs, Features level) { return (needs & ~level) == 0; }
 
@@ -41,6 +41,12 @@ Pick pick(const std::vector<const Method*>& candidates, Figure figure, IntervalO
 }
 
 }  // namespace
+
+std::string Method::missing() const {
+    if (stats != nullptr && !stats->missing.empty()) return stats->missing;
+    if (exactness != nullptr && !exactness->missing.empty()) return exactness->missing;
+    return "";
+}
 
 std::optional<double> Method::lanes_per_cycle() const {
     if (stats == nullptr || !stats->throughput_measured) return std::nullopt;

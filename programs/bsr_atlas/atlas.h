@@ -23,6 +23,9 @@ struct Method {
     bool checked() const { return exactness != nullptr && exactness->missing.empty(); }
     // Right for every nonzero input of 2^32 (the exactness record covers them all).
     bool exact() const { return checked() && exactness->check.wrong.total() == 0; }
+    // What the machine lacks to run it, if it does ("AVX-512CD"): it was
+    // then neither timed nor checked there.
+    std::string missing() const;
     // The lanes per cycle and their interval, from tput's.
     std::optional<double> lanes_per_cycle() const;
     std::optional<Interval> lanes_interval() const;

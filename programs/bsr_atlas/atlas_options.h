@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
+#include "command_line_types.h"
 
 struct AtlasOptions {
     OutputFormat format = OutputFormat::table;

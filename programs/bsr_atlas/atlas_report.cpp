@@ -8,8 +8,6 @@
 
 namespace {
 
-using ordered = nlohmann::ordered_json;
-
 // The joined columns of a method, each as text.
 struct Columns {
     std::string cycles, net, tput, lanes, below, from, first, gives, zero;
@@ -38,16 +36,8 @@ Columns columns(const Method& m) {
     return c;
 }
 
-// What the machine lacks to run a method, if it does: it was neither
-// timed nor checked there.
-std::string missing(const Method& m) {
-    if (m.stats != nullptr && !m.stats->missing.empty()) return m.stats->missing;
-    if (m.exactness != nullptr && !m.exactness->missing.empty()) return m.exactness->missing;
-    return "";
-}
-
 std::string not_run(const Method& m) {
-    return missing(m).empty() ? "" : "n/a  (needs " + missing(m) + ")";
+    return m.missing().empty() ? "" : "n/a  (needs " + m.missing() + ")";
 }
 
 std::string pick_line(const char* what, const Pick& p, std::string (*figure)(const Method&)) {
@@ -151,60 +141,6 @@ std::string atlas_markdown(const Atlas& atlas) {
         };
         out += "| " + kind(*v.level) + ", " + v.level->name + " | " + cell(v.latency, net_text) +
                " | " + cell(v.throughput, lanes_text) + " |\n";
-    }
-    return out;
-}
-
-nlohmann::ordered_json atlas_json(const Atlas& atlas) {
-    ordered out = record_head("bsr_atlas", atlas.stats.machine);
-    out["run"] = {{"timed", {{"date", atlas.stats.run.date},
-                             {"repeat", atlas.stats.run.repeat},
-                             {"rounds", atlas.stats.run.rounds},
-                             {"interrupted", atlas.stats.run.interrupted}}},
-                  {"checked", {{"date", atlas.exactness.date},
-                               {"threads", atlas.exactness.threads},
-                               {"seconds", atlas.exactness.seconds}}}};
-    const auto interval = [](const std::optional<Interval>& i) {
-        return i ? ordered::array({i->lo, i->hi}) : ordered(nullptr);
-    };
-    const auto figure = [](bool there, double value) { return there ? ordered(value) : ordered(nullptr); };
-    out["methods"] = ordered::array();
-    for (const Method& m : atlas.methods) {
-        ordered j{{"row", m.name}, {"requires", requirement_json(m.requirement)}};
-        const bool timed = m.timed();
-        const bool tput = m.stats != nullptr && m.stats->throughput_measured;
-        j["cycles"] = figure(timed, timed ? m.stats->cycles : 0);
-        j["cycles_ci"] = timed ? interval(m.stats->cycles_ci) : nullptr;
-        j["net"] = figure(timed, timed ? m.stats->net : 0);
-        j["net_ci"] = timed ? interval(m.stats->net_ci) : nullptr;
-        j["tput"] = figure(tput, tput ? m.stats->tput : 0);
-        j["tput_ci"] = tput ? interval(m.stats->tput_ci) : nullptr;
-        j["lanes_per_cycle"] = figure(tput, m.lanes_per_cycle().value_or(0));
-        const bool checked = m.checked();
-        j["wrong_below_2^31"] = checked ? ordered(m.exactness->check.wrong.below_2_31) : nullptr;
-        j["wrong_from_2^31"] = checked ? ordered(m.exactness->check.wrong.from_2_31) : nullptr;
-        j["exact"] = m.exact();
-        const auto& first = checked ? m.exactness->check.first : std::nullopt;
-        j["first_wrong"] = first ? ordered(first->x) : nullptr;
-        j["first_wrong_gives"] = first ? ordered(static_cast<std::int32_t>(first->gives)) : nullptr;
-        const auto& zero = checked ? m.exactness->check.zero : std::nullopt;
-        j["zero_gives"] = zero ? ordered(static_cast<std::int32_t>(*zero)) : nullptr;
-        j["zero_varies"] = checked && m.exactness->check.zero_checked && !zero;
-        j["needs"] = missing(m).empty() ? nullptr : ordered(missing(m));
-        out["methods"].push_back(j);
-    }
-    out["verdict"] = ordered::array();
-    const auto pick = [](const Pick& p) {
-        if (p.method == nullptr) return ordered(nullptr);
-        ordered ties = ordered::array();
-        for (const Method* t : p.ties) ties.push_back(t->name);
-        return ordered{{"method", p.method->name}, {"ties", ties}};
-    };
-    for (const LevelVerdict& v : atlas.verdict) {
-        out["verdict"].push_back({{"level", v.level->name},
-                                  {"for", v.level->scalar ? "one value" : "vectors"},
-                                  {"lowest_latency", pick(v.latency)},
-                                  {"most_lanes_per_cycle", pick(v.throughput)}});
     }
     return out;
 }

@@ -3,15 +3,15 @@
 #ifndef BSR_ATLAS_ATLAS_REPORT_H
 #define BSR_ATLAS_ATLAS_REPORT_H
 
-#include <nlohmann/json.hpp>
 #include <string>
 
 #include "atlas.h"
-#include "command_line.h"
+#include "command_line_types.h"
 
 std::string atlas_table(const Atlas& atlas);
 std::string atlas_markdown(const Atlas& atlas);
-nlohmann::ordered_json atlas_json(const Atlas& atlas);
+// JSON text, indented, with a newline at its end.
+std::string atlas_json_text(const Atlas& atlas);
 
 // The figures of a method as the reports print them: "13.31 ±0.03", "-".
 std::string net_text(const Method& method);

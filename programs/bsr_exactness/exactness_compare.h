@@ -6,12 +6,15 @@
 #include <optional>
 #include <string>
 
-#include "command_line.h"
+#include "command_line_types.h"
 #include "exactness_record.h"
-
 
 // The comparison as a table, CSV or JSON.
 std::string format_exactness_comparison(const ExactnessRecord& old_record,
                                         const ExactnessRecord& new_record, OutputFormat format);
+
+// The comparison as JSON text.
+std::string exactness_comparison_json_text(const ExactnessRecord& old_record,
+                                           const ExactnessRecord& new_record);
 
 #endif

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
+#include "command_line_types.h"
 #include "exactness_check.h"
 #include "run_table.h"
 

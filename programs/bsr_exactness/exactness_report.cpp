@@ -66,7 +66,7 @@ std::string as_csv(const ExactnessRecord& record) {
 std::string format_exactness(const ExactnessRecord& record, OutputFormat format) {
     switch (format) {
         case OutputFormat::csv: return as_csv(record);
-        case OutputFormat::json: return exactness_json(record).dump(2) + "\n";
+        case OutputFormat::json: return exactness_json_text(record);
         default: return as_table(record);
     }
 }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "command_line.h"
+#include "command_line_types.h"
 #include "exactness_record.h"
 
 std::string format_exactness(const ExactnessRecord& record, OutputFormat format);

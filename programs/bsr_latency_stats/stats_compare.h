@@ -7,12 +7,14 @@
 #include <optional>
 #include <string>
 
-#include "command_line.h"
+#include "command_line_types.h"
 #include "stats_record.h"
-
 
 // The comparison as a table, CSV or JSON.
 std::string format_comparison(const StatsRecord& old_record, const StatsRecord& new_record,
                               OutputFormat format);
+
+// The comparison as JSON text.
+std::string comparison_json_text(const StatsRecord& old_record, const StatsRecord& new_record);
 
 #endif

@@ -1,80 +1,78 @@
 #include "stats_options.h"
 
+#include "command_line.h"
+
 namespace {
 
-struct Values {
+// The options, declared on `line`, and what they fill.
+struct Declared {
     StatsOptions options;
     std::string measure = "both";
-    unsigned cpu = 0;
     std::vector<std::string> rows;
-    CLI::Option* cpu_option = nullptr;
-    CLI::Option* compare = nullptr;
+    CommandLine::Option compare;
     // What a run takes and --compare does not.
-    std::vector<CLI::Option*> run_options;
+    std::vector<CommandLine::Option> run_options;
 };
 
-void declare(CLI::App& app, Values& v) {
-    // An option given twice takes its last value, as in most tools.
-    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-    app.description(
-        "Times each selected row (default: all) once untimed and then N times, round\n"
-        "robin, and reports the minimum, median and maximum time-stamp-counter ticks\n"
-        "per step; an estimate of core cycles per step, the median over the rounds of\n"
-        "the row's ticks over those of gpr_nothing (one dependent ADD) timed in the\n"
-        "same round; and the net cycles, those less the cycles of the domain's\n"
-        "baseline, the feedback addition alone. Beside the latency it times each row's\n"
-        "step on K independent chains, which gives the reciprocal throughput in core\n"
-        "cycles per step and the lanes scanned per cycle.\n"
-        "\n"
-        "It measures on processor N (--cpu), else on the first processor it may run\n"
-        "on, and raises its priority unless started with a nice value. The JSON record\n"
-        "names the machine, the tool and the run. Ctrl-C ends the run and reports the\n"
-        "rounds completed (exit status 130).");
-    v.run_options.push_back(app.add_option("ROW", v.rows, "the rows to time (see --list)"));
-    v.run_options.push_back(app.add_option("--repeat", v.options.repeat, "timed rounds (default 101)")
-                                ->check(CLI::Range(min_repeat, max_repeat))
-                                ->type_name("N"));
-    add_format_option(app, &v.options.format, {"table", "csv", "json"});
-    v.run_options.push_back(
-        app.add_option("--measure", v.measure, "latency, throughput or both (default both)")
-            ->check(CLI::IsMember({"latency", "throughput", "both"}))
-            ->type_name("WHAT"));
-    v.cpu_option = app.add_option("--cpu", v.cpu, "the processor to measure on")->type_name("N");
-    v.run_options.push_back(v.cpu_option);
-    v.compare = add_pair_option(app, "--compare", &v.options.compare,
-                                "two JSON records side by side: each figure's ratio, and whether "
-                                "it changed beyond its interval",
-                                "OLD NEW");
-    v.run_options.push_back(
-        app.add_flag("--list", v.options.list, "list the rows, what each needs and whether it runs here"));
-    app.add_flag("--version", v.options.version, "print the version");
+void declare(CommandLine& line, Declared& d) {
+    d.run_options.push_back(line.rows(&d.rows, "the rows to time (see --list)"));
+    d.run_options.push_back(
+        line.number("--repeat", &d.options.repeat, min_repeat, max_repeat, "timed rounds (default 101)"));
+    line.format(&d.options.format, {"table", "csv", "json"});
+    d.run_options.push_back(line.choice("--measure", &d.measure, {"latency", "throughput", "both"},
+                                        "latency, throughput or both (default both)", "WHAT"));
+    d.run_options.push_back(line.optional_number("--cpu", &d.options.cpu, "the processor to measure on"));
+    d.compare = line.pair("--compare", &d.options.compare,
+                          "two JSON records side by side: each figure's ratio, and whether it "
+                          "changed beyond its interval",
+                          "OLD NEW");
+    d.run_options.push_back(
+        line.flag("--list", &d.options.list, "list the rows, what each needs and whether it runs here"));
+    line.flag("--version", &d.options.version, "print the version");
 }
+
+constexpr char description[] =
+    "Times each selected row (default: all) once untimed and then N times, round\n"
+    "robin, and reports the minimum, median and maximum time-stamp-counter ticks\n"
+    "per step; an estimate of core cycles per step, the median over the rounds of\n"
+    "the row's ticks over those of gpr_nothing (one dependent ADD) timed in the\n"
+    "same round; and the net cycles, those less the cycles of the domain's\n"
+    "baseline, the feedback addition alone. Beside the latency it times each row's\n"
+    "step on K independent chains, which gives the reciprocal throughput in core\n"
+    "cycles per step and the lanes scanned per cycle.\n"
+    "\n"
+    "It measures on processor N (--cpu), else on the first processor it may run\n"
+    "on, and raises its priority unless started with a nice value. The JSON record\n"
+    "names the machine, the tool and the run. Ctrl-C ends the run and reports the\n"
+    "rounds completed (exit status 130).";
 
 }  // namespace
 
 ParsedStatsOptions parse_stats_options(std::span<const char* const> args,
                                        std::span<const Row> table) {
-    CLI::App app("", "bsr_latency_stats");
-    Values v;
-    declare(app, v);
-    ParsedStatsOptions result{parse_command_line(app, args), {}};
+    CommandLine line("bsr_latency_stats", description);
+    Declared d;
+    declare(line, d);
+    ParsedStatsOptions result{line.parse(args), {}};
     if (!result.parsed.ok || result.parsed.help) return result;
-    StatsOptions& options = v.options;
-    if (const auto refused = refused_beside(*v.compare, v.run_options)) {
-        result.parsed = {false, false, *refused};
+    const auto fail = [&](std::string message) {
+        result.parsed = {false, false, std::move(message)};
         return result;
-    }
-    options.measure = {v.measure != "throughput", v.measure != "latency"};
-    if (v.cpu_option->count() > 0) options.cpu = v.cpu;
+    };
+    if (const auto refused = line.refused_beside(d.compare, d.run_options)) return fail(*refused);
+    StatsOptions& options = d.options;
+    options.measure = {d.measure != "throughput", d.measure != "latency"};
     std::string error;
-    const auto rows = select_rows(table, v.rows, false, &error);
-    if (!rows) {
-        result.parsed = {false, false, error};
-        return result;
-    }
+    const auto rows = select_rows(table, d.rows, false, &error);
+    if (!rows) return fail(error);
     options.rows = *rows;
     result.options = options;
     return result;
 }
 
-std::string stats_help() { return help_of<Values>("bsr_latency_stats", declare); }
+std::string stats_help() {
+    CommandLine line("bsr_latency_stats", description);
+    Declared d;
+    declare(line, d);
+    return line.help();
+}

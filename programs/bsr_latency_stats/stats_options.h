@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
+#include "command_line_types.h"
 #include "run_table.h"
 #include "timing.h"
 

@@ -107,7 +107,7 @@ std::vector<std::string> unsteady_rows(const StatsRecord& record) {
 std::string format_stats(const StatsRecord& record, OutputFormat format) {
     switch (format) {
         case OutputFormat::csv: return as_csv(record);
-        case OutputFormat::json: return stats_json(record).dump(2) + "\n";
+        case OutputFormat::json: return stats_json_text(record);
         default: return as_table(record);
     }
 }

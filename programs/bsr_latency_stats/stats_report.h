@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
+#include "command_line_types.h"
 #include "stats_record.h"
 
 std::string format_stats(const StatsRecord& record, OutputFormat format);

@@ -1,12 +1,14 @@
 // Under Windows x64 a callee must keep rbx, rbp, rdi, rsi, r12-r15 and the
 // low 128 bits of xmm6-xmm15. Every hand-written row's latency kernel (its
 // own stricter contract besides), throughput kernel, one-step entry and
-// scanner, called through the checked call: one line per routine, "ok" or
-// what it broke; exit status 0 when all are ok.
+// scanner, and those of every bank (bank_probes.h), called through the
+// checked call: one line per routine, "ok" or what it broke; exit status 0
+// when all are ok.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "bank_probes.h"
 #include "checked_call.h"
 #include "run_table.h"
 
@@ -22,11 +24,6 @@ void report(const std::string& routine, const std::vector<std::string>& problems
     problems_found += problems.empty() ? 0 : 1;
 }
 
-bool evex(const Row& row) {
-    return row.bank == Bank::exmm || row.bank == Bank::eymm || row.bank == Bank::zmm;
-}
-bool vex_or_evex(const Row& row) { return row.bank != Bank::gpr && row.bank != Bank::xmm; }
-
 }  // namespace
 
 int main() {
@@ -35,12 +32,14 @@ int main() {
                               : can_run(features, feature::avx)   ? Recorded::ymm
                                                                   : Recorded::xmm;
     std::uint32_t x[16] = {}, t[16] = {}, equal[16] = {};
-    for (const Row& row : every_row()) {
-        if (row.origin != Origin::hand_written || !can_run_row(row, features)) continue;
+    std::vector<Row> rows(every_row().begin(), every_row().end());
+    rows.insert(rows.end(), bank_probe_rows().begin(), bank_probe_rows().end());
+    for (const Row& row : rows) {
+        if (row.origin != MethodOrigin::hand_written || !can_run_row(row, features)) continue;
         const std::string name = row.name;
         const MachineState before = pattern_seed();
         auto after = call_checked(reinterpret_cast<const void*>(row.kernel), before, recorded);
-        report(name, contract_violations(before, after, latency_kernel_contract(vex_or_evex(row), evex(row)), recorded));
+        report(name, contract_violations(before, after, latency_kernel_contract(row.bank->vex_or_evex(), row.bank->evex()), recorded));
         after = call_checked(reinterpret_cast<const void*>(row.throughput), before, recorded);
         report(name + "_throughput",
                contract_violations(before, after,

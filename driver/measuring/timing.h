@@ -47,12 +47,45 @@ struct Collected {
     unsigned rounds = 0;  // completed
 };
 
-// Times the selected `rows` of `table`, which holds gpr_nothing, the
-// calibration (one dependent ADD per step, one core cycle), and the domain
-// baselines: one untimed call of the calibration, of the baselines of the
-// selected rows and of every kernel of a selected row that can run, then up
-// to `repeat` rounds that time each of them once. `measure` chooses the
-// latency kernels, the throughput kernels or both.
+// ---- the three jobs of a run: plan, time, derive ----
+
+// One kernel that a round times: a row's latency or throughput kernel.
+struct TimedKernel {
+    const Row* row;
+    bool throughput;
+    kernel_fn kernel() const { return throughput ? row->throughput : row->kernel; }
+};
+
+// What a round times, in order: the calibration (gpr_nothing of `table`,
+// one dependent ADD per step, one core cycle) first, then the domain
+// baselines that the net figures of the selected `rows` need, then each of
+// their kernels that `measure` chooses and the processor can run.
+std::vector<TimedKernel> plan_timings(std::span<const Row> table, std::span<const Row* const> rows,
+                                      const CpuFeatures& features, Measure measure);
+
+// Ticks per step of each planned kernel in each completed round:
+// ticks[kernel][round].
+struct Timings {
+    std::vector<std::vector<double>> ticks;
+    unsigned rounds = 0;
+};
+
+// One untimed call of every planned kernel, then up to `repeat` rounds
+// that time each once, round robin, so that each one's samples spread over
+// the whole run and its minimum comes from the quietest moments of the
+// machine, not from one stretch of it.
+Timings time_rounds(const std::vector<TimedKernel>& plan, unsigned repeat, const Rounds& hooks);
+
+// The figures of each selected row from the rounds' ticks: core cycles
+// against the calibration of the same round, the net cost against the
+// domain baseline, round by round, and their intervals.
+std::vector<RowStats> derive_stats(std::span<const Row> table, std::span<const Row* const> rows,
+                                   const CpuFeatures& features, const std::vector<TimedKernel>& plan,
+                                   const Timings& timings);
+
+// All three: times the selected `rows` of `table` in up to `repeat`
+// rounds. `measure` chooses the latency kernels, the throughput kernels or
+// both.
 Collected collect_stats(std::span<const Row> table, std::span<const Row* const> rows,
                         const CpuFeatures& features, unsigned repeat, const Rounds& rounds = {},
                         Measure measure = {});

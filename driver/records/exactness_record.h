@@ -9,7 +9,6 @@
 #ifndef BSR_LATENCY_DRIVER_EXACTNESS_RECORD_H
 #define BSR_LATENCY_DRIVER_EXACTNESS_RECORD_H
 
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,7 +45,8 @@ std::string lane_text(std::uint32_t value);
 // the inputs checked.
 std::string zero_text(const RowCheck& check, const std::string& unchecked);
 
-nlohmann::ordered_json exactness_json(const ExactnessRecord& record);
+// The record as JSON text, indented, with a newline at its end.
+std::string exactness_json_text(const ExactnessRecord& record);
 
 // The record in `text`; where it is not one, what is wrong in `problem`.
 std::optional<ExactnessRecord> parse_exactness_record(const std::string& text, std::string* problem);

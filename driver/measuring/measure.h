@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "kernels.h"
+#include "kernel_types.h"
 
 // Ticks per step between two counter readings. The difference is taken
 // modulo 2^64, so a counter that wrapped between the readings still gives

@@ -21,30 +21,11 @@ struct Listing {
     std::uint32_t CpuidRegs::*reg;
     unsigned bit;
 };
-constexpr std::array listings{
-    Listing{feature::sse2, 1, &CpuidRegs::edx, 26},
-    Listing{feature::sse3, 1, &CpuidRegs::ecx, 0},
-    Listing{feature::ssse3, 1, &CpuidRegs::ecx, 9},
-    Listing{feature::fma, 1, &CpuidRegs::ecx, 12},
-    Listing{feature::sse41, 1, &CpuidRegs::ecx, 19},
-    Listing{feature::sse42, 1, &CpuidRegs::ecx, 20},
-    Listing{feature::popcnt, 1, &CpuidRegs::ecx, 23},
-    Listing{feature::avx, 1, &CpuidRegs::ecx, 28},
-    Listing{feature::f16c, 1, &CpuidRegs::ecx, 29},
-    Listing{feature::bmi1, 7, &CpuidRegs::ebx, 3},
-    Listing{feature::avx2, 7, &CpuidRegs::ebx, 5},
-    Listing{feature::bmi2, 7, &CpuidRegs::ebx, 8},
-    Listing{feature::avx512f, 7, &CpuidRegs::ebx, 16},
-    Listing{feature::avx512dq, 7, &CpuidRegs::ebx, 17},
-    Listing{feature::avx512cd, 7, &CpuidRegs::ebx, 28},
-    Listing{feature::avx512bw, 7, &CpuidRegs::ebx, 30},
-    Listing{feature::avx512vl, 7, &CpuidRegs::ebx, 31},
-    Listing{feature::avx512vbmi, 7, &CpuidRegs::ecx, 1},
-    Listing{feature::avx512vbmi2, 7, &CpuidRegs::ecx, 6},
-    Listing{feature::gfni, 7, &CpuidRegs::ecx, 8},
-    Listing{feature::avx512bitalg, 7, &CpuidRegs::ecx, 12},
-    Listing{feature::avx512vpopcntdq, 7, &CpuidRegs::ecx, 14},
-    Listing{feature::lzcnt, 0x80000001, &CpuidRegs::ecx, 5},
+constexpr Listing listings[] = {
+#define FEATURE(token, flag, text, target, leaf, reg, bit, ...) \
+    Listing{feature::flag, leaf, &CpuidRegs::reg, bit},
+#include "features.def"
+#undef FEATURE
 };
 
 // Each extension, its names (as people write it, as GCC's target
@@ -55,30 +36,11 @@ struct Named {
     const char* target;
     Features implies;
 };
-constexpr std::array names{
-    Named{feature::sse2, "SSE2", "sse2", 0},
-    Named{feature::sse3, "SSE3", "sse3", feature::sse2},
-    Named{feature::ssse3, "SSSE3", "ssse3", feature::sse3},
-    Named{feature::sse41, "SSE4.1", "sse4.1", feature::ssse3},
-    Named{feature::sse42, "SSE4.2", "sse4.2", feature::sse41},
-    Named{feature::popcnt, "POPCNT", "popcnt", 0},
-    Named{feature::avx, "AVX", "avx", feature::sse42},
-    Named{feature::avx2, "AVX2", "avx2", feature::avx},
-    Named{feature::fma, "FMA", "fma", feature::avx},
-    Named{feature::f16c, "F16C", "f16c", feature::avx},
-    Named{feature::bmi1, "BMI1", "bmi", 0},
-    Named{feature::bmi2, "BMI2", "bmi2", 0},
-    Named{feature::lzcnt, "LZCNT", "lzcnt", 0},
-    Named{feature::gfni, "GFNI", "gfni", feature::sse2},
-    Named{feature::avx512f, "AVX-512F", "avx512f", feature::avx2 | feature::fma | feature::f16c},
-    Named{feature::avx512cd, "CD", "avx512cd", feature::avx512f},
-    Named{feature::avx512vl, "VL", "avx512vl", feature::avx512f},
-    Named{feature::avx512bw, "BW", "avx512bw", feature::avx512f},
-    Named{feature::avx512dq, "DQ", "avx512dq", feature::avx512f},
-    Named{feature::avx512vbmi, "VBMI", "avx512vbmi", feature::avx512bw},
-    Named{feature::avx512vbmi2, "VBMI2", "avx512vbmi2", feature::avx512bw},
-    Named{feature::avx512bitalg, "BITALG", "avx512bitalg", feature::avx512bw},
-    Named{feature::avx512vpopcntdq, "VPOPCNTDQ", "avx512vpopcntdq", feature::avx512f},
+constexpr Named names[] = {
+#define FEATURE(token, flag, text, target, leaf, reg, bit, state, implies) \
+    Named{feature::flag, text, target, [] { using namespace feature_token; return Features{implies}; }()},
+#include "features.def"
+#undef FEATURE
     Named{feature::unknown, "an extension this tool does not know", "", 0},
 };
 

@@ -1,4 +1,4 @@
-#include "record.h"
+#include "record_json.h"
 
 #include <cmath>
 #include <cstdio>

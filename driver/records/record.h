@@ -1,6 +1,7 @@
 // The record that a companion tool writes as JSON: what ran, where, when
 // and how, before its rows; and its reading back, which trusts nothing in
-// the file. Read and written with nlohmann::json.
+// the file. What needs nlohmann::json is in record_json.h, for the files
+// that write or read the JSON itself.
 //
 //   {"schema": 2, "tool": {"name", "version"},
 //    "machine": {"vendor", "brand", "family", "model", "stepping",
@@ -11,13 +12,12 @@
 // Schema 2 added the machine's extensions (those it runs, by their GCC
 // target names), the intervals of the stats tool's figures, and
 // bsr_exactness's zero_varies.
-#ifndef BSR_LATENCY_DRIVER_RECORD_H
-#define BSR_LATENCY_DRIVER_RECORD_H
+#ifndef BSR_LATENCY_DRIVER_RECORDS_RECORD_H
+#define BSR_LATENCY_DRIVER_RECORDS_RECORD_H
 
 #include <cstdint>
 #include <ctime>
 #include <cstdio>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,9 +25,6 @@
 #include "machine.h"
 
 inline constexpr int record_schema = 2;
-
-// schema, tool and machine; the tool adds "run" and "rows".
-nlohmann::ordered_json record_head(const std::string& tool_name, const Machine& machine);
 
 // "2026-12-13T20:30:44Z"
 std::string utc_timestamp(std::time_t time);
@@ -45,21 +42,6 @@ inline constexpr std::uintmax_t record_size_cap = 16U << 20;
 // Anything else (a device such as /dev/zero, a FIFO, a file too large)
 // is refused before it is read, with the reason in `problem`.
 std::optional<std::string> read_record_file(const std::string& path, std::string* problem);
-
-// What every record starts with, as read.
-struct RecordHead {
-    std::string tool;     // "bsr_latency_stats", "bsr_exactness"
-    std::string version;
-    Machine machine;
-    std::string date;     // the run's, UTC, ISO 8601
-    nlohmann::json run;   // the object, the tool reads its other fields
-    nlohmann::json rows;  // the array
-};
-
-// The record of tool `tool` in `text`, its head checked field by field;
-// where it is not one, what is wrong in `problem`.
-std::optional<RecordHead> parse_record(const std::string& text, const std::string& tool,
-                                       std::string* problem);
 
 // A field of two records' heads that differs: its name and both values,
 // printable.
@@ -80,12 +62,9 @@ struct ComparedSide {
 };
 
 // What a comparison starts with: "old: brand, date", "new: brand, date"
-// and a line per field that differs; and the same as the start of its JSON
-// object, {"old", "new", "differences", "rows": []}.
+// and a line per field that differs (record_json.h has it as JSON).
 std::string comparison_head(const ComparedSide& old_side, const ComparedSide& new_side,
                             const std::vector<Difference>& differences);
-nlohmann::ordered_json comparison_json(const ComparedSide& old_side, const ComparedSide& new_side,
-                                       const std::vector<Difference>& differences);
 
 // A text from a file, fit for a terminal: control characters as \xNN.
 std::string printable(const std::string& text);
@@ -93,21 +72,6 @@ std::string printable(const std::string& text);
 // Whether `name` can be a row's name: a lower-case letter, then lower-case
 // letters, digits and underscores, at most 64 in all.
 bool looks_like_row_name(const std::string& name);
-
-// A row's requirement in a record: the extensions by GCC's target names
-// ("requires": ["sse2", "ssse3"]); and read back (absent in schema 1:
-// none known).
-nlohmann::ordered_json requirement_json(Features requirement);
-bool read_requirement(const nlohmann::json& row, Features* requirement, std::string* problem);
-
-// A flag of a record's object: true only where it is there and true; a
-// field of any other type reads as false, never as an error.
-bool read_flag(const nlohmann::json& object, const char* key);
-
-// A figure read from a record: null (nothing), or a finite number, positive
-// where `positive`. False for anything else, with `problem` naming `field`.
-bool read_figure(const nlohmann::json& value, const std::string& field, bool positive,
-                 std::optional<double>* figure, std::string* problem);
 
 // The record at `path`, read with read_record_file and then `parse`;
 // where it cannot be read or is not one, nothing and why in `problem`.

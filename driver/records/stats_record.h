@@ -9,7 +9,6 @@
 #ifndef BSR_LATENCY_DRIVER_STATS_RECORD_H
 #define BSR_LATENCY_DRIVER_STATS_RECORD_H
 
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,7 +43,8 @@ const char* measure_name(const Measure& measure);
 
 // The record as JSON, figures to three decimals, as the table and the CSV
 // print them.
-nlohmann::ordered_json stats_json(const StatsRecord& record);
+// The record as JSON text, indented, with a newline at its end.
+std::string stats_json_text(const StatsRecord& record);
 
 // The record in `text`; where it is not one (not JSON, another tool's, a
 // field missing, a figure not finite or not positive, a name that is no

@@ -8,13 +8,15 @@
 
 namespace {
 
-Origin origin_of(bsr::MethodOrigin origin) {
-    switch (origin) {
-        case bsr::MethodOrigin::bitscan_h: return Origin::bitscan_h;
-        case bsr::MethodOrigin::simd_library: return Origin::simd_library;
-        case bsr::MethodOrigin::user: return Origin::user;
-    }
-    return Origin::user;
+// The bank of a lane type of `width` 32-bit lanes compiled for `needs`:
+// the general registers, or vectors in the encoding that the target
+// gives the compiler (EVEX with AVX-512, VEX with AVX, else legacy SSE).
+const Bank* bank_of_lane_type(unsigned width, Features needs) {
+    if (width == 1) return bank_of(32, Encoding::gpr);
+    const Encoding encoding = (needs & feature::avx512f) != 0 ? Encoding::evex
+                              : (needs & feature::avx) != 0   ? Encoding::vex
+                                                              : Encoding::legacy;
+    return bank_of(32 * width, encoding);
 }
 
 // "compiled for avx2", kept for the life of the program.
@@ -28,10 +30,10 @@ const char* compiled_for(const char* target) {
 
 bsr::Registration::Registration(const MethodEntry& entry) {
     const Features needs = features_of_target(entry.target);
-    const Bank banks[] = {Bank::gpr, Bank::xmm, Bank::xmm, Bank::ymm, Bank::zmm};
     register_compiled_row(Row{entry.name,
                               compiled_for(entry.target),
-                              banks[entry.width / 4],
+                              bank_of_lane_type(entry.width, needs),
+                              32,
                               needs,
                               entry.width,
                               entry.width,
@@ -41,5 +43,5 @@ bsr::Registration::Registration(const MethodEntry& entry) {
                               entry.step_once,
                               entry.scan,
                               entry.scan_inputs,
-                              origin_of(entry.origin)});
+                              entry.origin});
 }

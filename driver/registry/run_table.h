@@ -1,30 +1,29 @@
 // The rows that the programs measure: the hand-written ones of rows.def
 // (bsr_latency's fixed run table of fifteen first, then the bit scans in
 // use today), and after them the rows compiled from a C++ function.
-#ifndef BSR_LATENCY_DRIVER_RUN_TABLE_H
-#define BSR_LATENCY_DRIVER_RUN_TABLE_H
+#ifndef BSR_LATENCY_DRIVER_REGISTRY_RUN_TABLE_H
+#define BSR_LATENCY_DRIVER_REGISTRY_RUN_TABLE_H
+
+#include <bsr/origin.h>
 
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "bank.h"
 #include "cpu_features.h"
-#include "kernels.h"
+#include "kernel_types.h"
 
-// Where a row's step comes from.
-enum class Origin { hand_written, bitscan_h, simd_library, user };
-
-// The registers a row works in (roles.h): 32-bit general registers, or
-// vectors in the legacy SSE, VEX or EVEX encodings. A compiled row's bank
-// is that of its lane type's width.
-enum class Bank { gpr, xmm, ymm, exmm, eymm, zmm };
+using bsr::MethodOrigin;
 
 struct Row {
     const char* name;         // the kernel's symbol name, for a hand-written row
     const char* computes;     // what one step does, in a few words
-    Bank bank;
-    Features needs;           // every extension its instructions need
+    const Bank* bank;         // the registers it works in
+    unsigned lane_bits;       // the width of the lanes it scans
+    Features needs;           // every extension its instructions need, its bank's included
     unsigned lanes;           // the values one step works on: 1, 2, 4, 8 or 16
     unsigned width;           // the 32-bit lanes of its register: 1, 4, 8 or 16
     kernel_fn kernel;         // the latency kernel: one chain
@@ -33,15 +32,17 @@ struct Row {
     step_once_fn step_once;   // one step, on `width` lanes
     scan_fn scan;             // null where the step is not a whole bit scan
     unsigned scan_inputs;     // the inputs one iteration of the scanner takes
-    Origin origin = Origin::hand_written;
+    MethodOrigin origin = MethodOrigin::hand_written;
 };
 
-// "gpr", "sse", "avx2" or "avx512": the register width, the first word of
-// the name.
+// "gpr", "sse", "avx2" or "avx512": the first word of a row's name, its
+// bank's domain.
 std::string domain_of(const Row& row);
+std::string_view domain_of_name(std::string_view row_name);
 
-// Scalar rows ("gpr_...") come first, then the vector rows.
-bool is_scalar_row(const Row& row);
+// One value at a time: the rows of the general registers ("gpr_...").
+bool is_scalar(std::string_view row_name);
+inline bool is_scalar(const Row& row) { return !row.bank->vector(); }
 
 // The fifteen rows of bsr_latency, in their fixed order.
 std::span<const Row> run_table();
@@ -71,7 +72,7 @@ std::string unavailable_note(const std::string& missing);
 
 // Where a row comes from, in a few words: "hand-written", "bitscan.h",
 // "SIMDe", "your file".
-const char* origin_text(Origin origin);
+const char* origin_text(MethodOrigin origin);
 
 // The baseline of a row's domain in `table`, the feedback addition alone:
 // gpr_nothing, sse_nothing, avx2_nothing or avx512_nothing; null where the

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "record.h"
+#include "record_json.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ const char* measure_name(const Measure& measure) {
                                                  : "throughput";
 }
 
-nlohmann::ordered_json stats_json(const StatsRecord& record) {
+std::string stats_json_text(const StatsRecord& record) {
     ordered out = record_head(stats_tool, record.machine);
     const RunInfo& run = record.run;
     out["run"] = {{"date", run.date},
@@ -120,7 +120,7 @@ nlohmann::ordered_json stats_json(const StatsRecord& record) {
         r["needs"] = row.missing.empty() ? nullptr : ordered(row.missing);
         out["rows"].push_back(r);
     }
-    return out;
+    return out.dump(2) + "\n";
 }
 
 std::optional<StatsRecord> parse_stats_record(const std::string& text, std::string* problem) {

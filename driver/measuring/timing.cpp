@@ -19,24 +19,16 @@ Estimate estimate(const std::vector<double>& per_round) {
 
 }  // namespace
 
-Collected collect_stats(std::span<const Row> table, std::span<const Row* const> rows,
-                        const CpuFeatures& features, unsigned repeat, const Rounds& hooks,
-                        Measure measure) {
-    // What a round times: the calibration first, then the baselines that
-    // the net figures need, then each selected row that can run.
-    struct Timed {
-        const Row* row;
-        bool throughput;
-        kernel_fn kernel() const { return throughput ? row->throughput : row->kernel; }
-    };
-    std::vector<Timed> timed{{find_row(table, "gpr_nothing"), false}};
+std::vector<TimedKernel> plan_timings(std::span<const Row> table, std::span<const Row* const> rows,
+                                      const CpuFeatures& features, Measure measure) {
+    std::vector<TimedKernel> plan{{find_row(table, "gpr_nothing"), false}};
     const auto add = [&](const Row* row, bool throughput) {
         if (row == nullptr || !can_run_row(*row, features)) return;
         if (throughput && row->throughput == nullptr) return;
-        for (const Timed& t : timed) {
+        for (const TimedKernel& t : plan) {
             if (t.row == row && t.throughput == throughput) return;
         }
-        timed.push_back({row, throughput});
+        plan.push_back({row, throughput});
     };
     if (measure.latency) {
         for (const Row* row : rows) add(domain_baseline(table, *row), false);
@@ -45,19 +37,25 @@ Collected collect_stats(std::span<const Row> table, std::span<const Row* const> 
         if (measure.latency) add(row, false);
         if (measure.throughput) add(row, true);
     }
-    for (const Timed& t : timed) (void)t.kernel()();
+    return plan;
+}
 
-    // Round robin: every round times every kernel once, so that each one's
-    // samples spread over the whole run and its minimum comes from the
-    // quietest moments of the machine, not from one stretch of it.
-    std::vector<std::vector<double>> samples(timed.size());
-    unsigned completed = 0;
-    for (; completed < repeat && !hooks.stop(); ++completed) {
-        hooks.before_round(completed);
-        for (std::size_t i = 0; i < timed.size(); ++i) {
-            samples[i].push_back(time_one_call(timed[i].kernel()));
+Timings time_rounds(const std::vector<TimedKernel>& plan, unsigned repeat, const Rounds& hooks) {
+    for (const TimedKernel& t : plan) (void)t.kernel()();
+    Timings timings;
+    timings.ticks.resize(plan.size());
+    for (; timings.rounds < repeat && !hooks.stop(); ++timings.rounds) {
+        hooks.before_round(timings.rounds);
+        for (std::size_t i = 0; i < plan.size(); ++i) {
+            timings.ticks[i].push_back(time_one_call(plan[i].kernel()));
         }
     }
+    return timings;
+}
+
+std::vector<RowStats> derive_stats(std::span<const Row> table, std::span<const Row* const> rows,
+                                   const CpuFeatures& features, const std::vector<TimedKernel>& plan,
+                                   const Timings& timings) {
     // Core cycles: each round's ticks per step over the calibration's ticks
     // per step of the same round, a few milliseconds apart and so at the
     // same clock; the median of these ratios follows neither the clock's
@@ -67,42 +65,42 @@ Collected collect_stats(std::span<const Row> table, std::span<const Row* const> 
     // median of the rounds' differences from the baseline's ratio.
     const auto ratios = [&](std::size_t i) {
         std::vector<double> per_round;
-        for (unsigned round = 0; round < completed; ++round) {
-            per_round.push_back(samples[i][round] / samples[0][round]);
+        for (unsigned round = 0; round < timings.rounds; ++round) {
+            per_round.push_back(timings.ticks[i][round] / timings.ticks[0][round]);
         }
         return per_round;
     };
     std::map<const Row*, std::size_t> latency_of, throughput_of;
-    for (std::size_t i = 0; i < timed.size(); ++i) {
-        (timed[i].throughput ? throughput_of : latency_of)[timed[i].row] = i;
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        (plan[i].throughput ? throughput_of : latency_of)[plan[i].row] = i;
     }
 
-    Collected collected{{}, completed};
+    std::vector<RowStats> derived;
     for (const Row* row : rows) {
         RowStats s;
         s.name = row->name;
         s.requirement = row->needs;
         if (!can_run_row(*row, features)) {
             s.missing = features_text(missing_for(*row, features));
-            collected.rows.push_back(s);
+            derived.push_back(s);
             continue;
         }
-        if (completed == 0) {
-            collected.rows.push_back(s);
+        if (timings.rounds == 0) {
+            derived.push_back(s);
             continue;
         }
         if (const auto found = latency_of.find(row); found != latency_of.end()) {
             const std::vector<double> cycles = ratios(found->second);
             const Estimate e = estimate(cycles);
             s.measured = true;
-            s.ticks = summarize(samples[found->second]);
+            s.ticks = summarize(timings.ticks[found->second]);
             s.cycles = e.median;
             s.cycles_ci = e.interval;
             const auto baseline = latency_of.find(domain_baseline(table, *row));
             if (baseline != latency_of.end()) {
                 const std::vector<double> base = ratios(baseline->second);
                 std::vector<double> differences;
-                for (unsigned round = 0; round < completed; ++round) {
+                for (unsigned round = 0; round < timings.rounds; ++round) {
                     differences.push_back(cycles[round] - base[round]);
                 }
                 const Estimate n = estimate(differences);
@@ -119,7 +117,15 @@ Collected collect_stats(std::span<const Row> table, std::span<const Row* const> 
             s.tput_ci = e.interval;
             s.lanes_per_cycle = row->lanes / s.tput;
         }
-        collected.rows.push_back(s);
+        derived.push_back(s);
     }
-    return collected;
+    return derived;
+}
+
+Collected collect_stats(std::span<const Row> table, std::span<const Row* const> rows,
+                        const CpuFeatures& features, unsigned repeat, const Rounds& hooks,
+                        Measure measure) {
+    const std::vector<TimedKernel> plan = plan_timings(table, rows, features, measure);
+    const Timings timings = time_rounds(plan, repeat, hooks);
+    return {derive_stats(table, rows, features, plan, timings), timings.rounds};
 }

@@ -7,43 +7,50 @@
 #include <string>
 #include <vector>
 
-// A set of extensions, one bit each.
+// A set of extensions, one bit each, as features.def lists them.
 using Features = std::uint32_t;
 
 namespace feature {
-inline constexpr Features sse2 = 1U << 0;
-inline constexpr Features sse3 = 1U << 1;
-inline constexpr Features ssse3 = 1U << 2;
-inline constexpr Features sse41 = 1U << 3;
-inline constexpr Features sse42 = 1U << 4;
-inline constexpr Features popcnt = 1U << 5;
-inline constexpr Features avx = 1U << 6;
-inline constexpr Features avx2 = 1U << 7;
-inline constexpr Features bmi1 = 1U << 8;
-inline constexpr Features bmi2 = 1U << 9;
-inline constexpr Features lzcnt = 1U << 10;
-inline constexpr Features fma = 1U << 11;
-inline constexpr Features f16c = 1U << 12;
-inline constexpr Features avx512f = 1U << 13;
-inline constexpr Features avx512cd = 1U << 14;
-inline constexpr Features avx512vl = 1U << 15;
-inline constexpr Features avx512bw = 1U << 16;
-inline constexpr Features avx512dq = 1U << 17;
-inline constexpr Features avx512vbmi = 1U << 18;
-inline constexpr Features avx512vbmi2 = 1U << 19;
-inline constexpr Features avx512bitalg = 1U << 20;
-inline constexpr Features avx512vpopcntdq = 1U << 21;
-inline constexpr Features gfni = 1U << 22;
+namespace index {
+enum : unsigned {
+#define FEATURE(token, flag, ...) flag,
+#include "features.def"
+#undef FEATURE
+};
+}  // namespace index
+#define FEATURE(token, flag, ...) inline constexpr Features flag = 1U << index::flag;
+#include "features.def"
+#undef FEATURE
 // What a GCC target string names that this tool cannot check: never here.
 inline constexpr Features unknown = 1U << 31;
 
 // What needs the operating system's consent: the VEX state (XCR0 bits 1
 // and 2), and the AVX-512 state besides (bits 5, 6 and 7).
-inline constexpr Features needs_avx_state = avx | avx2 | fma | f16c;
-inline constexpr Features needs_avx512_state = avx512f | avx512cd | avx512vl | avx512bw |
-                                               avx512dq | avx512vbmi | avx512vbmi2 |
-                                               avx512bitalg | avx512vpopcntdq;
+namespace state {
+inline constexpr Features NO_STATE = 0, AVX_STATE = 1, AVX512_STATE = 2;
+}  // namespace state
+#define FEATURE(token, flag, text, target, leaf, reg, bit, os_state, ...) \
+    | (state::os_state == state::AVX_STATE ? flag : 0)
+inline constexpr Features needs_avx_state = 0
+#include "features.def"
+    ;
+#undef FEATURE
+#define FEATURE(token, flag, text, target, leaf, reg, bit, os_state, ...) \
+    | (state::os_state == state::AVX512_STATE ? flag : 0)
+inline constexpr Features needs_avx512_state = 0
+#include "features.def"
+    ;
+#undef FEATURE
 }  // namespace feature
+
+// The extensions by the tokens of features.def and rows.def (AVX512CD),
+// BASE for none.
+namespace feature_token {
+inline constexpr Features BASE = 0;
+#define FEATURE(token, flag, ...) inline constexpr Features token = feature::flag;
+#include "features.def"
+#undef FEATURE
+}  // namespace feature_token
 
 struct CpuidRegs {
     std::uint32_t eax, ebx, ecx, edx;

@@ -1,6 +1,6 @@
 #include "exactness_record.h"
 
-#include "record.h"
+#include "record_json.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ bool read_row(const json& row, RowReport* r, std::string* problem) {
 
 }  // namespace
 
-nlohmann::ordered_json exactness_json(const ExactnessRecord& record) {
+std::string exactness_json_text(const ExactnessRecord& record) {
     ordered out = record_head(exactness_tool, record.machine);
     out["run"] = {{"date", record.date},
                   {"range", {{"lo", record.range.lo}, {"hi", record.range.hi}}},
@@ -95,7 +95,7 @@ nlohmann::ordered_json exactness_json(const ExactnessRecord& record) {
         row["cpu_seconds"] = r.cpu_seconds;
         out["rows"].push_back(row);
     }
-    return out;
+    return out.dump(2) + "\n";
 }
 
 std::optional<ExactnessRecord> parse_exactness_record(const std::string& text, std::string* problem) {

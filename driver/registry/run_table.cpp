@@ -1,0 +1,169 @@
+#include "run_table.h"
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include "bank_table.h"
+#include "kernels.h"
+#include "row_names.h"
+
+namespace {
+
+constexpr std::size_t specified_rows = 15;
+
+// The registers of one chain (shapes.def).
+struct Shape {
+    unsigned arity, uses_m, shared_t;
+};
+#define SHAPE(name, arity, uses_m, shared_t) constexpr Shape shape_##name{arity, uses_m, shared_t};
+#include "shapes.def"
+#undef SHAPE
+
+// What a row's options (rows.def) set; none: what its bank and shape give.
+struct Options {
+    unsigned lanes_ = 0, chains_ = 0;
+    constexpr Options lanes(unsigned n) const { return {n, chains_}; }
+    constexpr Options chains(unsigned k) const { return {lanes_, k}; }
+    constexpr Options zero_start() const { return *this; }
+};
+#define LANES(n) .lanes(n)
+#define CHAINS(k) .chains(k)
+#define ZERO_START .zero_start()
+
+// The constants of a row: (a, b) counts 2, () none.
+#define BSR_COUNT(...) BSR_COUNT_(__VA_ARGS__ __VA_OPT__(, ) 3, 2, 1, 0)
+#define BSR_COUNT_(a, b, c, n, ...) n
+
+// As many chains as the bank holds beside the shared registers, as the
+// throughput kernel takes them (asm_support.inc).
+constexpr unsigned chains_of(const Bank& bank, const Shape& shape, unsigned constants,
+                             const Options& options) {
+    if (options.chains_ != 0) return options.chains_;
+    return (bank.registers() - shape.uses_m - shape.shared_t - constants) / shape.arity;
+}
+
+// Every lane of the register, unless the step works on fewer.
+constexpr unsigned lanes_of(const Bank& bank, unsigned lane_bits, const Options& options) {
+    return options.lanes_ != 0 ? options.lanes_ : bank.bits / lane_bits;
+}
+
+// The scanners' copies of the step per iteration: eight in general
+// registers, two in vector ones (scanner_macros.inc).
+constexpr unsigned scan_inputs_of(const Bank& bank) { return bank.vector() ? 2 * bank.width() : 8; }
+
+#define BSR_SCAN_ENTRY_SCAN(name) scan_##name
+#define BSR_SCAN_ENTRY_NO_SCAN(name) nullptr
+#define CONSTANT(...)
+#define ROW(name, bank, lane_bits, own_needs, step, consts, shape, scan, text, ...)                 \
+    Row{#name,                                                                                      \
+        text,                                                                                       \
+        &bank_table::bank,                                                                          \
+        lane_bits,                                                                                  \
+        bank_table::bank.needs | [] { using namespace feature_token; return Features{own_needs}; }(), \
+        lanes_of(bank_table::bank, lane_bits, Options{} __VA_ARGS__),                               \
+        bank_table::bank.width(),                                                                   \
+        name,                                                                                       \
+        name##_throughput,                                                                          \
+        chains_of(bank_table::bank, shape_##shape, BSR_COUNT consts, Options{} __VA_ARGS__),        \
+        step_once_##name,                                                                           \
+        BSR_SCAN_ENTRY_##scan(name),                                                                \
+        scan_inputs_of(bank_table::bank)},
+constexpr Row hand_written[] = {
+#include "rows.def"
+};
+#undef ROW
+#undef CONSTANT
+#undef BSR_SCAN_ENTRY_NO_SCAN
+#undef BSR_SCAN_ENTRY_SCAN
+
+std::vector<Row>& compiled_rows() {
+    static std::vector<Row> rows;
+    return rows;
+}
+
+}  // namespace
+
+std::string domain_of(const Row& row) { return row.bank->domain; }
+
+std::string_view domain_of_name(std::string_view row_name) {
+    return row_name.substr(0, row_name.find('_'));
+}
+
+bool is_scalar(std::string_view row_name) { return domain_of_name(row_name).starts_with("gpr"); }
+
+std::span<const Row> run_table() { return std::span(hand_written).first(specified_rows); }
+
+std::span<const Row> every_row() {
+    // Built once, on first use: every compiled row has registered itself
+    // before main. Compiled rows follow their origin, then the width of
+    // their registers, then the order of their files.
+    static const std::vector<Row> rows = [] {
+        std::vector<Row> compiled = compiled_rows();
+        std::stable_sort(compiled.begin(), compiled.end(), [](const Row& a, const Row& b) {
+            if (a.origin != b.origin) return a.origin < b.origin;
+            return a.bank->bits < b.bank->bits;
+        });
+        std::vector<Row> all(std::begin(hand_written), std::end(hand_written));
+        all.insert(all.end(), compiled.begin(), compiled.end());
+        return all;
+    }();
+    return rows;
+}
+
+void register_compiled_row(const Row& row) { compiled_rows().push_back(row); }
+
+const Row* find_row(std::span<const Row> table, const std::string& name) {
+    for (const Row& row : table) {
+        if (name == row.name) return &row;
+    }
+    return nullptr;
+}
+
+std::optional<std::vector<const Row*>> select_rows(std::span<const Row> table,
+                                                   const std::vector<std::string>& names,
+                                                   bool whole_scans, std::string* error) {
+    std::set<std::string> selected;
+    for (const std::string& name : names) {
+        const Row* row = find_row(table, name);
+        if (row == nullptr) {
+            *error = name + ": no such row";
+            return std::nullopt;
+        }
+        if (whole_scans && row->scan == nullptr) {
+            *error = name + ": its step does not compute a whole bit scan";
+            return std::nullopt;
+        }
+        selected.insert(name);
+    }
+    std::vector<const Row*> rows;
+    for (const Row& row : table) {
+        if (whole_scans && row.scan == nullptr) continue;
+        if (selected.empty() || selected.count(row.name) != 0) rows.push_back(&row);
+    }
+    return rows;
+}
+
+Features missing_for(const Row& row, const CpuFeatures& features) {
+    return missing_features(features, row.needs);
+}
+
+bool can_run_row(const Row& row, const CpuFeatures& features) {
+    return missing_for(row, features) == 0;
+}
+
+std::string unavailable_note(const std::string& missing) { return "(needs " + missing + ")"; }
+
+const char* origin_text(MethodOrigin origin) {
+    switch (origin) {
+        case MethodOrigin::hand_written: return "hand-written";
+        case MethodOrigin::bitscan_h: return "bitscan.h";
+        case MethodOrigin::simd_library: return "SIMDe";
+        case MethodOrigin::user: return "your file";
+    }
+    return "";
+}
+
+const Row* domain_baseline(std::span<const Row> table, const Row& row) {
+    return find_row(table, domain_of(row) + "_nothing");
+}

@@ -1,0 +1,13 @@
+// Where a row of the tools comes from.
+#ifndef BSR_ORIGIN_H
+#define BSR_ORIGIN_H
+
+namespace bsr {
+
+// A hand-written kernel of the tools; a function of bsr/bitscan.h; a SIMD
+// library's; the user's own (BSR_METHOD).
+enum class MethodOrigin { hand_written = 0, bitscan_h = 1, simd_library = 2, user = 3 };
+
+}  // namespace bsr
+
+#endif

@@ -1,0 +1,28 @@
+// What the C++ side calls a kernel, a one-step entry and a scanner, and
+// the loop counts they share: the types only, so that code which passes
+// them around needs none of the declarations of rows.def (kernels.h).
+#ifndef BSR_LATENCY_KERNELS_KERNEL_TYPES_H
+#define BSR_LATENCY_KERNELS_KERNEL_TYPES_H
+
+#include <cstdint>
+
+#include "bsr/loop_counts.h"
+
+// A kernel takes nothing and returns the number of steps that it ran.
+using kernel_fn = std::uint32_t (*)();
+
+// One step on the lanes of x, T (or S) seeded from t; x receives the chain
+// value after the feedback addition, t the result that it added.
+using step_once_fn = void (*)(std::uint32_t* x, std::uint32_t* t);
+
+// Runs the step on the inputs from `first`, `iterations` times a scanner's
+// width of them, and adds to equal[lane] how many of the results in that
+// lane were `expected`.
+using scan_fn = void (*)(std::uint32_t first, std::uint64_t iterations, std::uint32_t expected,
+                         std::uint32_t* equal);
+
+inline constexpr std::uint32_t steps_per_call = BSR_STEPS_PER_CALL;
+inline constexpr std::uint32_t iterations_per_call = BSR_ITERATIONS;
+inline constexpr std::uint32_t steps_per_iteration = BSR_STEPS_PER_ITERATION;
+
+#endif

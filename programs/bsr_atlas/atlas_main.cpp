@@ -1,0 +1,113 @@
+#include "atlas_main.h"
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <span>
+
+#include "atlas.h"
+#include "atlas_chart.h"
+#include "atlas_options.h"
+#include "atlas_report.h"
+#include "command_line_types.h"
+#include "cpu_features.h"
+#include "exactness_record.h"
+#include "machine.h"
+#include "output.h"
+#include "placement.h"
+#include "platform.h"
+#include "record.h"
+#include "run_table.h"
+#include "runs.h"
+#include "stats_record.h"
+
+namespace {
+
+constexpr char tool[] = "bsr_atlas";
+
+volatile std::sig_atomic_t interrupted = 0;
+
+int finish(const std::string& text) { return write_output(tool, text) ? 0 : exit_failed_output; }
+
+// A record file read with `parse` and fit for an atlas, or why not on
+// standard error.
+template <typename Record>
+std::optional<Record> load(const std::string& path,
+                           std::optional<Record> (*parse)(const std::string&, std::string*)) {
+    std::optional<Record> record = load_record_or_say(tool, path, parse);
+    if (!record) return std::nullopt;
+    if (const std::optional<std::string> unfit = unfit_for_atlas(*record)) {
+        std::fprintf(stderr, "%s: %s: %s\n", tool, printable(path).c_str(), unfit->c_str());
+        return std::nullopt;
+    }
+    return record;
+}
+
+// Records of two machines make an atlas of neither: said, not refused, as
+// a rerun on the same machine may differ in its microcode or system alone.
+void warn_of_other_machines(const StatsRecord& stats, const ExactnessRecord& exactness) {
+    for (const Difference& d :
+         head_differences(stats.machine, stats.version, exactness.machine, exactness.version)) {
+        if (d.field != "processor") continue;
+        std::fprintf(stderr, "%s: warning: the records are of two processors: %s | %s\n", tool,
+                     d.old_value.c_str(), d.new_value.c_str());
+    }
+}
+
+std::string report(const Atlas& atlas, OutputFormat format) {
+    switch (format) {
+        case OutputFormat::markdown: return atlas_markdown(atlas);
+        case OutputFormat::json: return atlas_json_text(atlas);
+        case OutputFormat::svg: return atlas_svg(atlas);
+        default: return atlas_table(atlas);
+    }
+}
+
+}  // namespace
+
+int atlas_main(int argc, char** argv) {
+    platform::keep_running_if_output_fails();
+    const std::span<const char* const> args(argv + 1, static_cast<std::size_t>(argc - 1));
+    const ParsedAtlasOptions parsed = parse_atlas_options(args);
+    if (!parsed.parsed.ok) return usage_error(tool, parsed.parsed.error);
+    if (parsed.parsed.help) return finish(atlas_help());
+    const AtlasOptions& options = parsed.options;
+    if (options.version) return finish(std::string(tool) + " " + tool_version() + "\n");
+
+    std::optional<StatsRecord> stats;
+    std::optional<ExactnessRecord> exactness;
+    if (!options.from.empty()) {
+        stats = load(options.from[0], parse_stats_record);
+        if (!stats) return exit_bad_usage;
+        exactness = load(options.from[1], parse_exactness_record);
+        if (!exactness) return exit_bad_usage;
+        warn_of_other_machines(*stats, *exactness);
+    } else {
+        if (const auto refused = options.cpu ? processor_refused(*options.cpu) : std::nullopt) {
+            return usage_error(tool, *refused);
+        }
+        const CpuFeatures features = detect_cpu_features();
+        std::vector<const Row*> whole_scans;
+        for (const Row& row : every_row()) {
+            if (row.scan != nullptr) whole_scans.push_back(&row);
+        }
+        platform::catch_interrupt(&interrupted);
+        exactness = run_checks(whole_scans, features, {0, all_inputs}, options.threads, &interrupted);
+        if (interrupted != 0) {
+            std::fprintf(stderr, "%s: interrupted while checking: nothing to report\n", tool);
+            return exit_interrupted;
+        }
+        stats = run_timings(tool, whole_scans, features, options.repeat, Measure{}, options.cpu,
+                            &interrupted);
+        if (interrupted != 0) {
+            std::fprintf(stderr, "%s: interrupted: %u of %u rounds timed\n", tool, stats->run.rounds,
+                         options.repeat);
+            if (stats->run.rounds == 0) return exit_interrupted;
+        }
+    }
+    std::string problem;  // none: both records were found fit above
+    const std::unique_ptr<const Atlas> atlas = make_atlas(*stats, *exactness, &problem);
+    const int status = finish(report(*atlas, options.format));
+    if (status != 0) return status;
+    return interrupted != 0 ? exit_interrupted : 0;
+}

@@ -1,0 +1,62 @@
+#include "exactness_main.h"
+
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <span>
+
+#include "command_line_types.h"
+#include "cpu_features.h"
+#include "exactness_check.h"
+#include "exactness_compare.h"
+#include "exactness_options.h"
+#include "exactness_report.h"
+#include "machine.h"
+#include "output.h"
+#include "platform.h"
+#include "record.h"
+#include "row_list.h"
+#include "run_table.h"
+#include "runs.h"
+
+namespace {
+
+constexpr char tool[] = "bsr_exactness";
+
+volatile std::sig_atomic_t interrupted = 0;
+
+int finish(const std::string& text) { return write_output(tool, text) ? 0 : exit_failed_output; }
+
+int compare(const std::vector<std::string>& files, OutputFormat format) {
+    const auto old_record = load_record_or_say(tool, files[0], parse_exactness_record);
+    if (!old_record) return exit_bad_usage;
+    const auto new_record = load_record_or_say(tool, files[1], parse_exactness_record);
+    if (!new_record) return exit_bad_usage;
+    return finish(format_exactness_comparison(*old_record, *new_record, format));
+}
+
+}  // namespace
+
+int exactness_main(int argc, char** argv) {
+    platform::keep_running_if_output_fails();
+    const std::span<const char* const> args(argv + 1, static_cast<std::size_t>(argc - 1));
+    const ParsedExactnessOptions parsed = parse_exactness_options(args, every_row());
+    if (!parsed.parsed.ok) return usage_error(tool, parsed.parsed.error);
+    if (parsed.parsed.help) return finish(exactness_help());
+    const ExactnessOptions& options = parsed.options;
+    if (options.version) return finish(std::string(tool) + " " + tool_version() + "\n");
+    if (!options.compare.empty()) return compare(options.compare, options.format);
+    const CpuFeatures features = detect_cpu_features();
+    if (options.list) return finish(format_row_list(options.rows, features));
+
+    platform::catch_interrupt(&interrupted);
+    const ExactnessRecord record =
+        run_checks(options.rows, features, options.range, options.threads, &interrupted);
+    if (interrupted != 0) {
+        std::fprintf(stderr, "%s: interrupted: %zu of %zu rows checked\n", tool, record.rows.size(),
+                     options.rows.size());
+    }
+    const int status = finish(format_exactness(record, options.format));
+    if (status != 0) return status;
+    return interrupted != 0 ? exit_interrupted : 0;
+}

@@ -1,0 +1,26 @@
+#include "stats_compare.h"
+
+#include "record_json.h"
+#include "stats_comparison.h"
+
+using namespace stats_comparison;
+
+std::string comparison_json_text(const StatsRecord& a, const StatsRecord& b) {
+    using ordered = nlohmann::ordered_json;
+    ordered out = comparison_json(side_of(a), side_of(b), differences(a, b));
+    const auto figure = [](const Change& ch) {
+        return ordered{{"old", ch.old_value ? ordered(*ch.old_value) : nullptr},
+                       {"new", ch.new_value ? ordered(*ch.new_value) : nullptr},
+                       {"ratio", ch.has_ratio() ? ordered(ch.ratio()) : nullptr},
+                       {"change", ch.both() ? ordered(ch.verdict()) : nullptr}};
+    };
+    for (const Compared& c : compare(a, b)) {
+        out["rows"].push_back({{"row", c.name},
+                               {"cycles", figure(c.cycles)},
+                               {"net", figure(c.net)},
+                               {"tput", figure(c.tput)},
+                               {"note", c.note.empty() ? nullptr : ordered(c.note)}});
+    }
+    return out.dump(2) + "\n";
+}
+

@@ -1,0 +1,67 @@
+#include "stats_comparison.h"
+
+#include <unordered_map>
+
+namespace stats_comparison {
+
+std::string Change::verdict() const {
+    if (!both()) return "";
+    if (!old_ci || !new_ci) return "unknown";
+    if (old_ci->overlaps(*new_ci)) return "noise";
+    return *new_value < *old_value ? "faster" : "slower";
+}
+
+namespace {
+
+Change change_of(const RowStats* a, const RowStats* b, double RowStats::*value,
+                 std::optional<Interval> RowStats::*ci, bool RowStats::*measured) {
+    Change c;
+    if (a != nullptr && a->*measured) c.old_value = a->*value, c.old_ci = a->*ci;
+    if (b != nullptr && b->*measured) c.new_value = b->*value, c.new_ci = b->*ci;
+    return c;
+}
+
+}  // namespace
+
+std::vector<Compared> compare(const StatsRecord& a, const StatsRecord& b) {
+    std::unordered_map<std::string, const RowStats*> in_new;
+    for (const RowStats& row : b.rows) in_new.emplace(row.name, &row);
+    std::unordered_map<std::string, const RowStats*> in_old;
+    std::vector<Compared> rows;
+    const auto add = [&](const std::string& name, const RowStats* o, const RowStats* n) {
+        Compared c{name, o, n, change_of(o, n, &RowStats::cycles, &RowStats::cycles_ci, &RowStats::measured),
+                   change_of(o, n, &RowStats::net, &RowStats::net_ci, &RowStats::measured),
+                   change_of(o, n, &RowStats::tput, &RowStats::tput_ci, &RowStats::throughput_measured),
+                   ""};
+        if (o == nullptr) c.note = "only in new";
+        else if (n == nullptr) c.note = "only in old";
+        else if (!o->missing.empty() && n->missing.empty()) c.note = "n/a in old (needs " + o->missing + ")";
+        else if (o->missing.empty() && !n->missing.empty()) c.note = "n/a in new (needs " + n->missing + ")";
+        else if (!o->missing.empty()) c.note = "n/a in both";
+        rows.push_back(c);
+    };
+    for (const RowStats& row : a.rows) {
+        in_old.emplace(row.name, &row);
+        const auto found = in_new.find(row.name);
+        add(row.name, &row, found == in_new.end() ? nullptr : found->second);
+    }
+    for (const RowStats& row : b.rows) {
+        if (in_old.count(row.name) == 0) add(row.name, nullptr, &row);
+    }
+    return rows;
+}
+
+ComparedSide side_of(const StatsRecord& r) { return {r.machine, r.run.date, r.version}; }
+
+std::vector<Difference> differences(const StatsRecord& a, const StatsRecord& b) {
+    std::vector<Difference> d = head_differences(a.machine, a.version, b.machine, b.version);
+    if (a.run.repeat != b.run.repeat) {
+        d.push_back({"repeat", std::to_string(a.run.repeat), std::to_string(b.run.repeat)});
+    }
+    if (measure_name(a.run.measure) != std::string(measure_name(b.run.measure))) {
+        d.push_back({"measure", measure_name(a.run.measure), measure_name(b.run.measure)});
+    }
+    return d;
+}
+
+}  // namespace stats_comparison

@@ -1,0 +1,50 @@
+// What --compare of two stats records finds, row by row: each figure on
+// both sides, their ratio and whether it changed, and the fields of the
+// machines and runs that differ. The table, CSV and JSON are drawn from it.
+#ifndef BSR_LATENCY_STATS_STATS_COMPARISON_H
+#define BSR_LATENCY_STATS_STATS_COMPARISON_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "record.h"
+#include "stats_record.h"
+
+// Apart from the other tool's comparison, whose rows have other fields.
+namespace stats_comparison {
+
+// One figure of a row on both sides.
+struct Change {
+    std::optional<double> old_value, new_value;
+    std::optional<Interval> old_ci, new_ci;
+
+    bool both() const { return old_value && new_value; }
+    // A ratio only of positive figures: a net of 0 or less has none.
+    bool has_ratio() const { return both() && *old_value > 0 && *new_value > 0; }
+    double ratio() const { return *new_value / *old_value; }
+    // "noise" where the intervals overlap, "faster" or "slower" where they
+    // do not (fewer cycles are faster), "unknown" without them.
+    std::string verdict() const;
+};
+
+struct Compared {
+    std::string name;
+    const RowStats* old_row;
+    const RowStats* new_row;
+    Change cycles, net, tput;
+    std::string note;  // only on one side, or not run on one side
+};
+
+// Every row of either side, the old ones in their order, then the new ones
+// the old lack; matched through a hash of the names, so in linear time.
+std::vector<Compared> compare(const StatsRecord& a, const StatsRecord& b);
+
+ComparedSide side_of(const StatsRecord& record);
+
+// The fields of the two machines and runs that differ.
+std::vector<Difference> differences(const StatsRecord& a, const StatsRecord& b);
+
+}  // namespace stats_comparison
+
+#endif
