@@ -7,11 +7,6 @@ namespace {
 using ordered = nlohmann::ordered_json;
 using json = nlohmann::json;
 
-bool fail(std::string* problem, std::string what) {
-    *problem = std::move(what);
-    return false;
-}
-
 // A count, an input or a result: null, or a whole number up to `max`
 // (a result as the lane holds it, -2^31 to 2^31 - 1, when `signed_lane`).
 bool read_whole(const json& value, const std::string& field, std::uint64_t max, bool signed_lane,

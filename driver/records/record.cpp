@@ -85,11 +85,6 @@ namespace {
 
 using json = nlohmann::json;
 
-bool fail(std::string* problem, std::string what) {
-    *problem = std::move(what);
-    return false;
-}
-
 bool read_string(const json& object, const char* key, std::string* out, std::string* problem) {
     if (!object.contains(key) || !object[key].is_string()) {
         return fail(problem, std::string(key) + " is not a text");
@@ -137,6 +132,11 @@ bool read_machine(const json& m, Machine* machine, std::string* problem) {
 }
 
 }  // namespace
+
+bool fail(std::string* problem, std::string what) {
+    *problem = std::move(what);
+    return false;
+}
 
 std::optional<RecordHead> parse_record(const std::string& text, const std::string& tool,
                                        std::string* problem) {

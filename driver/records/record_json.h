@@ -40,6 +40,10 @@ nlohmann::ordered_json comparison_json(const ComparedSide& old_side, const Compa
 nlohmann::ordered_json requirement_json(Features requirement);
 bool read_requirement(const nlohmann::json& row, Features* requirement, std::string* problem);
 
+// Says what is wrong with a record in `problem`; false, for a reader to
+// return.
+bool fail(std::string* problem, std::string what);
+
 // A flag of a record's object: true only where it is there and true; a
 // field of any other type reads as false, never as an error.
 bool read_flag(const nlohmann::json& object, const char* key);

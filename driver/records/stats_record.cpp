@@ -19,11 +19,6 @@ ordered rounded(const std::optional<Interval>& interval) {
     return ordered::array({rounded(interval->lo), rounded(interval->hi)});
 }
 
-bool fail(std::string* problem, std::string what) {
-    *problem = std::move(what);
-    return false;
-}
-
 // An interval: null, or [lo, hi] of finite numbers with lo <= hi.
 bool read_interval(const json& value, const std::string& field, std::optional<Interval>* out,
                    std::string* problem) {
