@@ -4,6 +4,7 @@
 #ifndef BSR_LATENCY_KERNELS_KERNEL_TYPES_H
 #define BSR_LATENCY_KERNELS_KERNEL_TYPES_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "bsr/loop_counts.h"
@@ -20,6 +21,10 @@ using step_once_fn = void (*)(std::uint32_t* x, std::uint32_t* t);
 // lane were `expected`.
 using scan_fn = void (*)(std::uint32_t first, std::uint64_t iterations, std::uint32_t expected,
                          std::uint32_t* equal);
+
+// The step on each of `count` registers' worth of lanes from `in`, each
+// result stored at the same place of `out`.
+using array_fn = void (*)(const void* in, void* out, std::size_t count);
 
 inline constexpr std::uint32_t steps_per_call = BSR_STEPS_PER_CALL;
 inline constexpr std::uint32_t iterations_per_call = BSR_ITERATIONS;

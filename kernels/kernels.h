@@ -19,8 +19,9 @@ extern const std::uint32_t chain_start[4];
 
 #define CONSTANT(name, unit, ...) extern const bsr_constant_##unit name;
 #define BSR_SCAN_ENTRY_NO_SCAN(name)
-#define BSR_SCAN_ENTRY_SCAN(name) \
-    void scan_##name(std::uint32_t, std::uint64_t, std::uint32_t, std::uint32_t*);
+#define BSR_SCAN_ENTRY_SCAN(name)                                                 \
+    void scan_##name(std::uint32_t, std::uint64_t, std::uint32_t, std::uint32_t*); \
+    void name##_array(const void*, void*, std::size_t);
 #define ROW(name, bank, lane_bits, needs, step, consts, shape, scan, ...) \
     std::uint32_t name();                                                \
     std::uint32_t name##_throughput();                                   \
@@ -31,6 +32,14 @@ extern const std::uint32_t chain_start[4];
 #undef BSR_SCAN_ENTRY_SCAN
 #undef BSR_SCAN_ENTRY_NO_SCAN
 #undef CONSTANT
+
+// The canary of every bank (canaries.S).
+#define BANK(name, ...)                                                                \
+    void step_once_canary_##name(std::uint32_t*, std::uint32_t*);                      \
+    void scan_canary_##name(std::uint32_t, std::uint64_t, std::uint32_t, std::uint32_t*); \
+    void canary_##name##_array(const void*, void*, std::size_t);
+#include "banks.def"
+#undef BANK
 
 }  // extern "C"
 

@@ -34,12 +34,6 @@
 #include "steps_avx2.inc"
 #include "steps_avx512.inc"
 
-#if defined(__ELF__)
-#define READ_ONLY_DATA .rodata
-#else
-#define READ_ONLY_DATA .rdata, "dr"
-#endif
-
 /* The first three constants make up the block; the rest go to data. */
 .set .Lconstants_in_block, 0
 .macro DEFINE_CONSTANT name, unit, values:vararg

@@ -1,6 +1,6 @@
 /*
- * A step broken on purpose, run by the checker's own scanner and one-step
- * entry: clampcare without its PMINSW, so lanes with bit 31 set keep their
+ * A step broken on purpose, run by the checker's own scanner, array kernel
+ * and one-step entry: clampcare without its PMINSW, so lanes with bit 31 set keep their
  * sign in the exponent (287 and below) while the rounding correction still
  * holds.
  */
@@ -19,5 +19,6 @@
     .text
     ROW_STEP_ONCE clampcare_without_clamp, xmm, 32, STEP_CLAMPCARE_WITHOUT_CLAMP, f32_exponent_bias, ,
     ROW_SCANNER clampcare_without_clamp, xmm, STEP_CLAMPCARE_WITHOUT_CLAMP, f32_exponent_bias, ,
+    ROW_ARRAY_KERNEL clampcare_without_clamp, xmm, 32, STEP_CLAMPCARE_WITHOUT_CLAMP, XTU, f32_exponent_bias, ,
     SCANNER_CONSTANTS
     END_KERNELS

@@ -213,10 +213,10 @@ TEST(Compare, OnlyRegularFilesUpTo16MbAreRead) {
 
 TEST(CompareExactness, WhetherTheTwoRecordsSayTheSameOfEachRow) {
     ExactnessRecord a, b;
-    RowReport exact{"sse_pshufb_pbsrd", 0, "", {false, {0, 0}, std::nullopt, true, 0U}};
-    RowReport wrong{"avx2_mine_pbsrd", 0, "", {false, {127, 2147483648}, FirstWrong{0x01FFFFFF, 25}, true, 0xFFFFFF81U}};
+    RowReport exact{"sse_pshufb_pbsrd", 0, "", {false, {0, 0}, std::nullopt, true, 0U, std::nullopt}};
+    RowReport wrong{"avx2_mine_pbsrd", 0, "", {false, {127, 2147483648}, WrongInput{0x01FFFFFF, 25}, true, 0xFFFFFF81U, std::nullopt}};
     RowReport fixed = wrong;
-    fixed.check = {false, {0, 0}, std::nullopt, true, 0xFFFFFF81U};
+    fixed.check = {false, {0, 0}, std::nullopt, true, 0xFFFFFF81U, std::nullopt};
     a.rows = {exact, wrong};
     b.rows = {exact, fixed, RowReport{"gpr_lzcnt", 0, "LZCNT"}};
     EXPECT_EQ(format_exactness_comparison(a, b, OutputFormat::csv),

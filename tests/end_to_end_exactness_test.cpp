@@ -29,10 +29,10 @@ TEST(EndToEndExactness, ASmallRangeAsCsv) {
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out,
-              "row,wrong_below_2^31,wrong_from_2^31,first_wrong,first_wrong_gives,zero_gives,needs\n"
-              "gpr_bsr,0,0,,,,\n"
-              "sse_cvtdq2ps_pbsrd_nocare,64,1024,0x7FFFFFC0,31,,\n"
-              "sse_cvtdq2ps_pbsrd_roundcare,0,1024,0x80000000,287,,\n");
+              "row,wrong_below_2^31,wrong_from_2^31,first_wrong,first_wrong_gives,zero_gives,needs,crashed\n"
+              "gpr_bsr,0,0,,,,,\n"
+              "sse_cvtdq2ps_pbsrd_nocare,64,1024,0x7FFFFFC0,31,,,\n"
+              "sse_cvtdq2ps_pbsrd_roundcare,0,1024,0x80000000,287,,,\n");
 }
 
 TEST(EndToEndExactness, OneThreadAndTwoGiveTheSameReport) {
@@ -41,7 +41,7 @@ TEST(EndToEndExactness, OneThreadAndTwoGiveTheSameReport) {
     EXPECT_EQ(one.exit_status, 0);
     EXPECT_EQ(two.exit_status, 0);
     std::size_t whole_scans = 0;
-    for (const Row& row : every_row()) whole_scans += row.scan != nullptr;
+    for (const Row& row : every_row()) whole_scans += row.whole_scan();
     EXPECT_EQ(split_lines(one.out).size(), 1 + whole_scans);
     EXPECT_EQ(one.out, two.out);
 }
@@ -67,7 +67,7 @@ TEST(EndToEndExactness, AnInterruptKeepsTheRowsChecked) {
     ASSERT_FALSE(record.is_discarded()) << run.out;
     EXPECT_EQ(record["run"]["interrupted"], true);
     std::size_t whole_scans = 0;
-    for (const Row& row : every_row()) whole_scans += row.scan != nullptr;
+    for (const Row& row : every_row()) whole_scans += row.whole_scan();
     EXPECT_LT(record["rows"].size(), whole_scans);
     EXPECT_EQ(run.err, "bsr_exactness: interrupted: " + std::to_string(record["rows"].size()) + " of " +
                            std::to_string(whole_scans) + " rows checked\n");
@@ -112,10 +112,19 @@ TEST_P(EmulatedProcessor, RunsWhatItCanAndMarksTheRest) {
     ASSERT_EQ(run.exit_status, 0) << run.err;
     std::map<std::string, std::string> needs;
     for (const std::string& line : split_lines(run.out)) {
-        needs[line.substr(0, line.find(','))] = line.substr(line.rfind(',') + 1);
+        // row, the counts, first wrong, what it gives, what 0 gives, needs, crashed
+        std::vector<std::string> fields(1);
+        for (char c : line) {
+            if (c == ',') {
+                fields.emplace_back();
+            } else {
+                fields.back().push_back(c);
+            }
+        }
+        if (fields.size() > 6) needs[fields[0]] = fields[6];
     }
     for (const Row& row : every_row()) {
-        if (row.scan == nullptr) continue;
+        if (!row.whole_scan()) continue;
         const Features missing = missing_for(row, GetParam().features);
         EXPECT_EQ(needs[row.name], missing == 0 ? "" : features_text(missing)) << row.name;
     }
@@ -141,10 +150,34 @@ TEST(EndToEndExactness, TheHaswellRunsTheAvx2RowsAndNotTheVlOnes) {
           "sse_vplzcntd_pbsrd"},
          {}, ""});
     EXPECT_EQ(run.out,
-              "row,wrong_below_2^31,wrong_from_2^31,first_wrong,first_wrong_gives,zero_gives,needs\n"
-              "avx2_cvtdq2ps_pbsrd_clampcare,0,0,,,,\n"
-              "avx2_vplzcntd_pbsrd,,,,,,AVX-512CD+VL\n"
-              "sse_vplzcntd_pbsrd,,,,,,AVX-512CD+VL\n");
+              "row,wrong_below_2^31,wrong_from_2^31,first_wrong,first_wrong_gives,zero_gives,needs,crashed\n"
+              "avx2_cvtdq2ps_pbsrd_clampcare,0,0,,,,,\n"
+              "avx2_vplzcntd_pbsrd,,,,,,AVX-512CD+VL,\n"
+              "sse_vplzcntd_pbsrd,,,,,,AVX-512CD+VL,\n");
+}
+
+// Every wrong input of the SSE2 sign correction, which only rounding
+// breaks: the 127 inputs whose 25 bits from the top are all set, smallest
+// first, in hex with what each gives; with a limit, how many more; the
+// range honoured.
+TEST(EndToEndExactness, WrongListsEveryWrongInput) {
+    const ChildResult all = run_child({{BSR_EXACTNESS_PATH, "--wrong", "sse_cvtdq2ps_pbsrd_msbcare_sse2"}, {}, ""});
+    EXPECT_EQ(all.exit_status, 0) << all.err;
+    const std::vector<std::string> lines = split_lines(all.out);
+    ASSERT_EQ(lines.size(), 127U);
+    EXPECT_EQ(lines.front(), "0x01FFFFFF 25");
+    EXPECT_EQ(lines[1], "0x03FFFFFE 26");
+    EXPECT_EQ(lines.back(), "0x7FFFFFFF 31");
+    const ChildResult limited = run_child(
+        {{BSR_EXACTNESS_PATH, "--wrong", "sse_cvtdq2ps_pbsrd_msbcare_sse2", "--limit", "2"}, {}, ""});
+    EXPECT_EQ(limited.out, "0x01FFFFFF 25\n0x03FFFFFE 26\n... and 125 more\n");
+    const ChildResult ranged = run_child({{BSR_EXACTNESS_PATH, "--wrong", "sse_cvtdq2ps_pbsrd_nocare",
+                                           "--range", "0x7FFFFFFE", "0x80000002"},
+                                          {}, ""});
+    EXPECT_EQ(ranged.out, "0x7FFFFFFE 31\n0x7FFFFFFF 31\n0x80000000 287\n0x80000001 287\n");
+    const ChildResult exact = run_child({{BSR_EXACTNESS_PATH, "--wrong", "gpr_lzcnt", "--range", "0", "0x1000000"}, {}, ""});
+    EXPECT_EQ(exact.exit_status, 0);
+    EXPECT_EQ(exact.out, "");
 }
 
 TEST(EndToEndExactness, Version) {

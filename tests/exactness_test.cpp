@@ -18,6 +18,7 @@
 extern "C" void scan_clampcare_without_clamp(std::uint32_t, std::uint64_t, std::uint32_t,
                                              std::uint32_t*);
 extern "C" void step_once_clampcare_without_clamp(std::uint32_t*, std::uint32_t*);
+extern "C" void clampcare_without_clamp_array(const void*, void*, std::size_t);
 
 namespace {
 
@@ -36,7 +37,7 @@ RowCheck expected_check(const Row& row, Range range) {
         const std::uint32_t gives = expected_result(row, lane);
         if (gives == bit_scan(lane)) continue;
         (x < p31 ? expected.wrong.below_2_31 : expected.wrong.from_2_31) += 1;
-        if (!expected.first) expected.first = FirstWrong{lane, gives};
+        if (!expected.first) expected.first = WrongInput{lane, gives};
     }
     return expected;
 }
@@ -83,6 +84,7 @@ TEST(Exactness, BrokenStepIsReportedWrongExactlyWhereItShouldBe) {
     Row broken = *find_row(every_row(), "sse_cvtdq2ps_pbsrd_clampcare");
     broken.scan = scan_clampcare_without_clamp;
     broken.step_once = step_once_clampcare_without_clamp;
+    broken.array = clampcare_without_clamp_array;
     const RowCheck near_2_31 = check_row(broken, around_2_31, Workers{});
     EXPECT_EQ(near_2_31.wrong.below_2_31, 0u);
     EXPECT_EQ(near_2_31.wrong.from_2_31, 1024u);
@@ -172,6 +174,12 @@ TEST(ExactnessOptions, BadCommandLinesNameTheArgument) {
         {{"sse_bogus"}, "sse_bogus: no such row"},
         {{"sse_nothing"}, "sse_nothing: its step does not compute a whole bit scan"},
         {{"sse_insext_pbsrd_half"}, "sse_insext_pbsrd_half: its step does not compute"},
+        {{"--wrong", "sse_bogus"}, "--wrong sse_bogus: no such row"},
+        {{"--wrong", "sse_nothing"}, "--wrong sse_nothing: its step does not compute"},
+        {{"--limit", "5"}, "--limit goes with --wrong"},
+        {{"--wrong", "gpr_bsr", "--format", "csv"}, "--wrong does not take --format"},
+        {{"--wrong", "gpr_bsr", "gpr_lzcnt"}, "--wrong does not take ROW"},
+        {{"--wrong", "gpr_bsr", "--limit", "0"}, "--limit"},
     };
     for (const Case& c : cases) {
         const ParsedExactnessOptions parsed = parse(c.args);
@@ -184,8 +192,8 @@ ExactnessRecord sample_record() {
     ExactnessRecord record;
     record.machine.brand = "AMD EPYC";
     record.range = {0, p25};
-    const RowCheck bsr{false, {0, 0}, std::nullopt, true, std::nullopt};
-    const RowCheck nocare{false, {127, 2147483648}, FirstWrong{0x01FFFFFF, 25}, true, 0xFFFFFF81};
+    const RowCheck bsr{false, {0, 0}, std::nullopt, true, std::nullopt, std::nullopt};
+    const RowCheck nocare{false, {127, 2147483648}, WrongInput{0x01FFFFFF, 25}, true, 0xFFFFFF81, std::nullopt};
     const Features avx512cd = feature::avx512f | feature::avx512cd;
     record.rows = {{"gpr_bsr", 0, "", bsr},
                    {"sse_cvtdq2ps_pbsrd_nocare", feature::sse2, "", nocare},
@@ -195,10 +203,10 @@ ExactnessRecord sample_record() {
 
 TEST(ExactnessReport, CsvAndJsonFields) {
     EXPECT_EQ(format_exactness(sample_record(), OutputFormat::csv),
-              "row,wrong_below_2^31,wrong_from_2^31,first_wrong,first_wrong_gives,zero_gives,needs\n"
-              "gpr_bsr,0,0,,,varies,\n"
-              "sse_cvtdq2ps_pbsrd_nocare,127,2147483648,0x01FFFFFF,25,-127,\n"
-              "avx512_vplzcntd_pbsrd,,,,,,AVX-512CD\n");
+              "row,wrong_below_2^31,wrong_from_2^31,first_wrong,first_wrong_gives,zero_gives,needs,crashed\n"
+              "gpr_bsr,0,0,,,varies,,\n"
+              "sse_cvtdq2ps_pbsrd_nocare,127,2147483648,0x01FFFFFF,25,-127,,\n"
+              "avx512_vplzcntd_pbsrd,,,,,,AVX-512CD,\n");
     const nlohmann::json j =
         nlohmann::json::parse(format_exactness(sample_record(), OutputFormat::json));
     EXPECT_EQ(j["schema"], 2);
@@ -223,7 +231,7 @@ TEST(ExactnessReport, ZeroOnlyWhereTheRangeHoldsIt) {
     record.range = {p24, p25};
     for (RowReport& r : record.rows) r.check.zero_checked = false, r.check.zero.reset();
     const std::string csv = format_exactness(record, OutputFormat::csv);
-    EXPECT_NE(csv.find("\ngpr_bsr,0,0,,,,\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\ngpr_bsr,0,0,,,,,\n"), std::string::npos) << csv;
     const nlohmann::json j = nlohmann::json::parse(format_exactness(record, OutputFormat::json));
     EXPECT_EQ(j["rows"][0]["zero_gives"], nullptr);
     EXPECT_EQ(j["rows"][0]["zero_varies"], false);

@@ -1,8 +1,12 @@
 // The tools built with a user's own methods (BSR_EXTRA_METHODS, the
-// fixture mine.cpp): bsr_exactness finds exactly the
+// fixtures mine.cpp and faulty.cpp): bsr_exactness finds exactly the
 // inputs the wrong one gets wrong and none for the right one, and
-// bsr_latency_stats times both.
+// bsr_latency_stats times both; a method that crashes is that row's
+// result, one that never returns cannot hold Ctrl-C.
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
 
 #include "child_process.h"
 #include "cpu_features.h"
@@ -36,9 +40,9 @@ TEST(ExtraMethods, ExactnessFindsExactlyTheWrongInputsOverAll2To32) {
                                        {}, ""});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.out,
-              "row,wrong_below_2^31,wrong_from_2^31,first_wrong,first_wrong_gives,zero_gives,needs\n"
-              "avx2_mine_nocare_pbsrd,127,2147483648,0x01FFFFFF,25,-127,\n"
-              "avx2_mine_exact_pbsrd,0,0,,,-127,\n");
+              "row,wrong_below_2^31,wrong_from_2^31,first_wrong,first_wrong_gives,zero_gives,needs,crashed\n"
+              "avx2_mine_nocare_pbsrd,127,2147483648,0x01FFFFFF,25,-127,,\n"
+              "avx2_mine_exact_pbsrd,0,0,,,-127,,\n");
 }
 
 TEST(ExtraMethods, StatsTimesBoth) {
@@ -64,4 +68,50 @@ TEST(ExtraMethods, StatsTimesBoth) {
     }
 }
 
+// A crash in a user's row is its row's result: the signal and the chunk
+// it was checking; the other rows are checked and reported as usual, and
+// the exit status says a row failed.
+TEST(ExtraMethods, ACrashIsItsRowsResultAndTheOtherRowsAreReported) {
+    const ChildResult run = run_child({{EXTRA_EXACTNESS_PATH, "--range", "0x12300000", "0x12400000",
+                                        "--format", "csv", "gpr_crashes_at_12345678", "gpr_lzcnt"},
+                                       {}, ""});
+    EXPECT_EQ(run.exit_status, 1) << run.err;
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.out,
+              "row,wrong_below_2^31,wrong_from_2^31,first_wrong,first_wrong_gives,zero_gives,needs,crashed\n"
+              "gpr_lzcnt,0,0,,,,,\n"
+              "gpr_crashes_at_12345678,,,,,,,SIGSEGV in [0x12300000, 0x12400000)\n");
+}
+
+// The time from Ctrl-C to the end of a tool whose step never returns.
+double seconds_after_interrupt(const std::vector<std::string>& argv, ChildResult* run) {
+    constexpr int after_ms = 300;
+    ChildSpec spec{argv, {}, ""};
+    spec.after_ms = after_ms;
+    spec.while_running = [](pid_t child) { kill(child, SIGINT); };
+    const auto start = std::chrono::steady_clock::now();
+    *run = run_child(spec);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return seconds - after_ms / 1000.0;
+}
+
+TEST(ExtraMethods, CtrlCEndsAHungCheck) {
+    ChildResult run;
+    const double seconds =
+        seconds_after_interrupt({EXTRA_EXACTNESS_PATH, "--range", "0", "16", "gpr_hangs_at_2"}, &run);
+    EXPECT_LT(seconds, 1.0);
+    EXPECT_EQ(run.exit_status, 130) << run.err;
+    EXPECT_NE(run.err.find("interrupted"), std::string::npos) << run.err;
+}
+
+TEST(ExtraMethods, CtrlCEndsAHungTiming) {
+    ChildResult run;
+    const double seconds =
+        seconds_after_interrupt({EXTRA_STATS_PATH, "--repeat", "5", "gpr_hangs_at_2"}, &run);
+    EXPECT_LT(seconds, 1.0);
+    EXPECT_EQ(run.exit_status, 130) << run.err;
+    EXPECT_NE(run.err.find("a step did not return"), std::string::npos) << run.err;
+}
+
 }  // namespace
+

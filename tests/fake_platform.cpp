@@ -73,4 +73,16 @@ std::optional<std::string> microcode_revision() { return fake_platform::state().
 
 void catch_interrupt(volatile std::sig_atomic_t*) { log("catch_interrupt"); }
 
+// Work runs here, as on a platform without processes to spare.
+Apart run_apart(const std::function<std::string(const std::function<void(const std::string&)>& say)>& work,
+                const std::function<void(const std::string&)>& heard, const std::function<bool()>&) {
+    Apart apart;
+    apart.result = work(heard);
+    return apart;
+}
+
+void set_last_words(const std::string&) {}
+
+std::string signal_name(int signal) { return "signal " + std::to_string(signal); }
+
 }  // namespace platform

@@ -11,7 +11,7 @@ inline Row fake_row(const char* name, kernel_fn kernel, Features needs,
     const Bank* bank = is_scalar(std::string_view(name)) ? bank_of(32, Encoding::gpr)
                                                          : bank_of(128, Encoding::legacy);
     return Row{name,   computes,   bank, 32,      needs,   lanes, lanes,
-               kernel, throughput, 1,    nullptr, nullptr, 0};
+               kernel, throughput, 1,    nullptr, nullptr, 0,     nullptr};
 }
 
 #endif

@@ -14,6 +14,7 @@
 
 #include "bank_probes.h"
 #include "checked_call.h"
+#include "checked_entries.h"
 #include "kernels.h"
 #include "processor_support.h"
 #include "roles.h"
@@ -119,7 +120,7 @@ const std::map<std::string, ChainEnd>& other_chain_ends() {
 std::vector<std::uint32_t> expected_chain_end(const Row& row, const MachineState& before,
                                               const MachineState& after) {
     const std::size_t lanes = lanes_of(after, row, role_register(row, ROLE_X_XMM)).size();
-    if (row.scan != nullptr) {
+    if (row.whole_scan()) {
         std::vector<std::uint32_t> end;
         for (unsigned lane = 0; lane < lanes; ++lane) end.push_back(scanned_chain_end[lane % 4]);
         return end;
@@ -216,6 +217,17 @@ TEST(ThroughputKernels, KeepTheConventionAndEveryChainEndsWhereTheLatencyChainEn
             }
             EXPECT_GE(ending_there, row->bank->vector() ? row->chains : 1U);
         }
+    }
+}
+
+// Under System V (the Windows convention is the Windows contract check's):
+// every one-step entry, scanner and array kernel of the rows and canaries,
+// and the checker's own routines.
+TEST(KernelContract, EveryRoutineWithArgumentsKeepsTheConvention) {
+    const std::vector<EntryReport> reports = check_entries(false, widest_here(), detect_cpu_features());
+    EXPECT_GT(reports.size(), 3 * hand_written_rows().size() / 2);
+    for (const EntryReport& entry : reports) {
+        EXPECT_EQ(entry.problems, std::vector<std::string>{}) << entry.routine;
     }
 }
 

@@ -19,7 +19,7 @@ inline std::vector<const Row*> hand_written_rows() {
 inline std::vector<const Row*> whole_scan_rows() {
     std::vector<const Row*> rows;
     for (const Row& row : every_row()) {
-        if (row.scan != nullptr) rows.push_back(&row);
+        if (row.whole_scan()) rows.push_back(&row);
     }
     return rows;
 }

@@ -309,7 +309,9 @@ TEST(StatsReport, ThroughputIsCyclesPerStepOverAllChainsAndLanesPerCycle) {
     EXPECT_FALSE(latency_only.rows[0].throughput_measured);
 }
 
-// A stop asked for before the third round: two rounds are reported.
+// A stop asked for before the third round: two rounds are reported (the
+// stop is asked before each round and each of its two kernels). One asked
+// for within a round drops that round.
 TEST(StatsReport, AnInterruptEndsTheRoundsAndKeepsThoseCompleted) {
     const Row table[] = {fake_row("gpr_nothing", fake_calibration, 0),
                          fake_row("gpr_scan", fake_scan, 0)};
@@ -317,13 +319,20 @@ TEST(StatsReport, AnInterruptEndsTheRoundsAndKeepsThoseCompleted) {
     fake_platform::reset({0, 100, 0, 300, 0, 100, 0, 500});
     Rounds hooks;
     unsigned asked = 0;
-    hooks.stop = [&] { return ++asked == 3; };
+    hooks.stop = [&] { return ++asked == 7; };
     const Collected collected = collect_stats(table, rows, {}, 10, hooks);
     EXPECT_EQ(collected.rounds, 2u);
     ASSERT_EQ(collected.rows.size(), 1u);
     EXPECT_TRUE(collected.rows[0].measured);
     EXPECT_EQ(collected.rows[0].ticks.max, 5.0);
     EXPECT_EQ(collected.rows[0].cycles, 4.0);
+
+    fake_platform::reset({0, 100, 0, 300, 0, 100});
+    asked = 0;
+    hooks.stop = [&] { return ++asked == 6; };  // before the second kernel of round 2
+    const Collected cut = collect_stats(table, rows, {}, 10, hooks);
+    EXPECT_EQ(cut.rounds, 1u);
+    EXPECT_EQ(cut.rows[0].ticks.max, 3.0) << "the round cut short is dropped whole";
 
     // Stopped before the first round: the row can run but has no figures.
     fake_platform::reset();

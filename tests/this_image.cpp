@@ -63,6 +63,7 @@ CodeImage build() {
         image.symbols[name + "_throughput"] = address_of_function(row.throughput);
         image.symbols["step_once_" + name] = address_of_function(row.step_once);
         if (row.scan != nullptr) image.symbols["scan_" + name] = address_of_function(row.scan);
+        if (row.array != nullptr) image.symbols[name + "_array"] = address_of_function(row.array);
     }
     return image;
 }

@@ -174,6 +174,11 @@ bool parse_number(const std::string& text, std::uint64_t max, std::uint64_t* val
     return true;
 }
 
+int refuse(const char* tool, const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", tool, message.c_str());
+    return exit_bad_usage;
+}
+
 int usage_error(const char* tool, const std::string& message) {
     std::fprintf(stderr, "%s: %s (see --help)\n", tool, message.c_str());
     return exit_bad_usage;

@@ -22,4 +22,8 @@ struct Parsed {
 // "<tool>: <message> (see --help)" on standard error; returns 2.
 int usage_error(const char* tool, const std::string& message);
 
+// "<tool>: <message>" on standard error; returns 2: what the tool will not
+// do with what it was given (a build, a record, a processor).
+int refuse(const char* tool, const std::string& message);
+
 #endif

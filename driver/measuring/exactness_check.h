@@ -1,12 +1,18 @@
 // Which inputs a row gets right: its own step run on every input of a
 // range, each result compared with the index of the highest set bit. Only
-// for rows with a scanner (row.scan), whose step computes a whole bit scan.
-#ifndef BSR_LATENCY_DRIVER_EXACTNESS_CHECK_H
-#define BSR_LATENCY_DRIVER_EXACTNESS_CHECK_H
+// for rows whose step computes a whole bit scan (row.whole_scan()). The
+// comparison and the counting are the checker's own hand-written code
+// (checker.S, or the scanner of a hand-written row): whatever a compiler
+// did to a compiled row's method, it cannot touch them, and the canaries
+// prove them before a tool checks anything (self_check.h).
+#ifndef BSR_LATENCY_DRIVER_MEASURING_EXACTNESS_CHECK_H
+#define BSR_LATENCY_DRIVER_MEASURING_EXACTNESS_CHECK_H
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "run_table.h"
 
@@ -24,28 +30,42 @@ struct Wrongs {
     std::uint64_t total() const { return below_2_31 + from_2_31; }
 };
 
-// The wrong results of the method's step among the nonzero inputs of the
-// range, on the calling thread.
-Wrongs count_wrong(const Row& row, Range range);
-
-struct FirstWrong {
+// An input whose result is not its bit scan, and what the step gives for it.
+struct WrongInput {
     std::uint32_t x;
     std::uint32_t gives;
 };
 
+// The wrong results of the method's step among the nonzero inputs of the
+// range, on the calling thread.
+Wrongs count_wrong(const Row& row, Range range);
+
+// Each wrong input of the range, smallest first, every lane of every
+// register checked, to `found` until it returns false; on the calling
+// thread.
+void for_each_wrong(const Row& row, Range range, const std::function<bool(const WrongInput&)>& found);
+
 // The smallest input of the range that the step gets wrong, and what it gives.
-std::optional<FirstWrong> first_wrong(const Row& row, Range range);
+std::optional<WrongInput> first_wrong(const Row& row, Range range);
 
 // What the step gives for 0: one value, or nothing where it differs by
 // lane or depends on what the register held before (as BSR's does).
 std::optional<std::uint32_t> zero_gives(const Row& row);
 
+// A check that a row's own code ended: the signal ("SIGSEGV"), and the
+// inputs it was checking.
+struct Crash {
+    std::string signal;
+    Range inputs{0, 0};
+};
+
 struct RowCheck {
     bool interrupted = false;  // stopped before every chunk was checked
     Wrongs wrong;
-    std::optional<FirstWrong> first;
+    std::optional<WrongInput> first;
     bool zero_checked = false;          // 0 lies in the range
     std::optional<std::uint32_t> zero;  // what 0 gives; nothing: it varies
+    std::optional<Crash> crashed;       // the step ended the check (a user's row)
 };
 
 struct Workers {
@@ -55,9 +75,23 @@ struct Workers {
     std::function<void(double done)> progress = [](double) {};
     // Asked as often: true ends the check after the chunks under way.
     std::function<bool()> stop = [] { return false; };
+    // Told the inputs of each chunk as a worker starts it, and that it
+    // ended, on the worker's thread (a child process keeps them, to name
+    // the chunk it crashed in).
+    std::function<void(Range chunk)> starting = [](Range) {};
 };
 
 // The whole check of one row, its chunks spread over the workers.
 RowCheck check_row(const Row& row, Range range, const Workers& workers);
+
+// The wrong inputs of a range, smallest first, up to `limit` of them, and
+// how many there are in all.
+struct WrongList {
+    bool interrupted = false;
+    std::vector<WrongInput> inputs;
+    std::uint64_t total = 0;
+    std::optional<Crash> crashed;  // the step ended the check (a user's row)
+};
+WrongList list_wrong(const Row& row, Range range, std::uint64_t limit, const Workers& workers);
 
 #endif

@@ -46,7 +46,13 @@ Timings time_rounds(const std::vector<TimedKernel>& plan, unsigned repeat, const
     timings.ticks.resize(plan.size());
     for (; timings.rounds < repeat && !hooks.stop(); ++timings.rounds) {
         hooks.before_round(timings.rounds);
+        // Asked between kernels too, so that an interrupt ends the run
+        // within a kernel's call; a round cut short is dropped whole.
         for (std::size_t i = 0; i < plan.size(); ++i) {
+            if (hooks.stop()) {
+                for (std::size_t done = 0; done < i; ++done) timings.ticks[done].pop_back();
+                return timings;
+            }
             timings.ticks[i].push_back(time_one_call(plan[i].kernel()));
         }
     }

@@ -39,7 +39,9 @@ struct RowStats {
 
 struct Rounds {
     std::function<void(unsigned round)> before_round = [](unsigned) {};
-    std::function<bool()> stop = [] { return false; };  // asked before every round
+    // Asked before every kernel's call: true ends the run, the round under
+    // way dropped.
+    std::function<bool()> stop = [] { return false; };
 };
 
 struct Collected {

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,6 +64,33 @@ std::optional<std::string> microcode_revision();
 // From now on an interrupt (Ctrl-C, SIGINT) sets *flag to 1 instead of
 // ending the process.
 void catch_interrupt(volatile std::sig_atomic_t* flag);
+
+// ---- work that may crash or never end: a user's code ----
+
+// How work run apart ended.
+struct Apart {
+    bool separate = false;  // it ran in a process of its own
+    bool stopped = false;   // `stop` said so, and it was ended
+    int signal = 0;         // the signal that ended it, where one did
+    std::string last_words;  // what the thread it crashed in had set, then
+    std::string result;      // what the work returned, where it did
+};
+
+// Runs `work` apart from this process where the platform can (Linux: in a
+// forked child), so that a crash or a hang there ends the child only.
+// `work` gets `say`, which sends a message that `heard` receives on this
+// thread, and returns its result. Every 100 ms `stop` is asked: true ends
+// the child at once. Where the platform cannot (Windows), `work` runs here.
+Apart run_apart(const std::function<std::string(const std::function<void(const std::string&)>& say)>& work,
+                const std::function<void(const std::string&)>& heard,
+                const std::function<bool()>& stop);
+
+// In work run apart: what to report if a signal ends the process while
+// the calling thread runs (the inputs it is checking); a few dozen bytes.
+void set_last_words(const std::string& words);
+
+// A signal's name: "SIGSEGV".
+std::string signal_name(int signal);
 
 }  // namespace platform
 

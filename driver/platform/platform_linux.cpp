@@ -2,13 +2,17 @@
 // for the thread affinity mask.
 #include "platform.h"
 
+#include <poll.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/utsname.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <x86intrin.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 
@@ -133,6 +137,148 @@ void catch_interrupt(volatile std::sig_atomic_t* flag) {
     action.sa_handler = on_interrupt;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
+}
+
+// ---- work run apart: a forked child, a pipe, and its last words ----
+
+namespace {
+
+// Messages on the pipe: a kind, a length and that many bytes.
+enum Kind : char { said = 'S', returned = 'R', last = 'L' };
+
+int child_pipe = -1;                // the child's end, in the child
+thread_local char last_words[64];  // of the calling thread, as set_last_words keeps them
+
+bool write_all(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = write(fd, data, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// One write for the whole message, so that messages of two threads (a
+// crash's last words amid the progress) do not interleave: a pipe writes
+// up to PIPE_BUF bytes at once. Async-signal-safe.
+constexpr std::uint32_t message_capacity = 512;
+void send(int fd, Kind kind, const char* data, std::uint32_t size) {
+    char message[5 + message_capacity];
+    size = size < message_capacity ? size : message_capacity;
+    message[0] = kind;
+    std::memcpy(message + 1, &size, sizeof size);
+    std::memcpy(message + 5, data, size);
+    (void)write_all(fd, message, 5 + size);
+}
+
+// A crash in the child: its thread's last words to the parent, then the
+// signal's own ending (the handler was reset on entry). Only
+// async-signal-safe calls.
+void on_crash(int signal) {
+    send(child_pipe, last, last_words, static_cast<std::uint32_t>(strnlen(last_words, sizeof last_words)));
+    raise(signal);
+}
+
+}  // namespace
+
+void set_last_words(const std::string& words) {
+    const std::size_t size = std::min(words.size(), sizeof last_words - 1);
+    std::memcpy(last_words, words.data(), size);
+    last_words[size] = '\0';
+}
+
+std::string signal_name(int signal) {
+    switch (signal) {
+        case SIGSEGV: return "SIGSEGV";
+        case SIGBUS: return "SIGBUS";
+        case SIGILL: return "SIGILL";
+        case SIGFPE: return "SIGFPE";
+        case SIGABRT: return "SIGABRT";
+        case SIGKILL: return "SIGKILL";
+        case SIGTERM: return "SIGTERM";
+        default: return "signal " + std::to_string(signal);
+    }
+}
+
+Apart run_apart(const std::function<std::string(const std::function<void(const std::string&)>& say)>& work,
+                const std::function<void(const std::string&)>& heard,
+                const std::function<bool()>& stop) {
+    Apart apart;
+    apart.separate = true;
+    int fds[2];
+    if (pipe(fds) != 0) {
+        apart.separate = false;
+        apart.result = work(heard);
+        return apart;
+    }
+    std::fflush(nullptr);  // nothing buffered gets written twice
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        child_pipe = fds[1];
+        struct sigaction action {};
+        action.sa_handler = on_crash;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) sigaction(signal, &action, nullptr);
+        const std::string result = work([](const std::string& message) {
+            send(child_pipe, said, message.data(), static_cast<std::uint32_t>(message.size()));
+        });
+        // The result in messages that each fit; the parent joins them.
+        for (std::size_t at = 0; at < result.size(); at += message_capacity) {
+            const std::size_t size = std::min<std::size_t>(message_capacity, result.size() - at);
+            send(child_pipe, returned, result.data() + at, static_cast<std::uint32_t>(size));
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    if (child < 0) {
+        close(fds[0]);
+        apart.separate = false;
+        apart.result = work(heard);
+        return apart;
+    }
+    // Messages until the child closes its end, asking `stop` between them.
+    std::string pending;
+    bool open = true;
+    while (open) {
+        pollfd ready{fds[0], POLLIN, 0};
+        const int polled = poll(&ready, 1, 100);
+        if (polled > 0) {
+            char buffer[4096];
+            const ssize_t got = read(fds[0], buffer, sizeof buffer);
+            if (got > 0) {
+                pending.append(buffer, static_cast<std::size_t>(got));
+            } else if (got == 0 || errno != EINTR) {
+                open = false;
+            }
+        }
+        for (std::uint32_t size; pending.size() >= 5 &&
+                                 (std::memcpy(&size, pending.data() + 1, sizeof size),
+                                  pending.size() >= 5 + std::size_t{size});) {
+            const std::string body = pending.substr(5, size);
+            switch (pending[0]) {
+                case said: heard(body); break;
+                case returned: apart.result += body; break;
+                case last: apart.last_words = body; break;
+                default: break;
+            }
+            pending.erase(0, 5 + std::size_t{size});
+        }
+        if (open && stop()) {
+            kill(child, SIGKILL);
+            apart.stopped = true;
+            break;
+        }
+    }
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!apart.stopped && WIFSIGNALED(status)) apart.signal = WTERMSIG(status);
+    return apart;
 }
 
 }  // namespace platform

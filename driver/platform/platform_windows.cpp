@@ -115,4 +115,18 @@ void catch_interrupt(volatile std::sig_atomic_t* flag) {
     SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
+// No fork here: the work runs in this process, as the README says of a
+// user's rows on Windows.
+Apart run_apart(const std::function<std::string(const std::function<void(const std::string&)>& say)>& work,
+                const std::function<void(const std::string&)>& heard,
+                const std::function<bool()>&) {
+    Apart apart;
+    apart.result = work(heard);
+    return apart;
+}
+
+void set_last_words(const std::string&) {}
+
+std::string signal_name(int signal) { return "signal " + std::to_string(signal); }
+
 }  // namespace platform

@@ -49,9 +49,24 @@ bool read_row(const json& row, RowReport* r, std::string* problem) {
     } else if (!needs.is_null()) {
         return fail(problem, "needs is not a text");
     }
-    if (r->missing.empty() && (!below || !from)) return fail(problem, "has no counts and no needs");
+    const json crashed = field("crashed");
+    if (crashed.is_object()) {
+        const json signal = crashed.value("signal", json());
+        const json inputs = crashed.value("inputs", json());
+        if (!signal.is_string() || !inputs.is_array() || inputs.size() != 2 ||
+            !inputs[0].is_number_unsigned() || !inputs[1].is_number_unsigned()) {
+            return fail(problem, "crashed is not {\"signal\", \"inputs\": [lo, hi]}");
+        }
+        r->check.crashed = Crash{signal.get<std::string>(),
+                                 {inputs[0].get<std::uint64_t>(), inputs[1].get<std::uint64_t>()}};
+    } else if (!crashed.is_null()) {
+        return fail(problem, "crashed is not {\"signal\", \"inputs\": [lo, hi]}");
+    }
+    if (r->missing.empty() && !r->check.crashed && (!below || !from)) {
+        return fail(problem, "has no counts, no crash and no needs");
+    }
     r->check.wrong = {below.value_or(0), from.value_or(0)};
-    if (first) r->check.first = FirstWrong{static_cast<std::uint32_t>(*first), static_cast<std::uint32_t>(gives.value_or(0))};
+    if (first) r->check.first = WrongInput{static_cast<std::uint32_t>(*first), static_cast<std::uint32_t>(gives.value_or(0))};
     if (zero) r->check.zero = static_cast<std::uint32_t>(*zero);
     // Schema 1 wrote "varies" where zero_gives varied.
     const bool varies = field("zero_varies").is_boolean() ? field("zero_varies").get<bool>()
@@ -75,8 +90,8 @@ std::string exactness_json_text(const ExactnessRecord& record) {
         ordered row;
         row["row"] = r.name;
         row["requires"] = requirement_json(r.requirement);
-        const bool checked = r.missing.empty();
         const RowCheck& c = r.check;
+        const bool checked = r.missing.empty() && !c.crashed;
         row["wrong_below_2^31"] = checked ? ordered(c.wrong.below_2_31) : nullptr;
         row["wrong_from_2^31"] = checked ? ordered(c.wrong.from_2_31) : nullptr;
         row["first_wrong"] = c.first ? ordered(c.first->x) : nullptr;
@@ -85,7 +100,10 @@ std::string exactness_json_text(const ExactnessRecord& record) {
         // zero_varies telling the two apart.
         row["zero_gives"] = c.zero ? ordered(static_cast<std::int32_t>(*c.zero)) : nullptr;
         row["zero_varies"] = checked && c.zero_checked && !c.zero;
-        row["needs"] = checked ? nullptr : ordered(r.missing);
+        row["needs"] = r.missing.empty() ? nullptr : ordered(r.missing);
+        row["crashed"] = c.crashed ? ordered{{"signal", c.crashed->signal},
+                                             {"inputs", {c.crashed->inputs.lo, c.crashed->inputs.hi}}}
+                                   : ordered(nullptr);
         row["seconds"] = r.seconds;
         row["cpu_seconds"] = r.cpu_seconds;
         out["rows"].push_back(row);

@@ -1,9 +1,11 @@
 #include "runs.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 
+#include "isolated_check.h"
 #include "machine.h"
 #include "placement.h"
 #include "platform.h"
@@ -56,6 +58,11 @@ StatsRecord run_timings(const char* tool, std::span<const Row* const> rows,
     return record;
 }
 
+unsigned checking_threads(unsigned requested) {
+    if (requested != 0) return requested;
+    return std::max<unsigned>(1, static_cast<unsigned>(platform::allowed_processors().size()));
+}
+
 ExactnessRecord run_checks(std::span<const Row* const> rows, const CpuFeatures& features,
                            Range range, unsigned threads, volatile std::sig_atomic_t* interrupted) {
     ExactnessRecord record;
@@ -63,8 +70,7 @@ ExactnessRecord run_checks(std::span<const Row* const> rows, const CpuFeatures& 
     record.machine = describe_machine();
     record.date = utc_timestamp(std::time(nullptr));
     record.range = range;
-    record.threads = threads != 0 ? threads : record.machine.logical_processors;
-    if (record.threads == 0) record.threads = 1;
+    record.threads = checking_threads(threads);
 
     const bool show_progress = platform::stderr_is_terminal();
     const auto run_start = std::chrono::steady_clock::now();
@@ -86,7 +92,8 @@ ExactnessRecord run_checks(std::span<const Row* const> rows, const CpuFeatures& 
             workers.stop = [interrupted] { return *interrupted != 0; };
             const auto start = std::chrono::steady_clock::now();
             const double cpu_start = platform::process_cpu_seconds();
-            report.check = check_row(*row, range, workers);
+            report.check = checked_apart(*row) ? check_row_apart(*row, range, workers)
+                                               : check_row(*row, range, workers);
             if (report.check.interrupted) {
                 record.interrupted = true;
                 break;

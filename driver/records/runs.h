@@ -23,6 +23,10 @@ StatsRecord run_timings(const char* tool, std::span<const Row* const> rows,
                         const CpuFeatures& features, unsigned repeat, Measure measure,
                         std::optional<unsigned> cpu, volatile std::sig_atomic_t* interrupted);
 
+// The threads a check runs on: `requested`, or without (0) one per
+// processor this process may use.
+unsigned checking_threads(unsigned requested);
+
 // Checks every input of `range` for each of `rows` (those with a scanner),
 // on `threads` threads (0: one per processor this process may use); stops
 // after the chunks under way once *interrupted is set, the record then

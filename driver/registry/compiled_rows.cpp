@@ -41,7 +41,8 @@ bsr::Registration::Registration(const MethodEntry& entry) {
                               entry.throughput,
                               entry.chains,
                               entry.step_once,
-                              entry.scan,
-                              entry.scan_inputs,
+                              nullptr,
+                              0,
+                              entry.array,
                               entry.origin});
 }

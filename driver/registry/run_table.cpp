@@ -1,6 +1,7 @@
 #include "run_table.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -54,6 +55,8 @@ constexpr unsigned scan_inputs_of(const Bank& bank) { return bank.vector() ? 2 *
 
 #define BSR_SCAN_ENTRY_SCAN(name) scan_##name
 #define BSR_SCAN_ENTRY_NO_SCAN(name) nullptr
+#define BSR_ARRAY_ENTRY_SCAN(name) name##_array
+#define BSR_ARRAY_ENTRY_NO_SCAN(name) nullptr
 #define CONSTANT(...)
 #define ROW(name, bank, lane_bits, own_needs, step, consts, shape, scan, text, ...)                 \
     Row{#name,                                                                                      \
@@ -68,16 +71,69 @@ constexpr unsigned scan_inputs_of(const Bank& bank) { return bank.vector() ? 2 *
         chains_of(bank_table::bank, shape_##shape, BSR_COUNT consts, Options{} __VA_ARGS__),        \
         step_once_##name,                                                                           \
         BSR_SCAN_ENTRY_##scan(name),                                                                \
-        scan_inputs_of(bank_table::bank)},
+        scan_inputs_of(bank_table::bank),                                                           \
+        BSR_ARRAY_ENTRY_##scan(name)},
 constexpr Row hand_written[] = {
 #include "rows.def"
 };
 #undef ROW
 #undef CONSTANT
+#undef BSR_ARRAY_ENTRY_NO_SCAN
+#undef BSR_ARRAY_ENTRY_SCAN
 #undef BSR_SCAN_ENTRY_NO_SCAN
 #undef BSR_SCAN_ENTRY_SCAN
 
+// The hand-written canaries: in every bank, the step of its encoding
+// (canary_steps.def).
+struct CanaryStep {
+    Encoding encoding;
+    Features needs;
+    unsigned constants;
+};
+constexpr CanaryStep canary_steps[] = {
+#define WRITABLE_CONSTANT(name)
+#define CANARY_STEP(encoding, own_needs, step, consts, shape)                                  \
+    {bank_table::encoding, [] { using namespace feature_token; return Features{own_needs}; }(), \
+     BSR_COUNT consts},
+#include "canary_steps.def"
+#undef CANARY_STEP
+#undef WRITABLE_CONSTANT
+};
+
+constexpr const CanaryStep& canary_step_of(const Bank& bank) {
+    for (const CanaryStep& step : canary_steps) {
+        if (step.encoding == bank.encoding) return step;
+    }
+    throw "a bank without a canary step for its encoding (canary_steps.def)";
+}
+
+constexpr Row hand_written_canaries[] = {
+#define BANK(name, ...)                                                                           \
+    Row{"canary_" #name,                                                                          \
+        "a bit scan wrong only at canary_input, in the bank's own code",                          \
+        &bank_table::name,                                                                        \
+        32,                                                                                       \
+        bank_table::name.needs | canary_step_of(bank_table::name).needs,                          \
+        lanes_of(bank_table::name, 32, Options{}),                                                \
+        bank_table::name.width(),                                                                 \
+        nullptr,                                                                                  \
+        nullptr,                                                                                  \
+        0,                                                                                        \
+        step_once_canary_##name,                                                                  \
+        scan_canary_##name,                                                                       \
+        scan_inputs_of(bank_table::name),                                                         \
+        canary_##name##_array,                                                                    \
+        MethodOrigin::canary},
+#include "banks.def"
+#undef BANK
+};
+
 std::vector<Row>& compiled_rows() {
+    static std::vector<Row> rows;
+    return rows;
+}
+
+std::vector<Row>& compiled_canaries() {
     static std::vector<Row> rows;
     return rows;
 }
@@ -111,7 +167,36 @@ std::span<const Row> every_row() {
     return rows;
 }
 
-void register_compiled_row(const Row& row) { compiled_rows().push_back(row); }
+void register_compiled_row(const Row& row) {
+    (row.origin == MethodOrigin::canary ? compiled_canaries() : compiled_rows()).push_back(row);
+}
+
+std::span<const Row> canary_rows() {
+    static const std::vector<Row> rows = [] {
+        std::vector<Row> all(std::begin(hand_written_canaries), std::end(hand_written_canaries));
+        all.insert(all.end(), compiled_canaries().begin(), compiled_canaries().end());
+        return all;
+    }();
+    return rows;
+}
+
+std::optional<std::string> duplicate_names(std::span<const Row> table) {
+    std::map<std::string_view, const Row*> seen;
+    for (const Row& row : table) {
+        const auto [found, added] = seen.emplace(row.name, &row);
+        if (!added) {
+            return std::string("two rows are named ") + row.name + ": " +
+                   origin_text(found->second->origin) + ", and " + origin_text(row.origin);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> registry_problem() {
+    std::vector<Row> all(every_row().begin(), every_row().end());
+    all.insert(all.end(), canary_rows().begin(), canary_rows().end());
+    return duplicate_names(all);
+}
 
 const Row* find_row(std::span<const Row> table, const std::string& name) {
     for (const Row& row : table) {
@@ -130,7 +215,7 @@ std::optional<std::vector<const Row*>> select_rows(std::span<const Row> table,
             *error = name + ": no such row";
             return std::nullopt;
         }
-        if (whole_scans && row->scan == nullptr) {
+        if (whole_scans && !row->whole_scan()) {
             *error = name + ": its step does not compute a whole bit scan";
             return std::nullopt;
         }
@@ -138,7 +223,7 @@ std::optional<std::vector<const Row*>> select_rows(std::span<const Row> table,
     }
     std::vector<const Row*> rows;
     for (const Row& row : table) {
-        if (whole_scans && row.scan == nullptr) continue;
+        if (whole_scans && !row.whole_scan()) continue;
         if (selected.empty() || selected.count(row.name) != 0) rows.push_back(&row);
     }
     return rows;
@@ -160,6 +245,7 @@ const char* origin_text(MethodOrigin origin) {
         case MethodOrigin::bitscan_h: return "bitscan.h";
         case MethodOrigin::simd_library: return "SIMDe";
         case MethodOrigin::user: return "your file";
+        case MethodOrigin::canary: return "canary";
     }
     return "";
 }

@@ -30,9 +30,14 @@ struct Row {
     kernel_fn throughput;     // the step on `chains` independent chains
     unsigned chains;
     step_once_fn step_once;   // one step, on `width` lanes
-    scan_fn scan;             // null where the step is not a whole bit scan
+    scan_fn scan;             // the hand-written scanner of a whole bit scan, else null
     unsigned scan_inputs;     // the inputs one iteration of the scanner takes
+    array_fn array;           // the step over an array, of a whole bit scan; else null
     MethodOrigin origin = MethodOrigin::hand_written;
+
+    // Its step computes the bit scan of every lane: the exactness checker
+    // runs it.
+    bool whole_scan() const { return array != nullptr; }
 };
 
 // "gpr", "sse", "avx2" or "avx512": the first word of a row's name, its
@@ -50,6 +55,16 @@ std::span<const Row> run_table();
 // Every row: the hand-written ones in the order of rows.def, then the
 // compiled ones (bitscan.h, the SIMD library, the user's files).
 std::span<const Row> every_row();
+
+// Two rows of one name in `table`, where there are: the message, naming
+// both ("two rows are named gpr_bsr: hand-written, and your file"). The
+// build refuses most (the latency kernel of a row is a C function of its
+// name); this says it where a build did not.
+std::optional<std::string> duplicate_names(std::span<const Row> table);
+
+// What stops the tools from trusting the table of rows, if anything:
+// duplicate_names of every row and canary. They refuse to start then.
+std::optional<std::string> registry_problem();
 
 // The row of `table` named so, or null.
 const Row* find_row(std::span<const Row> table, const std::string& name);
@@ -79,7 +94,15 @@ const char* origin_text(MethodOrigin origin);
 // table has none.
 const Row* domain_baseline(std::span<const Row> table, const Row& row);
 
-// Adds a compiled row (bsr/method.h does, before main).
+// Adds a compiled row (bsr/method.h does, before main); a canary joins
+// canary_rows() instead.
 void register_compiled_row(const Row& row);
+
+// The exactness checker's canaries (canary_steps.def, methods/canaries.cpp):
+// in every bank, the hand-written ones, through the bank's scanner and
+// array kernel; for every shape of the compiled array loop, the compiled
+// ones. Each is a whole bit scan right for every nonzero input but the
+// value of canary_input, where it gives one too many.
+std::span<const Row> canary_rows();
 
 #endif

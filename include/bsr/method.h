@@ -20,10 +20,13 @@
 //     chain_start, each result kept whole in a register before it is
 //     added, and X kept after it, so that no step folds into the next;
 //   - the throughput chains: K independent chains of the same steps;
-//   - one step, and the exactness scanner over consecutive inputs.
+//   - one step, and the loop over an array, out[i] = f(in[i]), K a turn,
+//     which the exactness checker runs and then compares each result
+//     with its own hand-written code.
 // The row runs only where the processor and the operating system have
 // every extension the target names; the rest of the tool stays baseline
-// x86-64.
+// x86-64. Its latency chain is a C function of the row's name, so two
+// rows of one name (yours and a tool's, or two of yours) do not link.
 #ifndef BSR_METHOD_H
 #define BSR_METHOD_H
 
@@ -43,14 +46,12 @@ struct MethodEntry {
     const char* name;
     const char* target;  // the GCC target string, as given
     MethodOrigin origin;
-    unsigned width;        // 32-bit lanes of the lane type
-    unsigned chains;       // of the throughput kernel
-    unsigned scan_inputs;  // inputs per iteration of the scanner
+    unsigned width;   // 32-bit lanes of the lane type
+    unsigned chains;  // of the throughput kernel and of the array loop
     std::uint32_t (*latency)();
     std::uint32_t (*throughput)();
     void (*step_once)(std::uint32_t* x, std::uint32_t* t);
-    void (*scan)(std::uint32_t first, std::uint64_t iterations, std::uint32_t expected,
-                 std::uint32_t* equal);
+    void (*array)(const void* in, void* out, std::size_t count);
 };
 
 // Adds the row to the tools' rows (defined in the tools, run before main).
@@ -69,35 +70,35 @@ typedef std::uint32_t u32x4 __attribute__((vector_size(16)));
 typedef std::uint32_t u32x8 __attribute__((vector_size(32)));
 typedef std::uint32_t u32x16 __attribute__((vector_size(64)));
 
-// Per lane type, by its size: its domain, its lanes, the chains of its
-// throughput kernel (as many as stay in registers beside a step's
-// constants and temporaries: 16 vector registers below AVX-512, 32 with
-// it, see chains_for) and the copies of its scanner.
+// Per lane type, by its size: the domain its rows' names begin with and
+// its 32-bit lanes.
 template <std::size_t bytes>
 struct Traits;
 template <>
 struct Traits<4> {
     static constexpr std::string_view domain = "gpr_";
-    static constexpr unsigned width = 1, scan_copies = 8;
+    static constexpr unsigned width = 1;
 };
 template <>
 struct Traits<16> {
     static constexpr std::string_view domain = "sse_";
-    static constexpr unsigned width = 4, scan_copies = 2;
+    static constexpr unsigned width = 4;
 };
 template <>
 struct Traits<32> {
     static constexpr std::string_view domain = "avx2_";
-    static constexpr unsigned width = 8, scan_copies = 2;
+    static constexpr unsigned width = 8;
 };
 template <>
 struct Traits<64> {
     static constexpr std::string_view domain = "avx512_";
-    static constexpr unsigned width = 16, scan_copies = 2;
+    static constexpr unsigned width = 16;
 };
 
-// The throughput kernel's chains: a vector method built for AVX-512 has
-// 32 registers to put them in, twice as many as without.
+// The chains of the throughput kernel and the array loop: a vector method
+// built for AVX-512 has 32 registers to put them in, twice as many as
+// without (as many as stay in registers beside a step's constants and
+// temporaries).
 constexpr unsigned chains_for(std::size_t bytes, std::string_view target) {
     if (bytes == 4) return 6;
     return bytes == 64 || target.find("avx512") != std::string_view::npos ? 8 : 4;
@@ -112,38 +113,19 @@ constexpr bool named_for(std::string_view name) {
 // i % 4 of it.
 inline constexpr std::uint32_t start_lanes[4] = {2, 5, 9, 11};
 
-// The few lane operations that the chains and the scanner need besides
-// the method, always inlined into the target's code, each needing no more
-// than its width: keeping a value whole in a register (an empty asm the
-// compiler cannot see through), adding lanes, counting the lanes equal to
-// a value, loading and storing.
+// The few lane operations that the chains need besides the method, always
+// inlined into the target's code, each needing no more than its width:
+// keeping a value whole in a register (an empty asm the compiler cannot
+// see through), adding lanes, loading and storing.
 #define BSR_DETAIL_ALWAYS_INLINE __attribute__((always_inline))
 
 BSR_DETAIL_ALWAYS_INLINE inline void keep(std::uint32_t& v) { __asm__ volatile("" : "+r"(v)); }
 BSR_DETAIL_ALWAYS_INLINE inline void add_into(std::uint32_t& x, const std::uint32_t& t) { x += t; }
-BSR_DETAIL_ALWAYS_INLINE inline void count_equal(std::uint32_t& count, const std::uint32_t& t,
-                                                 std::uint32_t expected) {
-    count += t == expected;
-}
-BSR_DETAIL_ALWAYS_INLINE inline void splat(std::uint32_t& v, std::uint32_t value) { v = value; }
-BSR_DETAIL_ALWAYS_INLINE inline void inputs_from(std::uint32_t& v, std::uint32_t first) {
-    v = first;
-}
 BSR_DETAIL_ALWAYS_INLINE inline void chain_start(std::uint32_t& v) { v = start_lanes[0]; }
 
 #define BSR_DETAIL_VECTOR_OPS(Lane, Vec, constraint, attributes)                                 \
     attributes inline void keep(Lane& v) { __asm__ volatile("" : "+" constraint(v)); }           \
     attributes inline void add_into(Lane& x, const Lane& t) { x = (Lane)((Vec)x + (Vec)t); }     \
-    /* A lane that compares equal reads -1: subtracting counts it. */                            \
-    attributes inline void count_equal(Lane& count, const Lane& t, std::uint32_t expected) {     \
-        count = (Lane)((Vec)count - (Vec)((Vec)t == expected));                                  \
-    }                                                                                            \
-    attributes inline void splat(Lane& v, std::uint32_t value) { v = (Lane)(Vec{} + value); }    \
-    attributes inline void inputs_from(Lane& v, std::uint32_t first) {                           \
-        Vec lanes{};                                                                             \
-        for (unsigned i = 0; i < sizeof(Vec) / 4; ++i) lanes[i] = first + i;                     \
-        v = (Lane)lanes;                                                                         \
-    }                                                                                            \
     attributes inline void chain_start(Lane& v) {                                                \
         Vec lanes{};                                                                             \
         for (unsigned i = 0; i < sizeof(Vec) / 4; ++i) lanes[i] = start_lanes[i % 4];            \
@@ -155,11 +137,11 @@ BSR_DETAIL_VECTOR_OPS(__m512i, u32x16, "v", __attribute__((always_inline, target
 #undef BSR_DETAIL_VECTOR_OPS
 
 template <typename Lane>
-BSR_DETAIL_ALWAYS_INLINE inline void load(Lane& v, const std::uint32_t* lanes) {
+BSR_DETAIL_ALWAYS_INLINE inline void load(Lane& v, const void* lanes) {
     std::memcpy(&v, lanes, sizeof v);
 }
 template <typename Lane>
-BSR_DETAIL_ALWAYS_INLINE inline void store(std::uint32_t* lanes, const Lane& v) {
+BSR_DETAIL_ALWAYS_INLINE inline void store(void* lanes, const Lane& v) {
     std::memcpy(lanes, &v, sizeof v);
 }
 
@@ -190,7 +172,9 @@ BSR_DETAIL_ALWAYS_INLINE inline void store(std::uint32_t* lanes, const Lane& v) 
         ::bsr::detail::add_into(x, t);                                                            \
         ::bsr::detail::keep(x);                                                                   \
     }                                                                                             \
-    BSR_DETAIL_TARGET(isa) std::uint32_t latency() {                                           \
+    /* The latency chain, a C function of the row's name: a second row of */                    \
+    /* the name, hand-written or compiled, is a second definition of it. */                       \
+    extern "C" BSR_DETAIL_TARGET(isa) std::uint32_t name() {                                      \
         lane x;                                                                                   \
         ::bsr::detail::chain_start(x);                                                            \
         for (std::uint32_t i = 0; i < ::bsr::detail::iterations; ++i) {                           \
@@ -220,35 +204,27 @@ BSR_DETAIL_ALWAYS_INLINE inline void store(std::uint32_t* lanes, const Lane& v) 
         ::bsr::detail::store(xs, x);                                                              \
         ::bsr::detail::store(ts, t);                                                              \
     }                                                                                             \
-    BSR_DETAIL_TARGET(isa) void scan(std::uint32_t first, std::uint64_t iterations,            \
-                                        std::uint32_t expected, std::uint32_t* equal) {           \
-        constexpr unsigned copies = traits::scan_copies, width = traits::width;                   \
-        lane inputs[copies], counts[copies];                                                      \
-        BSR_DETAIL_PRAGMA(GCC unroll 8)                                                           \
-        for (unsigned c = 0; c < copies; ++c) {                                                   \
-            ::bsr::detail::inputs_from(inputs[c], first + c * width);                             \
-            ::bsr::detail::splat(counts[c], 0);                                                   \
-        }                                                                                         \
-        lane advance;                                                                             \
-        ::bsr::detail::splat(advance, copies * width);                                            \
-        for (std::uint64_t i = 0; i < iterations; ++i) {                                          \
-            BSR_DETAIL_PRAGMA(GCC unroll 8)                                                       \
-            for (unsigned c = 0; c < copies; ++c) {                                               \
-                ::bsr::detail::count_equal(counts[c], method(inputs[c]), expected);               \
-                ::bsr::detail::add_into(inputs[c], advance);                                      \
+    /* out[i] = f(in[i]), `chains` a turn, then one at a time. */                                 \
+    BSR_DETAIL_TARGET(isa) void array(const void* in, void* out, std::size_t count) {            \
+        const auto* from = static_cast<const unsigned char*>(in);                                \
+        auto* to = static_cast<unsigned char*>(out);                                             \
+        std::size_t i = 0;                                                                       \
+        for (; i + chains <= count; i += chains) {                                               \
+            BSR_DETAIL_PRAGMA(GCC unroll 16)                                                      \
+            for (unsigned c = 0; c < chains; ++c) {                                              \
+                lane x;                                                                           \
+                ::bsr::detail::load(x, from + (i + c) * sizeof(lane));                            \
+                ::bsr::detail::store(to + (i + c) * sizeof(lane), method(x));                     \
             }                                                                                     \
         }                                                                                         \
-        std::uint32_t total[width] = {};                                                          \
-        for (unsigned c = 0; c < copies; ++c) {                                                   \
-            std::uint32_t lanes[width];                                                           \
-            ::bsr::detail::store(lanes, counts[c]);                                               \
-            for (unsigned l = 0; l < width; ++l) total[l] += lanes[l];                            \
+        for (; i < count; ++i) {                                                                 \
+            lane x;                                                                               \
+            ::bsr::detail::load(x, from + i * sizeof(lane));                                      \
+            ::bsr::detail::store(to + i * sizeof(lane), method(x));                               \
         }                                                                                         \
-        for (unsigned l = 0; l < width; ++l) equal[l] += total[l];                                \
     }                                                                                             \
-    const ::bsr::Registration registration{{#name, isa, origin_, traits::width,                \
-                                            chains, traits::scan_copies * traits::width,  \
-                                            latency, throughput, step_once, scan}};               \
+    const ::bsr::Registration registration{                                                      \
+        {#name, isa, origin_, traits::width, chains, name, throughput, step_once, array}};         \
     }                                                                                             \
     /* The definition takes the declaration's attributes (repeating them  */  \
     /* would crash GCC 12 on a target string with a trailing comma). */          \

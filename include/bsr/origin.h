@@ -5,8 +5,9 @@
 namespace bsr {
 
 // A hand-written kernel of the tools; a function of bsr/bitscan.h; a SIMD
-// library's; the user's own (BSR_METHOD).
-enum class MethodOrigin { hand_written = 0, bitscan_h = 1, simd_library = 2, user = 3 };
+// library's; the user's own (BSR_METHOD); a canary of the exactness
+// checker, wrong on purpose at one input, never a row.
+enum class MethodOrigin { hand_written = 0, bitscan_h = 1, simd_library = 2, user = 3, canary = 4 };
 
 }  // namespace bsr
 

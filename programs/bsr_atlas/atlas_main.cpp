@@ -19,7 +19,9 @@
 #include "record.h"
 #include "run_table.h"
 #include "runs.h"
+#include "self_check.h"
 #include "stats_record.h"
+#include "watchdog.h"
 
 namespace {
 
@@ -67,6 +69,7 @@ std::string report(const Atlas& atlas, OutputFormat format) {
 
 int atlas_main(int argc, char** argv) {
     platform::keep_running_if_output_fails();
+    if (const auto problem = registry_problem()) return refuse(tool, *problem);
     const std::span<const char* const> args(argv + 1, static_cast<std::size_t>(argc - 1));
     const ParsedAtlasOptions parsed = parse_atlas_options(args);
     if (!parsed.parsed.ok) return usage_error(tool, parsed.parsed.error);
@@ -89,9 +92,13 @@ int atlas_main(int argc, char** argv) {
         const CpuFeatures features = detect_cpu_features();
         std::vector<const Row*> whole_scans;
         for (const Row& row : every_row()) {
-            if (row.scan != nullptr) whole_scans.push_back(&row);
+            if (row.whole_scan()) whole_scans.push_back(&row);
+        }
+        if (const auto problem = self_check(whole_scans, features)) {
+            return refuse(tool, "the checker cannot be trusted here: " + *problem);
         }
         platform::catch_interrupt(&interrupted);
+        watch_for_hung_interrupt(tool, &interrupted);
         exactness = run_checks(whole_scans, features, {0, all_inputs}, options.threads, &interrupted);
         if (interrupted != 0) {
             std::fprintf(stderr, "%s: interrupted while checking: nothing to report\n", tool);
@@ -109,5 +116,9 @@ int atlas_main(int argc, char** argv) {
     const std::unique_ptr<const Atlas> atlas = make_atlas(*stats, *exactness, &problem);
     const int status = finish(report(*atlas, options.format));
     if (status != 0) return status;
-    return interrupted != 0 ? exit_interrupted : 0;
+    if (interrupted != 0) return exit_interrupted;
+    for (const RowReport& row : exactness->rows) {
+        if (row.check.crashed) return exit_failed_output;
+    }
+    return 0;
 }

@@ -17,7 +17,10 @@
 #include "record.h"
 #include "row_list.h"
 #include "run_table.h"
+#include "isolated_check.h"
 #include "runs.h"
+#include "self_check.h"
+#include "watchdog.h"
 
 namespace {
 
@@ -26,6 +29,27 @@ constexpr char tool[] = "bsr_exactness";
 volatile std::sig_atomic_t interrupted = 0;
 
 int finish(const std::string& text) { return write_output(tool, text) ? 0 : exit_failed_output; }
+
+// --wrong ROW: each wrong input of the range, up to the limit.
+int list_wrong_inputs(const ExactnessOptions& options) {
+    const Row& row = *options.wrong;
+    Workers workers;
+    workers.threads = checking_threads(options.threads);
+    workers.stop = [] { return interrupted != 0; };
+    const WrongList list = checked_apart(row) ? list_wrong_apart(row, options.range, options.limit, workers)
+                                              : list_wrong(row, options.range, options.limit, workers);
+    if (list.crashed) {
+        std::fprintf(stderr, "%s: %s crashed (%s in [0x%08llX, 0x%08llX))\n", tool, row.name,
+                     list.crashed->signal.c_str(), static_cast<unsigned long long>(list.crashed->inputs.lo),
+                     static_cast<unsigned long long>(list.crashed->inputs.hi));
+        return exit_failed_output;
+    }
+    if (list.interrupted) {
+        std::fprintf(stderr, "%s: interrupted: nothing listed\n", tool);
+        return exit_interrupted;
+    }
+    return finish(format_wrong_list(list));
+}
 
 int compare(const std::vector<std::string>& files, OutputFormat format) {
     const auto old_record = load_record_or_say(tool, files[0], parse_exactness_record);
@@ -39,6 +63,7 @@ int compare(const std::vector<std::string>& files, OutputFormat format) {
 
 int exactness_main(int argc, char** argv) {
     platform::keep_running_if_output_fails();
+    if (const auto problem = registry_problem()) return refuse(tool, *problem);
     const std::span<const char* const> args(argv + 1, static_cast<std::size_t>(argc - 1));
     const ParsedExactnessOptions parsed = parse_exactness_options(args, every_row());
     if (!parsed.parsed.ok) return usage_error(tool, parsed.parsed.error);
@@ -49,7 +74,20 @@ int exactness_main(int argc, char** argv) {
     const CpuFeatures features = detect_cpu_features();
     if (options.list) return finish(format_row_list(options.rows, features));
 
+    std::vector<const Row*> checked = options.rows;
+    if (options.wrong != nullptr) {
+        if (!can_run_row(*options.wrong, features)) {
+            return usage_error(tool, std::string("--wrong ") + options.wrong->name + ": this processor " +
+                                         unavailable_note(features_text(missing_for(*options.wrong, features))));
+        }
+        checked = {options.wrong};
+    }
+    if (const auto problem = self_check(checked, features)) {
+        return refuse(tool, "the checker cannot be trusted here: " + *problem);
+    }
     platform::catch_interrupt(&interrupted);
+    watch_for_hung_interrupt(tool, &interrupted);
+    if (options.wrong != nullptr) return list_wrong_inputs(options);
     const ExactnessRecord record =
         run_checks(options.rows, features, options.range, options.threads, &interrupted);
     if (interrupted != 0) {
@@ -58,5 +96,9 @@ int exactness_main(int argc, char** argv) {
     }
     const int status = finish(format_exactness(record, options.format));
     if (status != 0) return status;
-    return interrupted != 0 ? exit_interrupted : 0;
+    if (interrupted != 0) return exit_interrupted;
+    for (const RowReport& row : record.rows) {
+        if (row.check.crashed) return exit_failed_output;
+    }
+    return 0;
 }

@@ -9,24 +9,37 @@ struct Declared {
     ExactnessOptions options;
     std::vector<std::string> range;
     std::vector<std::string> rows;
-    CommandLine::Option compare;
+    std::string wrong;
+    CommandLine::Option compare, wrong_option, limit;
     // What a check takes and --compare does not.
     std::vector<CommandLine::Option> check_options;
+    // What a report of rows takes and --wrong does not.
+    std::vector<CommandLine::Option> report_options;
 };
 
 void declare(CommandLine& line, Declared& d) {
-    d.check_options.push_back(line.rows(&d.rows, "the rows to check (see --list)"));
+    const CommandLine::Option rows = line.rows(&d.rows, "the rows to check (see --list)");
+    d.check_options.push_back(rows);
+    d.report_options.push_back(rows);
     d.check_options.push_back(
         line.pair("--range", &d.range, "the inputs LO <= x < HI, decimal or 0x hex, HI up to 0x100000000",
                   "LO HI", all_inputs));
-    line.format(&d.options.format, {"table", "csv", "json"});
+    d.report_options.push_back(line.format(&d.options.format, {"table", "csv", "json"}));
+    d.wrong_option = line.text("--wrong", &d.wrong,
+                               "list each input that ROW gets wrong, in hex, and what it gives", "ROW");
+    d.check_options.push_back(d.wrong_option);
+    d.limit = line.number("--limit", &d.options.limit, 1, 1000000000,
+                          "with --wrong: at most N of them (default 1000), then how many more");
+    d.check_options.push_back(d.limit);
     d.check_options.push_back(line.number("--threads", &d.options.threads, 1, 1024,
                                           "threads to check on (default: one per processor)"));
     d.compare = line.pair("--compare", &d.options.compare,
                           "two JSON records side by side: whether each says the same of each row",
                           "OLD NEW");
-    d.check_options.push_back(
-        line.flag("--list", &d.options.list, "list the rows, what each needs and whether it runs here"));
+    const CommandLine::Option list =
+        line.flag("--list", &d.options.list, "list the rows, what each needs and whether it runs here");
+    d.check_options.push_back(list);
+    d.report_options.push_back(list);
     line.flag("--version", &d.options.version, "print the version");
 }
 
@@ -54,6 +67,8 @@ ParsedExactnessOptions parse_exactness_options(std::span<const char* const> args
     };
     ExactnessOptions& options = d.options;
     if (const auto refused = line.refused_beside(d.compare, d.check_options)) return fail(*refused);
+    if (const auto refused = line.refused_beside(d.wrong_option, d.report_options)) return fail(*refused);
+    if (line.given(d.limit) && !line.given(d.wrong_option)) return fail("--limit goes with --wrong");
     if (d.range.size() == 2) {
         parse_number(d.range[0], all_inputs, &options.range.lo);
         parse_number(d.range[1], all_inputs, &options.range.hi);
@@ -65,6 +80,11 @@ ParsedExactnessOptions parse_exactness_options(std::span<const char* const> args
     const auto rows = select_rows(table, d.rows, true, &error);
     if (!rows) return fail(error);
     options.rows = *rows;
+    if (line.given(d.wrong_option)) {
+        const auto wrong = select_rows(table, {d.wrong}, true, &error);
+        if (!wrong) return fail("--wrong " + error);
+        options.wrong = wrong->front();
+    }
     result.options = options;
     return result;
 }

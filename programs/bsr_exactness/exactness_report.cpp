@@ -11,6 +11,9 @@ std::string range_text(const Range& range) {
                      static_cast<unsigned long long>(range.hi));
 }
 
+// "SIGSEGV in [0x12340000, 0x12380000)"
+std::string crash_text(const Crash& crash) { return crash.signal + " in " + range_text(crash.inputs); }
+
 std::string as_table(const ExactnessRecord& record) {
     std::vector<const char*> names;
     for (const RowReport& r : record.rows) names.push_back(r.name.c_str());
@@ -24,6 +27,11 @@ std::string as_table(const ExactnessRecord& record) {
             continue;
         }
         const RowCheck& c = r.check;
+        if (c.crashed) {
+            out += formatted("%-*s %12s  (%s)\n", w, r.name.c_str(), "crashed",
+                             crash_text(*c.crashed).c_str());
+            continue;
+        }
         const std::string first = c.first ? formatted("0x%08X", c.first->x) : "-";
         const std::string gives = c.first ? lane_text(c.first->gives) : "-";
         const std::string zero = zero_text(c, "-");
@@ -44,16 +52,21 @@ std::string as_table(const ExactnessRecord& record) {
 
 std::string as_csv(const ExactnessRecord& record) {
     std::string out =
-        "row,wrong_below_2^31,wrong_from_2^31,first_wrong,first_wrong_gives,zero_gives,needs\n";
+        "row,wrong_below_2^31,wrong_from_2^31,first_wrong,first_wrong_gives,zero_gives,needs,"
+        "crashed\n";
     for (const RowReport& r : record.rows) {
         if (!r.missing.empty()) {
-            out += formatted("%s,,,,,,%s\n", r.name.c_str(), r.missing.c_str());
+            out += formatted("%s,,,,,,%s,\n", r.name.c_str(), r.missing.c_str());
+            continue;
+        }
+        if (r.check.crashed) {
+            out += formatted("%s,,,,,,,%s\n", r.name.c_str(), crash_text(*r.check.crashed).c_str());
             continue;
         }
         const RowCheck& c = r.check;
         const std::string first =
             c.first ? formatted("0x%08X,", c.first->x) + lane_text(c.first->gives) : ",";
-        out += formatted("%s,%llu,%llu,%s,%s,\n", r.name.c_str(),
+        out += formatted("%s,%llu,%llu,%s,%s,,\n", r.name.c_str(),
                          static_cast<unsigned long long>(c.wrong.below_2_31),
                          static_cast<unsigned long long>(c.wrong.from_2_31), first.c_str(),
                          zero_text(c, "").c_str());
@@ -62,6 +75,18 @@ std::string as_csv(const ExactnessRecord& record) {
 }
 
 }  // namespace
+
+std::string format_wrong_list(const WrongList& list) {
+    std::string out;
+    for (const WrongInput& wrong : list.inputs) {
+        out += formatted("0x%08X %s\n", wrong.x, lane_text(wrong.gives).c_str());
+    }
+    if (list.total > list.inputs.size()) {
+        out += formatted("... and %llu more\n",
+                         static_cast<unsigned long long>(list.total - list.inputs.size()));
+    }
+    return out;
+}
 
 std::string format_exactness(const ExactnessRecord& record, OutputFormat format) {
     switch (format) {

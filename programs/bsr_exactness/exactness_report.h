@@ -9,4 +9,8 @@
 
 std::string format_exactness(const ExactnessRecord& record, OutputFormat format);
 
+// --wrong: each wrong input in hex and what it gives, a line each, and a
+// last line with how many more there are past the limit.
+std::string format_wrong_list(const WrongList& list);
+
 #endif

@@ -17,6 +17,7 @@
 #include "stats_compare.h"
 #include "stats_options.h"
 #include "stats_report.h"
+#include "watchdog.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ int compare(const std::vector<std::string>& files, OutputFormat format) {
 
 int stats_main(int argc, char** argv) {
     platform::keep_running_if_output_fails();
+    if (const auto problem = registry_problem()) return refuse(tool, *problem);
     const std::span<const char* const> args(argv + 1, static_cast<std::size_t>(argc - 1));
     const ParsedStatsOptions parsed = parse_stats_options(args, every_row());
     if (!parsed.parsed.ok) return usage_error(tool, parsed.parsed.error);
@@ -58,6 +60,7 @@ int stats_main(int argc, char** argv) {
     }
 
     platform::catch_interrupt(&interrupted);
+    watch_for_hung_interrupt(tool, &interrupted);
     const StatsRecord record = run_timings(tool, options.rows, features, options.repeat,
                                            options.measure, options.cpu, &interrupted);
     const RunInfo& run = record.run;

@@ -1,0 +1,89 @@
+#include "isolated_check.h"
+
+#include <sstream>
+
+#include "platform.h"
+
+namespace {
+
+// The workers of the child: as the caller's, with the progress sent to the
+// parent and each chunk's inputs kept as the thread's last words.
+Workers in_child(const Workers& workers, const std::function<void(const std::string&)>& say) {
+    Workers child = workers;
+    child.progress = [say](double share) { say(std::to_string(share)); };
+    child.starting = [](Range chunk) {
+        platform::set_last_words(std::to_string(chunk.lo) + " " + std::to_string(chunk.hi));
+    };
+    return child;
+}
+
+// The inputs a crash names, from the last words "lo hi".
+Range inputs_of(const std::string& last_words) {
+    Range range{0, 0};
+    std::istringstream(last_words) >> range.lo >> range.hi;
+    return range;
+}
+
+}  // namespace
+
+bool checked_apart(const Row& row) { return row.origin == MethodOrigin::user; }
+
+RowCheck check_row_apart(const Row& row, Range range, const Workers& workers) {
+    RowCheck crashed;
+    const platform::Apart apart = platform::run_apart(
+        [&](const std::function<void(const std::string&)>& say) {
+            const RowCheck c = check_row(row, range, in_child(workers, say));
+            std::ostringstream out;
+            out << c.interrupted << ' ' << c.wrong.below_2_31 << ' ' << c.wrong.from_2_31 << ' '
+                << c.first.has_value() << ' ' << (c.first ? c.first->x : 0) << ' '
+                << (c.first ? c.first->gives : 0) << ' ' << c.zero_checked << ' ' << c.zero.has_value()
+                << ' ' << c.zero.value_or(0);
+            return out.str();
+        },
+        [&](const std::string& share) { workers.progress(std::stod(share)); }, workers.stop);
+    RowCheck check;
+    if (apart.signal != 0) {
+        check.crashed = Crash{platform::signal_name(apart.signal), inputs_of(apart.last_words)};
+        return check;
+    }
+    if (apart.stopped || apart.result.empty()) {
+        check.interrupted = true;
+        return check;
+    }
+    std::istringstream in(apart.result);
+    bool has_first = false, has_zero = false;
+    WrongInput first{};
+    std::uint32_t zero = 0;
+    in >> check.interrupted >> check.wrong.below_2_31 >> check.wrong.from_2_31 >> has_first >> first.x >>
+        first.gives >> check.zero_checked >> has_zero >> zero;
+    if (has_first) check.first = first;
+    if (has_zero) check.zero = zero;
+    return check;
+}
+
+WrongList list_wrong_apart(const Row& row, Range range, std::uint64_t limit, const Workers& workers) {
+    const platform::Apart apart = platform::run_apart(
+        [&](const std::function<void(const std::string&)>& say) {
+            const WrongList list = list_wrong(row, range, limit, in_child(workers, say));
+            std::ostringstream out;
+            out << list.interrupted << ' ' << list.total << ' ' << list.inputs.size();
+            for (const WrongInput& wrong : list.inputs) out << ' ' << wrong.x << ' ' << wrong.gives;
+            return out.str();
+        },
+        [&](const std::string& share) { workers.progress(std::stod(share)); }, workers.stop);
+    WrongList list;
+    if (apart.signal != 0) {
+        list.crashed = Crash{platform::signal_name(apart.signal), inputs_of(apart.last_words)};
+        return list;
+    }
+    if (apart.stopped || apart.result.empty()) {
+        list.interrupted = true;
+        return list;
+    }
+    std::istringstream in(apart.result);
+    std::size_t count = 0;
+    in >> list.interrupted >> list.total >> count;
+    list.inputs.resize(count);
+    for (WrongInput& wrong : list.inputs) in >> wrong.x >> wrong.gives;
+    return list;
+}

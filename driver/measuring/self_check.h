@@ -1,0 +1,41 @@
+// The checker proves itself before a tool checks anything, on its
+// canaries (run_table.h's canary_rows()): bit scans right for every
+// nonzero input but the one in canary_input. For each shape of scanner
+// that checking the rows will run, the canary of that shape, wrong at one
+// telling input after another, must be found wrong there and nowhere else.
+#ifndef BSR_LATENCY_DRIVER_MEASURING_SELF_CHECK_H
+#define BSR_LATENCY_DRIVER_MEASURING_SELF_CHECK_H
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "cpu_features.h"
+#include "exactness_check.h"
+#include "run_table.h"
+
+// The canary that runs the shapes which checking `row` runs: a
+// hand-written row's scanner and array kernel are its bank's, a compiled
+// row's array loop is that of its lane type and chains. Null where there
+// is none.
+const Row* canary_for(const Row& row);
+
+// The shapes a canary stands for, in words: "the hand-written scanner and
+// array kernel of the xmm bank", "the compiled array loop of the ymm bank
+// with 4 chains".
+std::string shape_name(const Row& canary);
+
+// Sets canary_input to `wrong_input`, checks `range` (which holds it) and
+// says what is amiss, if anything: the canary must be found wrong for that
+// input alone, giving its bit scan plus one.
+std::optional<std::string> canary_problem(const Row& canary, Range range, std::uint32_t wrong_input,
+                                          const Workers& workers);
+
+// The quick self-check (well under 100 ms): for each shape that checking
+// `rows` runs and this processor runs, its canary at a few telling inputs
+// (the last lane of an iteration's last copy, the last input of a chunk,
+// 2^32 - 1). The first problem, naming the shape; nothing when all hold.
+std::optional<std::string> self_check(std::span<const Row* const> rows, const CpuFeatures& features);
+
+#endif

@@ -1,0 +1,47 @@
+/*
+ * A canary in every bank of banks.def (canary_steps.def): its one-step
+ * entry, scanner and array kernel, step_once_canary_<bank>,
+ * scan_canary_<bank> and canary_<bank>_array, the very shapes that every
+ * hand-written row of the bank runs in; and canary_input, the input where
+ * each gives one too many, which the checker sets.
+ */
+#include "roles.h"
+
+    .intel_syntax noprefix
+#include "asm_support.inc"
+#include "steps.inc"
+#include "steps_modern.inc"
+#include "steps_avx2.inc"
+#include "steps_avx512.inc"
+#include "steps_canary.inc"
+#include "scanner_macros.inc"
+
+    .data
+    .p2align 4
+    DATA(canary_input, 16)
+    .long 0, 0, 0, 0
+
+    .text
+/* CANARY_STEP_<encoding> what, args: calls `what args, step, c1, c2, c3, shape`. */
+#define WRITABLE_CONSTANT(name)
+#define CANARY_STEP(encoding, needs, step, consts, shape) \
+    .macro CANARY_STEP_##encoding what:req, args:vararg; \
+    \what \args, step, BSR_FIRST3(BSR_UNPAREN consts), shape; \
+    .endm;
+#include "canary_steps.def"
+#undef CANARY_STEP
+#undef WRITABLE_CONSTANT
+
+.macro CANARY_ENTRIES name, bank, step, c1, c2, c3, shape
+    ROW_STEP_ONCE \name, \bank, 32, \step, \c1, \c2, \c3
+    ROW_SCANNER \name, \bank, \step, \c1, \c2, \c3
+    ROW_ARRAY_KERNEL \name, \bank, 32, \step, \shape, \c1, \c2, \c3
+.endm
+
+#define BANK(name, domain, bits, encoding, ...) \
+    CANARY_STEP_##encoding CANARY_ENTRIES, canary_##name, name;
+#include "banks.def"
+#undef BANK
+
+    SCANNER_CONSTANTS
+    END_KERNELS

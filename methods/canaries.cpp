@@ -1,0 +1,44 @@
+// The exactness checker's compiled canaries, one for every shape of the
+// array loop that BSR_METHOD generates (the lane type, and 8 chains where
+// the target has AVX-512, else 4, or 6 for scalars), built by that very
+// mechanism: a function of bitscan.h, right for every nonzero input, plus
+// 1 where the input equals canary_input. The checker runs the canary of
+// each shape it is about to use and refuses to check where one is not
+// found wrong at exactly its input.
+#include <bsr/bitscan.h>
+#include <bsr/method.h>
+
+#include "checker.h"
+
+#define CANARY(name, target, Lane) BSR_METHOD_FROM(bsr::MethodOrigin::canary, name, target, Lane, x)
+
+CANARY(gpr_canary, "", std::uint32_t) {
+    return bsr::highest_bit_bsr(x) + (x == canary_input[0] ? 1 : 0);
+}
+
+// A lane equal to the canary compares to -1: subtracting adds 1.
+CANARY(sse_canary, "", __m128i) {
+    const __m128i canary = _mm_set1_epi32(static_cast<int>(canary_input[0]));
+    return _mm_sub_epi32(bsr::highest_bits_clamp_sse2(x), _mm_cmpeq_epi32(x, canary));
+}
+CANARY(sse_canary_vex, "avx2", __m128i) {
+    const __m128i canary = _mm_set1_epi32(static_cast<int>(canary_input[0]));
+    return _mm_sub_epi32(bsr::highest_bits_clamp_sse2(x), _mm_cmpeq_epi32(x, canary));
+}
+CANARY(sse_canary_evex, "avx512f,avx512cd,avx512vl", __m128i) {
+    const __m128i canary = _mm_set1_epi32(static_cast<int>(canary_input[0]));
+    return _mm_sub_epi32(bsr::highest_bits_vplzcntd_128(x), _mm_cmpeq_epi32(x, canary));
+}
+CANARY(avx2_canary, "avx2", __m256i) {
+    const __m256i canary = _mm256_set1_epi32(static_cast<int>(canary_input[0]));
+    return _mm256_sub_epi32(bsr::highest_bits_clamp_avx2(x), _mm256_cmpeq_epi32(x, canary));
+}
+CANARY(avx2_canary_evex, "avx512f,avx512cd,avx512vl", __m256i) {
+    const __m256i canary = _mm256_set1_epi32(static_cast<int>(canary_input[0]));
+    return _mm256_sub_epi32(bsr::highest_bits_vplzcntd_256(x), _mm256_cmpeq_epi32(x, canary));
+}
+CANARY(avx512_canary, "avx512f,avx512cd", __m512i) {
+    const __m512i canary = _mm512_set1_epi32(static_cast<int>(canary_input[0]));
+    const __m512i scan = bsr::highest_bits_vplzcntd_512(x);
+    return _mm512_mask_add_epi32(scan, _mm512_cmpeq_epi32_mask(x, canary), scan, _mm512_set1_epi32(1));
+}

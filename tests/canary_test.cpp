@@ -1,0 +1,174 @@
+// The checker against its canaries: every shape of scanner, hand-written
+// and compiled, at every input that it treats differently (each lane of
+// each copy of a turn of its scanner and of its array loop, the tail of a
+// range, the edges of chunks and of the array path's blocks, 2^31 - 1 and
+// 2^32 - 1), must find the canary wrong there and nowhere else. These are
+// the tests that a compiler's merging or dropping of a comparison fails.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "checker.h"
+#include "processor_support.h"
+#include "run_table.h"
+#include "self_check.h"
+
+namespace canaries {
+
+constexpr std::uint64_t p24 = 1ULL << 24, p31 = 1ULL << 31;
+
+struct Case {
+    Range range;
+    std::uint64_t wrong;
+    std::uint64_t chunk = 1ULL << 22;
+    unsigned threads = 1;
+};
+
+// Inputs of one turn of the canary's shapes: its scanner's iteration and
+// its array loop's chains (a hand-written array kernel takes up to 31
+// registers a turn), with the next register besides.
+std::uint64_t span_of(const Row& canary) {
+    const std::uint64_t scanner = canary.scan != nullptr ? canary.scan_inputs : 0;
+    const std::uint64_t array = std::uint64_t{std::max(canary.chains, 31U)} * canary.width;
+    return std::max(scanner, array) + canary.width;
+}
+
+std::vector<Case> telling_cases(const Row& canary) {
+    std::vector<Case> cases;
+    const std::uint64_t span = span_of(canary);
+    for (std::uint64_t i = 0; i < span; ++i) {
+        // Counted by the scanner, found by the array path.
+        cases.push_back({{p24, p24 + 3 * span + 5}, p24 + i});
+        // A range shorter than a turn, ending anywhere: the tails.
+        cases.push_back({{p24, p24 + i + 1 + i % 3}, p24 + i});
+    }
+    // The edges of chunks, on two workers, and of the array path's blocks.
+    for (std::uint64_t wrong : {p24 - 500, p24 + 499, p24 + 500, p24 + 4095, p24 + 4096}) {
+        cases.push_back({{p24 - 500, p24 + 9000}, wrong, 1000, 2});
+    }
+    cases.push_back({{p31 - 1000, p31 + 1000}, p31 - 1, 700, 2});
+    cases.push_back({{p31 - 1000, p31 + 1000}, p31, 700, 2});
+    cases.push_back({{all_inputs - 5000, all_inputs}, all_inputs - 1, 1000, 2});
+    return cases;
+}
+
+class CanaryShape : public testing::TestWithParam<const Row*> {};
+
+TEST_P(CanaryShape, FoundWrongExactlyWhereItIsAtEveryTellingInput) {
+    const Row& canary = *GetParam();
+    SKIP_UNLESS_PROCESSOR_RUNS(canary.needs);
+    for (const Case& c : telling_cases(canary)) {
+        Workers workers;
+        workers.threads = c.threads;
+        workers.chunk = c.chunk;
+        const auto problem =
+            canary_problem(canary, c.range, static_cast<std::uint32_t>(c.wrong), workers);
+        EXPECT_EQ(problem, std::nullopt)
+            << "in [" << c.range.lo << ", " << c.range.hi << ") chunk " << c.chunk;
+    }
+    for (std::uint32_t& lane : canary_input) lane = 0;
+}
+
+// Every wrong input of a canary listed, however it lies in the lanes: the
+// canary's own input, and nothing else.
+TEST_P(CanaryShape, ListsItsOneWrongInput) {
+    const Row& canary = *GetParam();
+    SKIP_UNLESS_PROCESSOR_RUNS(canary.needs);
+    for (std::uint32_t& lane : canary_input) lane = 0x12345677;
+    const WrongList list = list_wrong(canary, {0x12340000, 0x12350000}, 10, Workers{});
+    for (std::uint32_t& lane : canary_input) lane = 0;
+    EXPECT_EQ(list.total, 1U);
+    ASSERT_EQ(list.inputs.size(), 1U);
+    EXPECT_EQ(list.inputs[0].x, 0x12345677U);
+    EXPECT_EQ(list.inputs[0].gives, 29U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Canaries, CanaryShape, testing::ValuesIn([] {
+                             std::vector<const Row*> rows;
+                             for (const Row& canary : canary_rows()) rows.push_back(&canary);
+                             return rows;
+                         }()),
+                         [](const testing::TestParamInfo<const Row*>& param_info) {
+                             return std::string(param_info.param->name);
+                         });
+
+// The checker's own routines at every width this processor runs, on
+// lengths around their vector loops and tails: each element that differs,
+// wherever it lies, is counted and found, and the inputs are consecutive.
+TEST(CheckerRoutines, EveryWidthCountsAndFindsEveryElementThatDiffers) {
+    struct Width {
+        const char* name;
+        Features needs;
+        void (*fill)(std::uint32_t*, std::size_t, std::uint32_t);
+        std::uint64_t (*count)(const std::uint32_t*, std::size_t, std::uint32_t);
+        std::size_t (*first)(const std::uint32_t*, std::size_t, std::uint32_t);
+    };
+    const Width widths[] = {
+        {"128", feature::sse2, fill_consecutive_32_128, count_unequal_32_128, first_unequal_32_128},
+        {"256", feature::avx2, fill_consecutive_32_256, count_unequal_32_256, first_unequal_32_256},
+        {"512", feature::avx512f, fill_consecutive_32_512, count_unequal_32_512, first_unequal_32_512},
+    };
+    for (const Width& w : widths) {
+        if (!this_processor_runs(w.needs)) continue;
+        SCOPED_TRACE(w.name);
+        for (std::size_t n = 0; n <= 70; ++n) {
+            std::vector<std::uint32_t> values(n + 1, 0xA5A5A5A5);
+            w.fill(values.data(), n, 0xFFFFFFF0);
+            for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(values[i], std::uint32_t(0xFFFFFFF0 + i));
+            ASSERT_EQ(values[n], 0xA5A5A5A5U) << "written past n = " << n;
+            std::vector<std::uint32_t> results(n + 1, 7);
+            EXPECT_EQ(w.count(results.data(), n, 7), 0U);
+            EXPECT_EQ(w.first(results.data(), n, 7), n);
+            for (std::size_t p = 0; p < n; ++p) {
+                results[p] = 8;
+                EXPECT_EQ(w.count(results.data(), n, 7), 1U) << "n " << n << " at " << p;
+                EXPECT_EQ(w.first(results.data(), n, 7), p) << "n " << n;
+                EXPECT_EQ(w.count(results.data(), n, 8), n - 1) << "n " << n;
+                results[p] = 7;
+            }
+        }
+    }
+}
+
+// Each row's shapes have a canary, and the quick self-check of all of them
+// holds on this processor.
+TEST(SelfCheck, EveryRowHasItsCanaryAndTheCheckerHolds) {
+    std::vector<const Row*> rows;
+    for (const Row& row : every_row()) {
+        if (!row.whole_scan()) continue;
+        EXPECT_NE(canary_for(row), nullptr) << row.name;
+        rows.push_back(&row);
+    }
+    EXPECT_EQ(self_check(rows, detect_cpu_features()), std::nullopt);
+}
+
+// An array loop that loses one lane (as a vectoriser that checks some
+// lanes twice and others never would): the canary there shows it, and the
+// self-check names the shape.
+const Row* broken_canary_source = nullptr;
+void array_losing_lane_5(const void* in, void* out, std::size_t count) {
+    broken_canary_source->array(in, out, count);
+    auto* results = static_cast<std::uint32_t*>(out);
+    if (count * broken_canary_source->width > 5) results[5] = results[4];
+}
+
+TEST(SelfCheck, CatchesAShapeThatLosesALane) {
+    const Row* sse = nullptr;
+    for (const Row& canary : canary_rows()) {
+        if (canary.scan == nullptr && canary.bank->bits == 128 && !canary.bank->vex_or_evex()) sse = &canary;
+    }
+    ASSERT_NE(sse, nullptr);
+    broken_canary_source = sse;
+    Row broken = *sse;
+    broken.array = array_losing_lane_5;
+    const auto problem = canary_problem(broken, {p24, p24 + 64}, p24 + 5, Workers{});
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_NE(problem->find("found 0 wrong inputs"), std::string::npos) << *problem;
+    EXPECT_EQ(canary_problem(broken, {p24, p24 + 64}, p24 + 6, Workers{}), std::nullopt)
+        << "the lanes it keeps still check";
+    for (std::uint32_t& lane : canary_input) lane = 0;
+}
+
+}  // namespace canaries
