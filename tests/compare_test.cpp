@@ -86,18 +86,39 @@ TEST(Compare, AChangeOnlyBeyondTheIntervals) {
                                      not_run, throughput_only});
     const std::string csv = format_comparison(a, b, OutputFormat::csv);
     EXPECT_EQ(csv,
-              "row,old_cycles,new_cycles,cycles_ratio,cycles_change,old_net,new_net,net_ratio,"
-              "net_change,old_tput,new_tput,tput_ratio,tput_change,note\n"
-              "gpr_bsr,2.000,2.010,1.005,noise,1.000,1.010,1.010,noise,0.430,0.600,1.395,slower,\n"
-              "sse_cvtdq2ps_pbsrd_clampcare,15.300,13.000,0.850,faster,14.300,12.000,0.839,faster,"
-              "4.100,4.100,1.000,noise,\n"
-              "avx2_pshufb_pbsrd,20.400,,,,19.400,,,,5.400,,,,n/a in new (needs AVX2)\n"
-              "sse_pshufb_pbsrd,20.400,,,,19.400,,,,5.400,5.000,0.926,faster,\n");
+              "row,old_cycles,new_cycles,cycles_ratio,cycles_p,cycles_change,old_net,new_net,net_ratio,"
+              "net_p,net_change,old_tput,new_tput,tput_ratio,tput_p,tput_change,note\n"
+              "gpr_bsr,2.000,2.010,1.005,,noise,1.000,1.010,1.010,,noise,0.430,0.600,1.395,,slower,\n"
+              "sse_cvtdq2ps_pbsrd_clampcare,15.300,13.000,0.850,,faster,14.300,12.000,0.839,,faster,"
+              "4.100,4.100,1.000,,noise,\n"
+              "avx2_pshufb_pbsrd,20.400,,,,,19.400,,,,,5.400,,,,,n/a in new (needs AVX2)\n"
+              "sse_pshufb_pbsrd,20.400,,,,,19.400,,,,,5.400,5.000,0.926,,faster,\n");
     const nlohmann::json j = nlohmann::json::parse(format_comparison(a, b, OutputFormat::json));
     EXPECT_EQ(j["rows"][1]["cycles"]["change"], "faster");
     EXPECT_EQ(j["rows"][0]["tput"]["change"], "slower");
     EXPECT_EQ(j["rows"][2]["note"], "n/a in new (needs AVX2)");
     EXPECT_EQ(j["rows"][3]["cycles"]["new"], nullptr);
+}
+
+// Where both records kept their rounds, the rank test calls the change,
+// not the intervals: rounds apart are a change though the intervals
+// overlap, and a record against itself is noise (p = 1).
+TEST(Compare, TheRankTestOfTheRoundsWhereBothKeptThem) {
+    RowStats old_row = timed("gpr_bsr", 2.0, {1.0, 3.0}, 0.5, {0.4, 0.6});
+    RowStats new_row = timed("gpr_bsr", 1.9, {1.0, 3.0}, 0.5, {0.4, 0.6});
+    old_row.cycles_rounds = {2.00, 2.01, 2.02, 2.03, 2.04};
+    new_row.cycles_rounds = {1.90, 1.91, 1.92, 1.93, 1.94};
+    const StatsRecord a = with_rows({old_row}), b = with_rows({new_row});
+    const nlohmann::json j = nlohmann::json::parse(format_comparison(a, b, OutputFormat::json));
+    EXPECT_EQ(j["rows"][0]["cycles"]["change"], "faster");
+    EXPECT_NEAR(j["rows"][0]["cycles"]["p"].get<double>(), 0.0122, 1e-4);
+    EXPECT_EQ(j["rows"][0]["net"]["change"], "noise");  // no rounds: the intervals overlap
+    EXPECT_TRUE(j["rows"][0]["net"]["p"].is_null());
+    const std::string table = format_comparison(a, b, OutputFormat::table);
+    EXPECT_NE(table.find("   1.90    0.95 0.012 faster"), std::string::npos) << table;
+    const nlohmann::json same = nlohmann::json::parse(format_comparison(a, a, OutputFormat::json));
+    EXPECT_EQ(same["rows"][0]["cycles"]["change"], "noise");
+    EXPECT_EQ(same["rows"][0]["cycles"]["p"], 1.0);
 }
 
 // The runs' and machines' fields that differ are listed under the header,
@@ -125,7 +146,7 @@ TEST(Compare, RecordsThatCannotBeTrustedAreRefusedWithTheReason) {
     const std::string head =
         R"({"schema": 2, "tool": {"name": "bsr_latency_stats", "version": "1"},)"
         R"( "machine": {"vendor": "V", "brand": "B", "family": 1, "model": 1, "stepping": 1,)"
-        R"( "logical_processors": 2, "os": "O", "compiler": "C"}, "run": {"date": "D"}, )";
+        R"( "logical_processors": 2, "os": "O", "compiler": "C"}, "run": {"date": "D", "rounds": 5}, )";
     const auto row = [&](const std::string& fields) {
         return head + R"("rows": [{"row": "gpr_bsr", )" + fields + "}]}";
     };
@@ -137,7 +158,7 @@ TEST(Compare, RecordsThatCannotBeTrustedAreRefusedWithTheReason) {
         {"{\"schema\": 1,", "not JSON (at byte 14)"},
         {R"([{"row": "gpr_bsr", "cycles": 2.0}])", "not a record: the top level is not an object"},
         {R"({"rows": []})", "not a record: no schema number"},
-        {R"({"schema": 3, "rows": []})", "schema 3, this tool reads schemas 1 to 2"},
+        {R"({"schema": 4, "rows": []})", "schema 4, this tool reads schemas 1 to 3"},
         {R"({"schema": 2, "tool": {"name": "bsr_exactness", "version": "1"}, "rows": []})",
          "a record of bsr_exactness, not of bsr_latency_stats"},
         {R"({"schema": 2, "tool": {"name": "bsr_latency_stats", "version": "1"}, "rows": []})",
@@ -154,15 +175,88 @@ TEST(Compare, RecordsThatCannotBeTrustedAreRefusedWithTheReason) {
          "row 1 is named \"gpr bsr; rm -rf\", no row's name"},
         {head + R"("rows": [{"row": "gpr_\u001b[31m"}]})", "row 1 is named \"gpr_\\x1B[31m\", no row's name"},
         {head + R"("rows": [{"cycles": 2.0}]})", "row 1 has no name"},
+        {row(R"("cycles": 1e308)"), "row 1 cycles is beyond a million, which no step's cycles or ticks are"},
+        {row(R"("net": 0.99, "net_ci": [5, 6])"), "row 1 net lies outside its own interval"},
+        {row(R"("tput": 2.0, "tput_ci": [0.5, 1.5])"), "row 1 tput lies outside its own interval"},
+        {head + R"("rows": [{"row": "gpr_bsr"}, {"row": "gpr_lzcnt"}, {"row": "gpr_bsr"}]})",
+         "has the row gpr_bsr twice"},
+        {head + R"("rows": [{"row": "sse_made_up_pbsrd"}]})",
+         "row 1 sse_made_up_pbsrd is no row of any version of the tools, nor from a user's file"},
+        {head + R"("rows": [{"row": "gpr_bsr", "origin": "elsewhere"}]})",
+         "row 1 gpr_bsr: origin \"elsewhere\" is no row's"},
+        {row(R"("needs": ")" + std::string(300, 'X') + "\""),
+         "row 1 needs is longer than 256 characters, which no record's texts are"},
+        {row(R"("rounds": {"cycles": [2.0, "x"]})"), "row 1 rounds.cycles is not a number"},
+        {row(R"("rounds": {"tput": [0.5, -1]})"), "row 1 rounds.tput is not positive"},
+        {row(R"("rounds": {"net": 1})"), "row 1 rounds.net is not a list of the 5 rounds"},
+        {row(R"("rounds": {"net": [1, 2, 3, 4, 5, 6]})"), "row 1 rounds.net is not a list of the 5 rounds"},
+        {R"({"schema": 3, "tool": {"name": "bsr_latency_stats", "version": "1"},)"
+         R"( "machine": {"vendor": "V", "brand": ")" + std::string(2 << 20, 'B') +
+             R"(", "family": 1, "model": 1, "stepping": 1, "logical_processors": 2, "os": "O",)"
+             R"( "compiler": "C"}, "run": {"date": "D"}, "rows": []})",
+         "machine: brand is longer than 256 characters, which no record's texts are"},
     };
     for (const Case& c : cases) {
         std::string problem;
-        EXPECT_FALSE(parse_stats_record(c.text, &problem)) << c.text;
-        EXPECT_EQ(problem, c.problem) << c.text;
+        EXPECT_FALSE(parse_stats_record(c.text, &problem)) << c.text.substr(0, 300);
+        EXPECT_EQ(problem, c.problem) << c.text.substr(0, 300);
+    }
+    // A user's row of any name, where the record says it is one.
+    {
+        std::string problem;
+        EXPECT_TRUE(parse_stats_record(head + R"("rows": [{"row": "sse_made_up_pbsrd", "origin": "your file"}]})",
+                                       &problem))
+            << problem;
     }
     // A figure against null is fine: a row that one run did not measure.
     std::string problem;
     EXPECT_TRUE(parse_stats_record(row(R"("cycles": null, "net": null, "tput": 2.5)"), &problem)) << problem;
+}
+
+// Exactness records that say what cannot be: refused, with the reason.
+TEST(Compare, ExactnessRecordsThatCannotBeTrustedAreRefusedWithTheReason) {
+    const auto record = [](const std::string& range, const std::string& rows) {
+        return R"({"schema": 3, "tool": {"name": "bsr_exactness", "version": "1"},)"
+               R"( "machine": {"vendor": "V", "brand": "B", "family": 1, "model": 1, "stepping": 1,)"
+               R"( "logical_processors": 2, "os": "O", "compiler": "C"},)"
+               R"( "run": {"date": "D", "range": )" + range + R"(}, "rows": [)" + rows + "]}";
+    };
+    const std::string all = R"({"lo": 0, "hi": 4294967296})";
+    const std::string counts = R"("row": "sse_cvtdq2ps_pbsrd_nocare", "wrong_below_2^31": )";
+    struct Case {
+        std::string text, problem;
+    };
+    const Case cases[] = {
+        {record(all, "{" + counts + R"(2147483648, "wrong_from_2^31": 0})"),
+         "row 1 counts more wrong inputs than its range holds"},
+        {record(R"({"lo": 16, "hi": 32})", "{" + counts + R"(17, "wrong_from_2^31": 0})"),
+         "row 1 counts more wrong inputs than its range holds"},
+        {record(all, "{" + counts + R"(0, "wrong_from_2^31": 0, "first_wrong": 33554431, "first_wrong_gives": 25})"),
+         "row 1 has a first_wrong where it counts none wrong"},
+        {record(R"({"lo": 16, "hi": 32})", "{" + counts + R"(1, "wrong_from_2^31": 0, "first_wrong": 33554431, "first_wrong_gives": 25})"),
+         "row 1 has a first_wrong outside its range"},
+        {record(all, "{" + counts + R"(127, "wrong_from_2^31": 0})"),
+         "row 1 counts wrong inputs but names no first_wrong"},
+        {record(R"({"lo": 16, "hi": 32})", "{" + counts + R"(0, "wrong_from_2^31": 0, "zero_gives": -127})"),
+         "row 1 says what 0 gives, which its range lacks"},
+        {record(all, R"({"row": "gpr_bsr", "wrong_below_2^31": 0, "wrong_from_2^31": 0},)"
+                     R"( {"row": "gpr_bsr", "wrong_below_2^31": 0, "wrong_from_2^31": 0})"),
+         "has the row gpr_bsr twice"},
+        {record(all, R"({"row": "gpr_made_up", "wrong_below_2^31": 0, "wrong_from_2^31": 0})"),
+         "row 1 gpr_made_up is no row of any version of the tools, nor from a user's file"},
+        {record(all, R"({"row": "gpr_mine", "origin": "your file", "crashed": {"signal": "SIGSEGV", "inputs": [5, 4294967297]}})"),
+         "row 1 crashed outside its range"},
+    };
+    for (const Case& c : cases) {
+        std::string problem;
+        EXPECT_FALSE(parse_exactness_record(c.text, &problem)) << c.text;
+        EXPECT_EQ(problem, c.problem) << c.text;
+    }
+    std::string problem;
+    EXPECT_TRUE(parse_exactness_record(
+        record(all, R"({"row": "gpr_mine", "origin": "your file", "crashed": {"signal": "SIGSEGV", "inputs": [5, 9]}})"),
+        &problem))
+        << problem;
 }
 
 // Every field of a record, each in turn of every JSON type: the readers

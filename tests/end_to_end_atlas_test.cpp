@@ -52,8 +52,16 @@ TEST(EndToEndAtlas, FromRecordsInEachFormat) {
 TEST(EndToEndAtlas, BadArgumentsAndRecordsExitTwo) {
     const std::string partial = testing::TempDir() + "/bsr_atlas_partial.json";
     {
+        // Of the inputs below 2^24, of which every row's method gets all right.
         nlohmann::json record = nlohmann::json::parse(std::ifstream(exactness_fixture));
         record["run"]["range"]["hi"] = 1 << 24;
+        for (auto& row : record["rows"]) {
+            if (row["wrong_below_2^31"].is_null()) continue;
+            row["wrong_below_2^31"] = 0;
+            row["wrong_from_2^31"] = 0;
+            row["first_wrong"] = nullptr;
+            row["first_wrong_gives"] = nullptr;
+        }
         std::ofstream(partial) << record.dump();
     }
     struct Case {

@@ -209,7 +209,7 @@ TEST(ExactnessReport, CsvAndJsonFields) {
               "avx512_vplzcntd_pbsrd,,,,,,AVX-512CD,\n");
     const nlohmann::json j =
         nlohmann::json::parse(format_exactness(sample_record(), OutputFormat::json));
-    EXPECT_EQ(j["schema"], 2);
+    EXPECT_EQ(j["schema"], 3);
     EXPECT_EQ(j["tool"]["name"], "bsr_exactness");
     EXPECT_EQ(j["run"]["range"], (nlohmann::json{{"lo", 0}, {"hi", p25}}));
     EXPECT_EQ(j["rows"][0]["zero_gives"], nullptr);

@@ -122,13 +122,16 @@ StatsRecord full_record() {
     RowStats bsr{"gpr_bsr", 0, "", true, {1.25, 1.2649, 2.0}, 2.0004, 1.0, true, 0.4375, 2.2857};
     bsr.cycles_ci = Interval{1.9996, 2.0011};
     bsr.net_ci = Interval{0.999, 1.0004};
+    bsr.cycles_rounds = {2.00041, 1.99962};
+    bsr.net_rounds = {1.0, 0.99987};
+    bsr.tput_rounds = {0.4375};
     record.rows = {bsr, {"sse_insext_pbsrd", with_implied(feature::sse41), "SSE4.1"}};
     return record;
 }
 
 TEST(Record, JsonParsesBackWithEveryField) {
     const nlohmann::json j = nlohmann::json::parse(format_stats(full_record(), OutputFormat::json));
-    EXPECT_EQ(j["schema"], 2);
+    EXPECT_EQ(j["schema"], record_schema);
     EXPECT_EQ(j["tool"], (nlohmann::json{{"name", "bsr_latency_stats"}, {"version", tool_version()}}));
     EXPECT_EQ(j["machine"], (nlohmann::json{{"vendor", "AuthenticAMD"},
                                             {"brand", "AMD EPYC 9555 64-Core Processor"},
@@ -153,6 +156,7 @@ TEST(Record, JsonParsesBackWithEveryField) {
     // Figures to three decimals, as the table and the CSV print them; an
     // interval where the rounds gave one, null where not.
     EXPECT_EQ(j["rows"][0], (nlohmann::json{{"row", "gpr_bsr"},
+                                            {"origin", "hand-written"},
                                             {"requires", nlohmann::json::array()},
                                             {"min", 1.25},
                                             {"median", 1.265},
@@ -164,8 +168,12 @@ TEST(Record, JsonParsesBackWithEveryField) {
                                             {"tput", 0.438},
                                             {"tput_ci", nullptr},
                                             {"lanes_per_cycle", 2.286},
-                                            {"needs", nullptr}}));
+                                            {"needs", nullptr},
+                                            {"rounds", {{"cycles", {2.0004, 1.9996}},
+                                                        {"net", {1.0, 0.9999}},
+                                                        {"tput", {0.4375}}}}}));
     EXPECT_EQ(j["rows"][1], (nlohmann::json{{"row", "sse_insext_pbsrd"},
+                                            {"origin", "hand-written"},
                                             {"requires", {"sse2", "sse3", "ssse3", "sse4.1"}},
                                             {"min", nullptr},
                                             {"median", nullptr},
@@ -177,7 +185,10 @@ TEST(Record, JsonParsesBackWithEveryField) {
                                             {"tput", nullptr},
                                             {"tput_ci", nullptr},
                                             {"lanes_per_cycle", nullptr},
-                                            {"needs", "SSE4.1"}}));
+                                            {"needs", "SSE4.1"},
+                                            {"rounds", {{"cycles", nlohmann::json::array()},
+                                                        {"net", nlohmann::json::array()},
+                                                        {"tput", nlohmann::json::array()}}}}));
     EXPECT_EQ(j.size(), 5u);
 }
 
@@ -197,6 +208,8 @@ TEST(Record, ReadBackAsWritten) {
     EXPECT_EQ(bsr.cycles, 2.0);
     EXPECT_EQ(bsr.cycles_ci->hi, 2.001);
     EXPECT_FALSE(bsr.tput_ci);
+    EXPECT_EQ(bsr.cycles_rounds, (std::vector<double>{2.0004, 1.9996}));
+    EXPECT_EQ(bsr.net_rounds, (std::vector<double>{1.0, 0.9999}));
     const RowStats& insext = file->rows[1];
     EXPECT_FALSE(insext.measured);
     EXPECT_EQ(insext.missing, "SSE4.1");

@@ -70,3 +70,28 @@ TEST(MedianInterval, TheOrderStatisticsOfTheRanks) {
 }
 
 }  // namespace
+
+// Worked by hand, as SciPy's mannwhitneyu(use_continuity=True,
+// method="asymptotic") reports them:
+// - 1..5 against 6..10: U = 25, mean 12.5, variance 25 * 11 / 12,
+//   z = 12 / 4.787 = 2.507, p = 0.01219;
+// - {1, 2, 2, 3} against {2, 3, 3, 4}: mid-ranks 1, 3, 3, 6 give U = 13,
+//   the two triple ties take 48 off: variance 16 / 12 * (9 - 48 / 56),
+//   z = 4.5 / 3.295 = 1.366, p = 0.1720.
+TEST(RankTest, TwoSidedPValueWithTiesAndContinuity) {
+    struct Case {
+        std::vector<double> a, b;
+        double p;
+    };
+    const Case cases[] = {
+        {{1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}, 0.012186},
+        {{1, 2, 2, 3}, {2, 3, 3, 4}, 0.172034},
+        {{4, 4, 4}, {4, 4, 4}, 1.0},           // every value the same
+        {{1, 5, 2, 6}, {6, 1, 5, 2}, 1.0},     // one sample in another order
+        {{}, {1, 2}, 1.0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(mann_whitney_p(c.a, c.b), c.p, 1e-6);
+        EXPECT_NEAR(mann_whitney_p(c.b, c.a), c.p, 1e-6);  // two-sided: either order
+    }
+}

@@ -37,6 +37,36 @@ std::optional<Interval> median_interval(std::vector<double> samples, double conf
     return Interval{samples[*k - 1], samples[samples.size() - *k]};
 }
 
+double mann_whitney_p(const std::vector<double>& a, const std::vector<double>& b) {
+    if (a.empty() || b.empty()) return 1.0;
+    // Every value with the sample it came from, in order; ties take the
+    // mean of the ranks they span.
+    std::vector<std::pair<double, bool>> all;
+    for (double x : a) all.emplace_back(x, true);
+    for (double x : b) all.emplace_back(x, false);
+    std::sort(all.begin(), all.end(),
+              [](const auto& x, const auto& y) { return x.first < y.first; });
+    const double n1 = static_cast<double>(a.size()), n2 = static_cast<double>(b.size());
+    const double n = n1 + n2;
+    double rank_sum_a = 0, ties = 0;
+    for (std::size_t i = 0; i < all.size();) {
+        std::size_t j = i;
+        while (j < all.size() && all[j].first == all[i].first) ++j;
+        const double t = static_cast<double>(j - i);
+        const double mean_rank = (static_cast<double>(i + 1) + static_cast<double>(j)) / 2.0;
+        for (std::size_t k = i; k < j; ++k) rank_sum_a += all[k].second ? mean_rank : 0.0;
+        ties += t * t * t - t;
+        i = j;
+    }
+    const double u1 = rank_sum_a - n1 * (n1 + 1) / 2.0;
+    const double u = std::max(u1, n1 * n2 - u1);
+    const double mean = n1 * n2 / 2.0;
+    const double variance = n1 * n2 / 12.0 * ((n + 1) - ties / (n * (n - 1)));
+    if (variance <= 0) return 1.0;  // every value the same
+    const double z = (u - mean - 0.5) / std::sqrt(variance);
+    return std::min(1.0, std::erfc(z / std::sqrt(2.0)));
+}
+
 std::string with_interval(double value, const std::optional<Interval>& interval) {
     if (!interval) return formatted("%.2f", value);
     return formatted("%.2f ±%.2f", value, std::max(value - interval->lo, interval->hi - value));

@@ -33,6 +33,15 @@ std::optional<std::size_t> median_interval_rank(std::size_t n, double confidence
 // That interval of `samples`.
 std::optional<Interval> median_interval(std::vector<double> samples, double confidence = 0.95);
 
+// The two-sided Mann-Whitney U test of whether two samples come from one
+// distribution, as google/benchmark's compare.py runs it (SciPy's
+// mannwhitneyu): the p-value by the normal approximation, with the ties'
+// correction and the continuity correction. 1 where either sample is empty.
+double mann_whitney_p(const std::vector<double>& a, const std::vector<double>& b);
+
+// Below it, the two samples differ: google/benchmark's alpha.
+inline constexpr double rank_test_alpha = 0.05;
+
 // A figure as the reports print it, with the larger half of its interval
 // where it has one: "13.31 ±0.03", "13.31".
 std::string with_interval(double value, const std::optional<Interval>& interval);

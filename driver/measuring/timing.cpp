@@ -85,6 +85,7 @@ std::vector<RowStats> derive_stats(std::span<const Row> table, std::span<const R
     for (const Row* row : rows) {
         RowStats s;
         s.name = row->name;
+        s.origin = row->origin;
         s.requirement = row->needs;
         if (!can_run_row(*row, features)) {
             s.missing = features_text(missing_for(*row, features));
@@ -102,6 +103,7 @@ std::vector<RowStats> derive_stats(std::span<const Row> table, std::span<const R
             s.ticks = summarize(timings.ticks[found->second]);
             s.cycles = e.median;
             s.cycles_ci = e.interval;
+            s.cycles_rounds = cycles;
             const auto baseline = latency_of.find(domain_baseline(table, *row));
             if (baseline != latency_of.end()) {
                 const std::vector<double> base = ratios(baseline->second);
@@ -112,12 +114,14 @@ std::vector<RowStats> derive_stats(std::span<const Row> table, std::span<const R
                 const Estimate n = estimate(differences);
                 s.net = n.median;
                 s.net_ci = n.interval;
+                s.net_rounds = differences;
             } else {
                 s.net = std::nan("");
             }
         }
         if (const auto found = throughput_of.find(row); found != throughput_of.end()) {
-            const Estimate e = estimate(ratios(found->second));
+            s.tput_rounds = ratios(found->second);
+            const Estimate e = estimate(s.tput_rounds);
             s.throughput_measured = true;
             s.tput = e.median;
             s.tput_ci = e.interval;

@@ -35,6 +35,10 @@ struct RowStats {
     double lanes_per_cycle = 0;  // the lanes one step works on, over tput
     // 95% intervals of cycles, net and tput; none with too few rounds.
     std::optional<Interval> cycles_ci{}, net_ci{}, tput_ci{};
+    // The figures of each round, whose medians the figures are: what a
+    // comparison of two runs ranks (none in a record that did not keep them).
+    std::vector<double> cycles_rounds{}, net_rounds{}, tput_rounds{};
+    MethodOrigin origin = MethodOrigin::hand_written;
 };
 
 struct Rounds {

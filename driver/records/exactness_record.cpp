@@ -1,5 +1,7 @@
 #include "exactness_record.h"
 
+#include <algorithm>
+
 #include "record_json.h"
 
 namespace {
@@ -27,12 +29,45 @@ bool read_whole(const json& value, const std::string& field, std::uint64_t max, 
     return true;
 }
 
-bool read_row(const json& row, RowReport* r, std::string* problem) {
-    if (!row.is_object() || !row.contains("row") || !row["row"].is_string()) {
-        return fail(problem, "has no name");
+// The nonzero inputs of `range` below 2^31 and from it.
+Wrongs inputs_of(const Range& range) {
+    const auto count = [&](std::uint64_t lo, std::uint64_t hi) {
+        lo = std::max(lo, range.lo);
+        hi = std::min(hi, range.hi);
+        return hi > lo ? hi - lo : 0;
+    };
+    return {count(1, bit_31), count(bit_31, all_inputs)};
+}
+
+// What a record says of a row must be possible over its range: no more
+// wrong inputs than it has, a first wrong input only where some are wrong,
+// within the range, in a half with wrong ones; a crash within the range;
+// what 0 gives only where 0 was checked.
+bool possible(const RowReport& r, const Range& range, std::string* problem) {
+    const RowCheck& c = r.check;
+    const Wrongs inputs = inputs_of(range);
+    if (c.wrong.below_2_31 > inputs.below_2_31 || c.wrong.from_2_31 > inputs.from_2_31) {
+        return fail(problem, "counts more wrong inputs than its range holds");
     }
-    r->name = row["row"].get<std::string>();
-    if (!looks_like_row_name(r->name)) return fail(problem, "is named \"" + printable(r->name) + "\", no row's name");
+    if (c.first) {
+        const std::uint64_t x = c.first->x;
+        if (x == 0 || x < range.lo || x >= range.hi) return fail(problem, "has a first_wrong outside its range");
+        if ((x < bit_31 ? c.wrong.below_2_31 : c.wrong.from_2_31) == 0) {
+            return fail(problem, "has a first_wrong where it counts none wrong");
+        }
+    } else if (c.wrong.total() > 0 && !c.crashed) {
+        return fail(problem, "counts wrong inputs but names no first_wrong");
+    }
+    if (c.crashed && (c.crashed->inputs.lo >= c.crashed->inputs.hi || c.crashed->inputs.lo < range.lo ||
+                      c.crashed->inputs.hi > range.hi)) {
+        return fail(problem, "crashed outside its range");
+    }
+    if (c.zero_checked && range.lo != 0) return fail(problem, "says what 0 gives, which its range lacks");
+    return true;
+}
+
+bool read_row(const json& row, const Range& range, RowReport* r, std::string* problem) {
+    if (!read_row_name(row, &r->name, &r->origin, problem)) return false;
     if (!read_requirement(row, &r->requirement, problem)) return false;
     const auto field = [&](const char* key) { return row.contains(key) ? row[key] : json(); };
     std::optional<std::uint64_t> below, from, first, gives, zero;
@@ -44,21 +79,18 @@ bool read_row(const json& row, RowReport* r, std::string* problem) {
         return false;
     }
     const json needs = field("needs");
-    if (needs.is_string()) {
-        r->missing = needs.get<std::string>();
-    } else if (!needs.is_null()) {
-        return fail(problem, "needs is not a text");
-    }
+    if (!needs.is_null() && !read_text(needs, "needs", &r->missing, problem)) return false;
     const json crashed = field("crashed");
     if (crashed.is_object()) {
         const json signal = crashed.value("signal", json());
         const json inputs = crashed.value("inputs", json());
-        if (!signal.is_string() || !inputs.is_array() || inputs.size() != 2 ||
-            !inputs[0].is_number_unsigned() || !inputs[1].is_number_unsigned()) {
+        std::string signal_text;
+        if (!read_text(signal, "crashed: signal", &signal_text, problem)) return false;
+        if (!inputs.is_array() || inputs.size() != 2 || !inputs[0].is_number_unsigned() ||
+            !inputs[1].is_number_unsigned()) {
             return fail(problem, "crashed is not {\"signal\", \"inputs\": [lo, hi]}");
         }
-        r->check.crashed = Crash{signal.get<std::string>(),
-                                 {inputs[0].get<std::uint64_t>(), inputs[1].get<std::uint64_t>()}};
+        r->check.crashed = Crash{signal_text, {inputs[0].get<std::uint64_t>(), inputs[1].get<std::uint64_t>()}};
     } else if (!crashed.is_null()) {
         return fail(problem, "crashed is not {\"signal\", \"inputs\": [lo, hi]}");
     }
@@ -72,7 +104,7 @@ bool read_row(const json& row, RowReport* r, std::string* problem) {
     const bool varies = field("zero_varies").is_boolean() ? field("zero_varies").get<bool>()
                                                           : field("zero_gives") == "varies";
     r->check.zero_checked = zero.has_value() || varies;
-    return true;
+    return possible(*r, range, problem);
 }
 
 }  // namespace
@@ -89,6 +121,7 @@ std::string exactness_json_text(const ExactnessRecord& record) {
     for (const RowReport& r : record.rows) {
         ordered row;
         row["row"] = r.name;
+        row["origin"] = origin_text(r.origin);
         row["requires"] = requirement_json(r.requirement);
         const RowCheck& c = r.check;
         const bool checked = r.missing.empty() && !c.crashed;
@@ -132,15 +165,18 @@ std::optional<ExactnessRecord> parse_exactness_record(const std::string& text, s
     record.threads = run.contains("threads") && run["threads"].is_number_unsigned()
                          ? run["threads"].get<unsigned>() : 1;
     std::size_t index = 0;
+    std::vector<std::string> names;
     for (const json& row : head->rows) {
         ++index;
         RowReport r;
-        if (!read_row(row, &r, problem)) {
+        if (!read_row(row, record.range, &r, problem)) {
             *problem = "row " + std::to_string(index) + " " + *problem;
             return std::nullopt;
         }
+        names.push_back(r.name);
         record.rows.push_back(r);
     }
+    if (!each_row_once(names, problem)) return std::nullopt;
     return record;
 }
 

@@ -22,6 +22,7 @@ struct RowReport {
     std::string missing{};  // what this processor lacks to run it ("AVX-512CD"); empty if checked
     RowCheck check{};
     double seconds = 0, cpu_seconds = 0;
+    MethodOrigin origin = MethodOrigin::hand_written;
 };
 
 struct ExactnessRecord {

@@ -1,6 +1,7 @@
 #include "record_json.h"
 
 #include <cmath>
+#include <set>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -86,11 +87,7 @@ namespace {
 using json = nlohmann::json;
 
 bool read_string(const json& object, const char* key, std::string* out, std::string* problem) {
-    if (!object.contains(key) || !object[key].is_string()) {
-        return fail(problem, std::string(key) + " is not a text");
-    }
-    *out = object[key].get<std::string>();
-    return true;
+    return read_text(object.contains(key) ? object[key] : json(), key, out, problem);
 }
 
 bool read_unsigned(const json& object, const char* key, unsigned* out, std::string* problem) {
@@ -116,15 +113,18 @@ bool read_machine(const json& m, Machine* machine, std::string* problem) {
         return false;
     }
     if (m.contains("microcode") && m["microcode"].is_string()) {
-        machine->microcode = m["microcode"].get<std::string>();
+        std::string microcode;
+        if (!read_text(m["microcode"], "machine: microcode", &microcode, problem)) return false;
+        machine->microcode = microcode;
     }
     machine->hypervisor = read_flag(m, "hypervisor");
     if (m.contains("extensions")) {
         if (!m["extensions"].is_array()) return fail(problem, "machine: extensions is not a list");
         std::string names;
         for (const json& name : m["extensions"]) {
-            if (!name.is_string()) return fail(problem, "machine: an extension is not a text");
-            names += name.get<std::string>() + ",";
+            std::string extension;
+            if (!read_text(name, "machine: an extension", &extension, problem)) return false;
+            names += extension + ",";
         }
         machine->runs = features_of_target(names) & ~feature::unknown;
     }
@@ -285,6 +285,49 @@ bool read_figure(const nlohmann::json& value, const std::string& field, bool pos
     const double number = value.get<double>();
     if (!std::isfinite(number)) return fail(problem, field + " is not finite");
     if (positive && !(number > 0)) return fail(problem, field + " is not positive");
+    if (std::fabs(number) > record_figure_cap) {
+        return fail(problem, field + " is beyond a million, which no step's cycles or ticks are");
+    }
     *figure = number;
+    return true;
+}
+
+bool read_text(const json& value, const std::string& field, std::string* text, std::string* problem) {
+    if (!value.is_string()) return fail(problem, field + " is not a text");
+    *text = value.get<std::string>();
+    if (text->size() > record_text_cap) {
+        return fail(problem, field + " is longer than " + std::to_string(record_text_cap) +
+                                 " characters, which no record's texts are");
+    }
+    return true;
+}
+
+bool read_row_name(const json& row, std::string* name, MethodOrigin* origin, std::string* problem) {
+    if (!row.is_object() || !row.contains("row") || !row["row"].is_string()) {
+        return fail(problem, "has no name");
+    }
+    *name = row["row"].get<std::string>();
+    if (!looks_like_row_name(*name)) return fail(problem, "is named \"" + printable(*name) + "\", no row's name");
+    *origin = MethodOrigin::hand_written;
+    if (row.contains("origin")) {
+        std::string text;
+        if (!read_text(row["origin"], *name + ": origin", &text, problem)) return false;
+        const std::optional<MethodOrigin> read = origin_of_text(text);
+        if (!read || *read == MethodOrigin::canary) {
+            return fail(problem, *name + ": origin \"" + printable(text) + "\" is no row's");
+        }
+        *origin = *read;
+    }
+    if (*origin != MethodOrigin::user && !built_in_row_name(*name)) {
+        return fail(problem, *name + " is no row of any version of the tools, nor from a user's file");
+    }
+    return true;
+}
+
+bool each_row_once(const std::vector<std::string>& names, std::string* problem) {
+    std::set<std::string> seen;
+    for (const std::string& name : names) {
+        if (!seen.insert(name).second) return fail(problem, "has the row " + name + " twice");
+    }
     return true;
 }

@@ -3,7 +3,7 @@
 // the file. What needs nlohmann::json is in record_json.h, for the files
 // that write or read the JSON itself.
 //
-//   {"schema": 2, "tool": {"name", "version"},
+//   {"schema": 3, "tool": {"name", "version"},
 //    "machine": {"vendor", "brand", "family", "model", "stepping",
 //                "microcode", "hypervisor", "logical_processors", "os",
 //                "compiler", "extensions"},
@@ -11,7 +11,9 @@
 //
 // Schema 2 added the machine's extensions (those it runs, by their GCC
 // target names), the intervals of the stats tool's figures, and
-// bsr_exactness's zero_varies.
+// bsr_exactness's zero_varies. Schema 3 adds each row's origin, the
+// figures of each round of the stats tool, and bsr_exactness's crashed.
+// Schemas 1 and 2 are read still.
 #ifndef BSR_LATENCY_DRIVER_RECORDS_RECORD_H
 #define BSR_LATENCY_DRIVER_RECORDS_RECORD_H
 
@@ -24,7 +26,7 @@
 
 #include "machine.h"
 
-inline constexpr int record_schema = 2;
+inline constexpr int record_schema = 3;
 
 // "2026-12-13T20:30:44Z"
 std::string utc_timestamp(std::time_t time);

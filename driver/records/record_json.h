@@ -49,8 +49,26 @@ bool fail(std::string* problem, std::string what);
 bool read_flag(const nlohmann::json& object, const char* key);
 
 // A figure read from a record: null (nothing), or a finite number, positive
-// where `positive`. False for anything else, with `problem` naming `field`.
+// where `positive`, within a million. False for anything else, with
+// `problem` naming `field`.
+inline constexpr double record_figure_cap = 1e6;
 bool read_figure(const nlohmann::json& value, const std::string& field, bool positive,
                  std::optional<double>* figure, std::string* problem);
+
+// A text read from a record, of at most 256 characters (a brand, a
+// version, an extension's name).
+inline constexpr std::size_t record_text_cap = 256;
+bool read_text(const nlohmann::json& value, const std::string& field, std::string* text,
+               std::string* problem);
+
+// A row's name and where it comes from ("origin", schema 3; a record
+// without one is the tools' own rows): a name that looks like a row's,
+// and, where the row is not from a user's file, one that some version of
+// the tools has.
+bool read_row_name(const nlohmann::json& row, std::string* name, MethodOrigin* origin,
+                   std::string* problem);
+
+// Each of `names` once, or false, naming the one twice.
+bool each_row_once(const std::vector<std::string>& names, std::string* problem);
 
 #endif

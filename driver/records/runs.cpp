@@ -80,6 +80,7 @@ ExactnessRecord run_checks(std::span<const Row* const> rows, const CpuFeatures& 
         ++done;
         const Features missing = missing_for(*row, features);
         RowReport report{row->name, row->needs, missing == 0 ? "" : features_text(missing)};
+        report.origin = row->origin;
         if (missing == 0) {
             Workers workers;
             workers.threads = record.threads;

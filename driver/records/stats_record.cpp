@@ -35,12 +35,32 @@ bool read_interval(const json& value, const std::string& field, std::optional<In
     return true;
 }
 
-bool read_row(const json& row, RowStats* s, std::string* problem) {
-    if (!row.is_object() || !row.contains("row") || !row["row"].is_string()) {
-        return fail(problem, "has no name");
+// Per-round figures: a list of at most `rounds` numbers, each a figure.
+bool read_rounds(const json& value, const std::string& field, bool positive, unsigned rounds,
+                 std::vector<double>* out, std::string* problem) {
+    out->clear();
+    if (value.is_null()) return true;
+    if (!value.is_array() || value.size() > rounds) {
+        return fail(problem, field + " is not a list of the " + std::to_string(rounds) + " rounds");
     }
-    s->name = row["row"].get<std::string>();
-    if (!looks_like_row_name(s->name)) return fail(problem, "is named \"" + printable(s->name) + "\", no row's name");
+    for (const json& figure : value) {
+        std::optional<double> read;
+        if (!read_figure(figure, field, positive, &read, problem)) return false;
+        if (!read) return fail(problem, field + " holds a null");
+        out->push_back(*read);
+    }
+    return true;
+}
+
+// A figure must lie within its own interval (both rounded alike).
+bool within_its_interval(double figure, const std::optional<Interval>& interval,
+                         const std::string& field, std::string* problem) {
+    if (!interval || (interval->lo <= figure && figure <= interval->hi)) return true;
+    return fail(problem, field + " lies outside its own interval");
+}
+
+bool read_row(const json& row, unsigned rounds, RowStats* s, std::string* problem) {
+    if (!read_row_name(row, &s->name, &s->origin, problem)) return false;
     if (!read_requirement(row, &s->requirement, problem)) return false;
     const auto field = [&](const char* key) { return row.contains(key) ? row[key] : json(); };
     std::optional<double> min, median, max, cycles, net, tput, lanes;
@@ -56,6 +76,21 @@ bool read_row(const json& row, RowStats* s, std::string* problem) {
         !read_interval(field("tput_ci"), "tput_ci", &s->tput_ci, problem)) {
         return false;
     }
+    if ((cycles && !within_its_interval(*cycles, s->cycles_ci, "cycles", problem)) ||
+        (net && !within_its_interval(*net, s->net_ci, "net", problem)) ||
+        (tput && !within_its_interval(*tput, s->tput_ci, "tput", problem))) {
+        return false;
+    }
+    const json per_round = field("rounds");
+    if (!per_round.is_null() && !per_round.is_object()) return fail(problem, "rounds is not an object");
+    const auto round_field = [&](const char* key) {
+        return per_round.is_object() && per_round.contains(key) ? per_round[key] : json();
+    };
+    if (!read_rounds(round_field("cycles"), "rounds.cycles", true, rounds, &s->cycles_rounds, problem) ||
+        !read_rounds(round_field("net"), "rounds.net", false, rounds, &s->net_rounds, problem) ||
+        !read_rounds(round_field("tput"), "rounds.tput", true, rounds, &s->tput_rounds, problem)) {
+        return false;
+    }
     if (cycles) {
         s->measured = true;
         s->cycles = *cycles;
@@ -68,11 +103,7 @@ bool read_row(const json& row, RowStats* s, std::string* problem) {
         s->lanes_per_cycle = lanes.value_or(0);
     }
     const json needs = field("needs");
-    if (needs.is_string()) {
-        s->missing = needs.get<std::string>();
-    } else if (!needs.is_null()) {
-        return fail(problem, "needs is not a text");
-    }
+    if (!needs.is_null() && !read_text(needs, "needs", &s->missing, problem)) return false;
     return true;
 }
 
@@ -97,9 +128,15 @@ std::string stats_json_text(const StatsRecord& record) {
                   {"interrupted", run.interrupted},
                   {"rounds", run.rounds}};
     out["rows"] = ordered::array();
+    const auto per_round = [](const std::vector<double>& figures) {
+        ordered list = ordered::array();
+        for (double figure : figures) list.push_back(std::round(figure * 1e4) / 1e4);
+        return list;
+    };
     for (const RowStats& row : record.rows) {
         ordered r;
         r["row"] = row.name;
+        r["origin"] = origin_text(row.origin);
         r["requires"] = requirement_json(row.requirement);
         const bool m = row.measured, t = row.throughput_measured;
         r["min"] = m ? rounded(row.ticks.min) : nullptr;
@@ -113,6 +150,9 @@ std::string stats_json_text(const StatsRecord& record) {
         r["tput_ci"] = t ? rounded(row.tput_ci) : nullptr;
         r["lanes_per_cycle"] = t ? rounded(row.lanes_per_cycle) : nullptr;
         r["needs"] = row.missing.empty() ? nullptr : ordered(row.missing);
+        r["rounds"] = {{"cycles", per_round(row.cycles_rounds)},
+                       {"net", per_round(row.net_rounds)},
+                       {"tput", per_round(row.tput_rounds)}};
         out["rows"].push_back(r);
     }
     return out.dump(2) + "\n";
@@ -139,14 +179,17 @@ std::optional<StatsRecord> parse_stats_record(const std::string& text, std::stri
     record.run.pinned = read_flag(run, "pinned");
     record.run.priority_raised = read_flag(run, "priority_raised");
     std::size_t index = 0;
+    std::vector<std::string> names;
     for (const json& row : head->rows) {
         ++index;
         RowStats s;
-        if (!read_row(row, &s, problem)) {
+        if (!read_row(row, record.run.rounds, &s, problem)) {
             *problem = "row " + std::to_string(index) + " " + *problem;
             return std::nullopt;
         }
+        names.push_back(s.name);
         record.rows.push_back(s);
     }
+    if (!each_row_once(names, problem)) return std::nullopt;
     return record;
 }

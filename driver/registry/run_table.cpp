@@ -250,6 +250,26 @@ const char* origin_text(MethodOrigin origin) {
     return "";
 }
 
+std::optional<MethodOrigin> origin_of_text(std::string_view text) {
+    for (MethodOrigin origin : {MethodOrigin::hand_written, MethodOrigin::bitscan_h,
+                                MethodOrigin::simd_library, MethodOrigin::user, MethodOrigin::canary}) {
+        if (text == origin_text(origin)) return origin;
+    }
+    return std::nullopt;
+}
+
+bool built_in_row_name(std::string_view name) {
+    // Rows of the tools that some builds have and others lack.
+    static constexpr std::string_view rows_a_build_may_lack[] = {"sse_simde_pbsrd"};
+    for (std::string_view lacked : rows_a_build_may_lack) {
+        if (name == lacked) return true;
+    }
+    for (const Row& row : every_row()) {
+        if (row.origin != MethodOrigin::user && name == row.name) return true;
+    }
+    return false;
+}
+
 const Row* domain_baseline(std::span<const Row> table, const Row& row) {
     return find_row(table, domain_of(row) + "_nothing");
 }

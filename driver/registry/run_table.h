@@ -86,8 +86,13 @@ bool can_run_row(const Row& row, const CpuFeatures& features);
 std::string unavailable_note(const std::string& missing);
 
 // Where a row comes from, in a few words: "hand-written", "bitscan.h",
-// "SIMDe", "your file".
+// "SIMDe", "your file"; and back.
 const char* origin_text(MethodOrigin origin);
+std::optional<MethodOrigin> origin_of_text(std::string_view text);
+
+// Whether some version of the tools has a row of this name: this build's
+// own rows, and those that a build may lack (SIMDe's, without SIMDe).
+bool built_in_row_name(std::string_view name);
 
 // The baseline of a row's domain in `table`, the feedback addition alone:
 // gpr_nothing, sse_nothing, avx2_nothing or avx512_nothing; null where the

@@ -12,6 +12,7 @@ std::string comparison_json_text(const StatsRecord& a, const StatsRecord& b) {
         return ordered{{"old", ch.old_value ? ordered(*ch.old_value) : nullptr},
                        {"new", ch.new_value ? ordered(*ch.new_value) : nullptr},
                        {"ratio", ch.has_ratio() ? ordered(ch.ratio()) : nullptr},
+                       {"p", ch.p ? ordered(*ch.p) : nullptr},
                        {"change", ch.both() ? ordered(ch.verdict()) : nullptr}};
     };
     for (const Compared& c : compare(a, b)) {

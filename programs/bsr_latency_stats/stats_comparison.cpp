@@ -6,18 +6,26 @@ namespace stats_comparison {
 
 std::string Change::verdict() const {
     if (!both()) return "";
-    if (!old_ci || !new_ci) return "unknown";
-    if (old_ci->overlaps(*new_ci)) return "noise";
+    if (p) {
+        if (*p >= rank_test_alpha) return "noise";
+    } else {
+        if (!old_ci || !new_ci) return "unknown";
+        if (old_ci->overlaps(*new_ci)) return "noise";
+    }
     return *new_value < *old_value ? "faster" : "slower";
 }
 
 namespace {
 
 Change change_of(const RowStats* a, const RowStats* b, double RowStats::*value,
-                 std::optional<Interval> RowStats::*ci, bool RowStats::*measured) {
+                 std::optional<Interval> RowStats::*ci, std::vector<double> RowStats::*rounds,
+                 bool RowStats::*measured) {
     Change c;
     if (a != nullptr && a->*measured) c.old_value = a->*value, c.old_ci = a->*ci;
     if (b != nullptr && b->*measured) c.new_value = b->*value, c.new_ci = b->*ci;
+    if (c.both() && !(a->*rounds).empty() && !(b->*rounds).empty()) {
+        c.p = mann_whitney_p(a->*rounds, b->*rounds);
+    }
     return c;
 }
 
@@ -29,9 +37,13 @@ std::vector<Compared> compare(const StatsRecord& a, const StatsRecord& b) {
     std::unordered_map<std::string, const RowStats*> in_old;
     std::vector<Compared> rows;
     const auto add = [&](const std::string& name, const RowStats* o, const RowStats* n) {
-        Compared c{name, o, n, change_of(o, n, &RowStats::cycles, &RowStats::cycles_ci, &RowStats::measured),
-                   change_of(o, n, &RowStats::net, &RowStats::net_ci, &RowStats::measured),
-                   change_of(o, n, &RowStats::tput, &RowStats::tput_ci, &RowStats::throughput_measured),
+        Compared c{name, o, n,
+                   change_of(o, n, &RowStats::cycles, &RowStats::cycles_ci, &RowStats::cycles_rounds,
+                             &RowStats::measured),
+                   change_of(o, n, &RowStats::net, &RowStats::net_ci, &RowStats::net_rounds,
+                             &RowStats::measured),
+                   change_of(o, n, &RowStats::tput, &RowStats::tput_ci, &RowStats::tput_rounds,
+                             &RowStats::throughput_measured),
                    ""};
         if (o == nullptr) c.note = "only in new";
         else if (n == nullptr) c.note = "only in old";

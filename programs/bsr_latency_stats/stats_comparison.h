@@ -18,13 +18,18 @@ namespace stats_comparison {
 struct Change {
     std::optional<double> old_value, new_value;
     std::optional<Interval> old_ci, new_ci;
+    // Where both records kept the figure of each round: the p-value of the
+    // rank test of the two sides' rounds (mann_whitney_p).
+    std::optional<double> p;
 
     bool both() const { return old_value && new_value; }
     // A ratio only of positive figures: a net of 0 or less has none.
     bool has_ratio() const { return both() && *old_value > 0 && *new_value > 0; }
     double ratio() const { return *new_value / *old_value; }
-    // "noise" where the intervals overlap, "faster" or "slower" where they
-    // do not (fewer cycles are faster), "unknown" without them.
+    // "faster" or "slower" (fewer cycles are faster) where the rank test
+    // finds the rounds differ (p below 0.05), "noise" where not; for
+    // records without rounds, by the intervals: "noise" where they
+    // overlap, "unknown" without them.
     std::string verdict() const;
 };
 

@@ -24,7 +24,7 @@ void declare(CommandLine& line, Declared& d) {
     d.run_options.push_back(line.optional_number("--cpu", &d.options.cpu, "the processor to measure on"));
     d.compare = line.pair("--compare", &d.options.compare,
                           "two JSON records side by side: each figure's ratio, and whether it "
-                          "changed beyond its interval",
+                          "changed (a rank test of the rounds, else the intervals)",
                           "OLD NEW");
     d.run_options.push_back(
         line.flag("--list", &d.options.list, "list the rows, what each needs and whether it runs here"));
