@@ -5,7 +5,7 @@
 #include <bsr/method.h>
 
 #define BITSCAN_ROW(name, target, Lane, function) \
-    BSR_METHOD_FROM(bsr::MethodOrigin::bitscan_h, name, target, Lane, x) { return function(x); }
+    BSR_METHOD_FROM(bsr::MethodOrigin::bitscan_h, #function, name, target, Lane, x) { return function(x); }
 
 BITSCAN_ROW(gpr_bsr_cpp, "", std::uint32_t, bsr::highest_bit_bsr)
 BITSCAN_ROW(gpr_lzcnt_cpp, "lzcnt", std::uint32_t, bsr::highest_bit_lzcnt)

@@ -10,7 +10,7 @@
 
 #include "checker.h"
 
-#define CANARY(name, target, Lane) BSR_METHOD_FROM(bsr::MethodOrigin::canary, name, target, Lane, x)
+#define CANARY(name, target, Lane) BSR_METHOD_FROM(bsr::MethodOrigin::canary, nullptr, name, target, Lane, x)
 
 CANARY(gpr_canary, "", std::uint32_t) {
     return bsr::highest_bit_bsr(x) + (x == canary_input[0] ? 1 : 0);

@@ -7,6 +7,6 @@
 #include <bsr/method.h>
 #include <simde/x86/avx512/lzcnt.h>
 
-BSR_METHOD_FROM(bsr::MethodOrigin::simd_library, sse_simde_pbsrd, "", __m128i, x) {
+BSR_METHOD_FROM(bsr::MethodOrigin::simd_library, nullptr, sse_simde_pbsrd, "", __m128i, x) {
     return simde_mm_sub_epi32(simde_mm_set1_epi32(31), simde_mm_lzcnt_epi32(x));
 }

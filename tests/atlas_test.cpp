@@ -19,6 +19,7 @@
 #include "atlas_chart.h"
 #include "atlas_report.h"
 #include "record.h"
+#include "run_table.h"
 
 namespace {
 
@@ -113,6 +114,183 @@ TEST(AtlasVerdict, OnlyMethodsTimedAndRightForEveryNonzeroInput) {
     EXPECT_EQ(std::count_if(atlas->methods.begin(), atlas->methods.end(),
                             [](const Method& m) { return m.name == "gpr_nothing"; }),
               0);
+}
+
+// Two records made to show one property of the verdict each: every row
+// timed, its net~ with an interval of ±0.05, its lanes per cycle with one
+// of ±1%, and checked over all 2^32 inputs; the machine runs every level.
+struct Timed {
+    const char* name;
+    double net, lanes;
+    std::uint64_t wrong_below, wrong_from;  // wrong inputs below 2^31 and from it
+    std::optional<std::uint32_t> zero;      // what 0 gives; none: it varies
+    bool crashed = false;                   // in its check, wrong at no input before
+};
+
+std::unique_ptr<const Atlas> atlas_of(std::initializer_list<Timed> rows) {
+    StatsRecord stats;
+    ExactnessRecord exactness;
+    namespace f = feature;
+    stats.machine.runs = exactness.machine.runs =
+        f::sse2 | f::sse3 | f::ssse3 | f::sse41 | f::sse42 | f::popcnt | f::avx | f::avx2 | f::fma |
+        f::f16c | f::bmi1 | f::bmi2 | f::lzcnt | f::avx512f | f::avx512cd | f::avx512vl | f::avx512bw |
+        f::avx512dq;
+    for (const Timed& t : rows) {
+        const Row* row = find_row(every_row(), t.name);
+        EXPECT_NE(row, nullptr) << t.name;
+        RowStats s;
+        s.name = t.name;
+        s.requirement = row != nullptr ? row->needs : 0;
+        s.measured = s.throughput_measured = true;
+        s.cycles = t.net + 2;
+        s.net = t.net;
+        s.net_ci = Interval{t.net - 0.05, t.net + 0.05};
+        s.tput = 1;
+        s.tput_ci = Interval{0.99, 1.01};
+        s.lanes_per_cycle = t.lanes;
+        stats.rows.push_back(s);
+        RowReport r{t.name, s.requirement};
+        r.check.wrong = {t.wrong_below, t.wrong_from};
+        if (t.wrong_below + t.wrong_from > 0) r.check.first = WrongInput{t.wrong_below > 0 ? 0x01FFFFFFU : 0x80000000U, 0};
+        r.check.zero_checked = true;
+        r.check.zero = t.zero;
+        if (t.crashed) r.check.crashed = Crash{"SIGSEGV", {0x12000000, 0x12400000}};
+        exactness.rows.push_back(r);
+    }
+    std::string problem;
+    auto atlas = make_atlas(stats, exactness, &problem);
+    EXPECT_TRUE(atlas) << problem;
+    return atlas;
+}
+
+const LevelVerdict& verdict_at(const Atlas& atlas, bool scalar, const char* level) {
+    for (const LevelVerdict& v : atlas.verdict) {
+        if (v.level->scalar == scalar && std::string(v.level->name) == level) return v;
+    }
+    ADD_FAILURE() << level;
+    return atlas.verdict.front();
+}
+
+constexpr std::uint64_t half = 1ULL << 31;
+constexpr std::optional<std::uint32_t> varies = std::nullopt;
+
+// A method wrong in one half of the inputs only is never picked, however
+// fast: below 2^31 (the float exponent rounding up) or from it (the sign
+// of a signed conversion); nor one whose check crashed.
+TEST(AtlasVerdict, AMethodWrongInEitherHalfIsNeverPicked) {
+    const auto atlas = atlas_of({
+        {"sse_pshufb_pbsrd_cpp", 1.0, 10.0, 0, 0, 0, true},
+        {"sse_cvtdq2ps_pbsrd_roundcare", 2.0, 8.0, 0, half, 0xFFFFFF81U},      // wrong from 2^31 only
+        {"sse_cvtdq2ps_pbsrd_msbcare_sse2", 3.0, 9.0, 127, 0, 1},              // wrong below 2^31 only
+        {"sse_cvtdq2ps_pbsrd_clampcare", 13.0, 1.0, 0, 0, 0xFFFFFF81U},
+    });
+    for (const char* level : {"x86-64", "SSSE3", "SSE4.1", "AVX2", "AVX-512"}) {
+        const LevelVerdict& v = verdict_at(*atlas, false, level);
+        EXPECT_EQ(name_of(v.latency), "sse_cvtdq2ps_pbsrd_clampcare") << level;
+        EXPECT_EQ(name_of(v.throughput), "sse_cvtdq2ps_pbsrd_clampcare") << level;
+        EXPECT_EQ(names_of(v.latency.ties), "") << level;
+    }
+}
+
+// A hand-written row, its bitscan.h twin and the same scan at other
+// widths are one method: named once, by its first row in the record's
+// order, whichever of them was fastest in this run, with the functions to
+// copy; ties list other methods only, each once. What 0 gives tells two
+// methods apart: a twin that gave another value would be another method.
+TEST(AtlasVerdict, TwinsAreOneMethodAndTiesOtherMethods) {
+    const auto atlas = atlas_of({
+        {"avx512_vplzcntd_pbsrd", 4.02, 18.0, 0, 0, 0xFFFFFFFFU},
+        {"avx512_vcvtudq2ps_pbsrd_rz", 4.06, 13.0, 0, 0, 0xFFFFFF81U},          // tied: another method
+        {"avx2_vplzcntd_pbsrd", 4.00, 9.0, 0, 0, 0xFFFFFFFFU},
+        {"sse_vplzcntd_pbsrd", 3.99, 4.5, 0, 0, 0xFFFFFFFFU},
+        {"avx512_vplzcntd_pbsrd_cpp", 3.98, 15.5, 0, 0, 0xFFFFFFFFU},          // the fastest chain
+        {"avx512_vcvtudq2ps_pbsrd_rz_cpp", 4.05, 11.0, 0, 0, 0xFFFFFF81U},      // the same other method
+        {"avx2_cvtdq2ps_pbsrd_clampcare", 13.0, 2.0, 0, 0, 0xFFFFFF81U},
+    });
+    const LevelVerdict& v = verdict_at(*atlas, false, "AVX-512");
+    EXPECT_EQ(name_of(v.latency), "avx512_vplzcntd_pbsrd");
+    EXPECT_EQ(v.latency.fastest->name, "avx512_vplzcntd_pbsrd_cpp");
+    EXPECT_EQ(names_of(v.latency.twins), "avx2_vplzcntd_pbsrd, sse_vplzcntd_pbsrd, avx512_vplzcntd_pbsrd_cpp");
+    EXPECT_EQ(names_of(v.latency.ties), "avx512_vcvtudq2ps_pbsrd_rz");
+    ASSERT_EQ(v.latency.copy.size(), 1u);
+    EXPECT_EQ(v.latency.copy[0].function, "bsr::highest_bits_vplzcntd_512");
+    // For a batch the width counts: the 512-bit rows alone, and the
+    // compiled function, slower here, is to copy all the same, its figure
+    // beside it.
+    EXPECT_EQ(name_of(v.throughput), "avx512_vplzcntd_pbsrd");
+    EXPECT_EQ(names_of(v.throughput.twins), "");
+    EXPECT_EQ(names_of(v.throughput.ties), "");
+    ASSERT_EQ(v.throughput.copy.size(), 1u);
+    EXPECT_FALSE(v.throughput.copy[0].stands_for_it);
+    EXPECT_NE(atlas_table(*atlas).find("  most lanes/cycle: avx512_vplzcntd_pbsrd, 18.00 ±0.18; 0 gives -1\n"
+                                       "                    copy bsr::highest_bits_vplzcntd_512 (15.50 ±0.16 as "
+                                       "avx512_vplzcntd_pbsrd_cpp) from bsr/bitscan.h\n"),
+              std::string::npos)
+        << atlas_table(*atlas);
+    // AVX2 alone: clampcare, and no ties with the AVX-512 rows it cannot run.
+    EXPECT_EQ(name_of(verdict_at(*atlas, false, "AVX2").latency), "avx2_cvtdq2ps_pbsrd_clampcare");
+}
+
+// BSR's result for 0 varies: beside it, the fastest method whose result
+// for 0 is one value, where a level has one; and where what 0 gives
+// changes from one level's pick to the next, the verdict says so.
+TEST(AtlasVerdict, WhatZeroGivesBesideTheFastestAndAcrossLevels) {
+    const auto atlas = atlas_of({
+        {"gpr_bsr", 1.0, 2.0, 0, 0, varies},
+        {"gpr_lzcnt", 2.0, 1.4, 0, 0, 63},
+        {"gpr_bsr_cpp", 1.01, 1.1, 0, 0, varies},
+        {"gpr_lzcnt_cpp", 2.01, 1.2, 0, 0, 63},
+        {"sse_cvtdq2ps_pbsrd_clampcare", 13.0, 1.0, 0, 0, 0xFFFFFF81U},
+        {"avx512_vplzcntd_pbsrd", 4.0, 18.0, 0, 0, 0xFFFFFFFFU},
+    });
+    const LevelVerdict& baseline = verdict_at(*atlas, true, "x86-64");
+    EXPECT_EQ(name_of(baseline.latency), "gpr_bsr");
+    EXPECT_EQ(names_of(baseline.latency.twins), "gpr_bsr_cpp");
+    ASSERT_EQ(baseline.latency.copy.size(), 1u);
+    EXPECT_EQ(baseline.latency.copy[0].function, "bsr::highest_bit_bsr");
+    EXPECT_EQ(name_of(baseline.latency_zero_defined), "none");  // LZCNT is beyond it
+    const LevelVerdict& lzcnt = verdict_at(*atlas, true, "LZCNT");
+    EXPECT_EQ(name_of(lzcnt.latency), "gpr_bsr");
+    EXPECT_EQ(name_of(lzcnt.latency_zero_defined), "gpr_lzcnt");
+    EXPECT_EQ(names_of(lzcnt.latency_zero_defined.twins), "gpr_lzcnt_cpp");
+    EXPECT_EQ(name_of(lzcnt.throughput_zero_defined), "gpr_lzcnt");
+    EXPECT_FALSE(lzcnt.latency_zero_differs);  // BSR at both levels
+    EXPECT_FALSE(verdict_at(*atlas, false, "AVX2").latency_zero_differs);
+    const LevelVerdict& avx512 = verdict_at(*atlas, false, "AVX-512");
+    ASSERT_TRUE(avx512.latency_zero_differs);
+    EXPECT_STREQ(avx512.latency_zero_differs->level->name, "AVX2");
+    EXPECT_EQ(avx512.latency_zero_differs->gives, "-127");
+    EXPECT_EQ(name_of(avx512.latency_zero_defined), "none");  // -1: defined, none needed
+    const std::string table = atlas_table(*atlas);
+    for (const char* line :
+         {"  0 defined:        gpr_lzcnt, 2.00 ±0.05; 0 gives 63\n"
+          "                    copy bsr::highest_bit_lzcnt from bsr/bitscan.h\n"
+          "                    the same method: gpr_lzcnt_cpp\n",
+          "  note: for both, 0 gives -1 here and -127 at AVX2: code that tests for 0 must "
+          "follow the level\n"}) {
+        EXPECT_NE(table.find(line), std::string::npos) << line << table;
+    }
+}
+
+// --from takes two records of the same bit scans only: the rows of one
+// record alone are named (the stats record's baselines are not bit scans,
+// and a row that crashed in its check was never timed).
+TEST(AtlasVerdict, TheRowsOfOneRecordAlone) {
+    StatsRecord stats = haswell_stats();
+    ExactnessRecord exactness = haswell_exactness();
+    EXPECT_TRUE(rows_apart(stats, exactness).none());
+    exactness.rows.erase(exactness.rows.begin() + 2, exactness.rows.end());  // gpr_bsr, gpr_lzcnt
+    RowReport crashed{"gpr_bsr_cpp"};
+    crashed.check.crashed = Crash{"SIGSEGV", {0, 1U << 22}};
+    exactness.rows.push_back(crashed);
+    RowReport unknown{"avx2_mine_pbsrd"};
+    exactness.rows.push_back(unknown);
+    const RecordsApart apart = rows_apart(stats, exactness);
+    EXPECT_EQ(apart.only_timed,
+              (std::vector<std::string>{"sse_cvtdq2ps_pbsrd_nocare", "sse_pshufb_pbsrd", "sse_insext_pbsrd",
+                                        "sse_cvtdq2ps_pbsrd_bothcare_sse41", "avx2_cvtdq2ps_pbsrd_clampcare",
+                                        "avx2_pshufb_pbsrd", "avx512_vplzcntd_pbsrd"}));
+    EXPECT_EQ(apart.only_checked, std::vector<std::string>{"avx2_mine_pbsrd"});
 }
 
 TEST(AtlasVerdict, RecordsThatCannotGiveAVerdictAreRefused) {
@@ -284,8 +462,11 @@ TEST(AtlasReport, JsonHasTheRecordHeadMethodsAndVerdict) {
     EXPECT_EQ(nocare["net_ci"], (nlohmann::json{3.98, 4.02}));
     EXPECT_EQ(j["methods"][8]["needs"], "AVX-512CD");
     EXPECT_EQ(j["verdict"][2]["lowest_latency"], nullptr);  // vectors, x86-64
-    EXPECT_EQ(j["verdict"][5]["most_lanes_per_cycle"],
-              (nlohmann::json{{"method", "avx2_cvtdq2ps_pbsrd_clampcare"}, {"ties", {"avx2_pshufb_pbsrd"}}}));
+    const nlohmann::json& avx2 = j["verdict"][5]["most_lanes_per_cycle"];
+    EXPECT_EQ(avx2["method"], "avx2_cvtdq2ps_pbsrd_clampcare");
+    EXPECT_EQ(avx2["ties"], (nlohmann::json{"avx2_pshufb_pbsrd"}));
+    EXPECT_EQ(avx2["zero_differs"], (nlohmann::json{{"level", "SSE4.1"}, {"gives", "-1"}}));
+    EXPECT_EQ(j["verdict"][0]["lowest_latency"]["zero_defined"], nullptr);  // only BSR at x86-64
 }
 
 }  // namespace

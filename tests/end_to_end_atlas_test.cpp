@@ -64,6 +64,12 @@ TEST(EndToEndAtlas, BadArgumentsAndRecordsExitTwo) {
         }
         std::ofstream(partial) << record.dump();
     }
+    const std::string narrowed = testing::TempDir() + "/bsr_atlas_narrowed.json";
+    {
+        nlohmann::json record = nlohmann::json::parse(std::ifstream(exactness_fixture));
+        record["rows"].erase(record["rows"].begin() + 2, record["rows"].end());  // gpr_bsr, gpr_lzcnt
+        std::ofstream(narrowed) << record.dump();
+    }
     struct Case {
         std::vector<std::string> args;
         std::string error;
@@ -80,6 +86,11 @@ TEST(EndToEndAtlas, BadArgumentsAndRecordsExitTwo) {
         {atlas({"--from", stats_fixture, "/dev/zero"}), "/dev/zero: not a regular file"},
         {atlas({"--from", stats_fixture, partial}),
          partial + ": the record covers only part of the inputs; the verdict needs all 2^32"},
+        {atlas({"--from", stats_fixture, narrowed}),
+         "the two records are not of the same rows: only the stats record has "
+         "sse_cvtdq2ps_pbsrd_nocare, sse_pshufb_pbsrd, sse_insext_pbsrd, "
+         "sse_cvtdq2ps_pbsrd_bothcare_sse41, avx2_cvtdq2ps_pbsrd_clampcare, avx2_pshufb_pbsrd, "
+         "avx512_vplzcntd_pbsrd; record both"},
     };
     for (const Case& c : cases) {
         const ChildResult run = run_child({c.args, {}, ""});

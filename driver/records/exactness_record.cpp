@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "record_json.h"
+#include "text.h"
 
 namespace {
 
@@ -181,6 +182,13 @@ std::optional<ExactnessRecord> parse_exactness_record(const std::string& text, s
 }
 
 std::string lane_text(std::uint32_t value) { return std::to_string(static_cast<std::int32_t>(value)); }
+
+std::string range_text(const Range& range) {
+    return formatted("[0x%08llX, 0x%08llX)", static_cast<unsigned long long>(range.lo),
+                     static_cast<unsigned long long>(range.hi));
+}
+
+std::string crash_text(const Crash& crash) { return printable(crash.signal) + " in " + range_text(crash.inputs); }
 
 std::string zero_text(const RowCheck& check, const std::string& unchecked) {
     if (!check.zero_checked) return unchecked;

@@ -42,6 +42,12 @@ inline constexpr char exactness_tool[] = "bsr_exactness";
 // number: -127, 287.
 std::string lane_text(std::uint32_t value);
 
+// Inputs as the reports print them: "[0x12340000, 0x12380000)".
+std::string range_text(const Range& range);
+
+// A crash as the reports print it: "SIGSEGV in [0x12340000, 0x12380000)".
+std::string crash_text(const Crash& crash);
+
 // What 0 gives: its value, "varies", or `unchecked` where 0 was not among
 // the inputs checked.
 std::string zero_text(const RowCheck& check, const std::string& unchecked);

@@ -44,5 +44,6 @@ bsr::Registration::Registration(const MethodEntry& entry) {
                               nullptr,
                               0,
                               entry.array,
-                              entry.origin});
+                              entry.origin,
+                              entry.function});
 }

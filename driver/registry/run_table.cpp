@@ -148,6 +148,30 @@ std::string_view domain_of_name(std::string_view row_name) {
 
 bool is_scalar(std::string_view row_name) { return domain_of_name(row_name).starts_with("gpr"); }
 
+std::string method_of_name(std::string_view row_name) {
+    const std::size_t underscore = row_name.find('_');
+    std::string_view method = underscore == std::string_view::npos ? row_name : row_name.substr(underscore + 1);
+    const auto strip = [&method](std::string_view suffix) {
+        if (method.size() > suffix.size() && method.ends_with(suffix)) {
+            method.remove_suffix(suffix.size());
+            return true;
+        }
+        return false;
+    };
+    strip("_cpp");
+    for (std::string_view level : {"_sse2", "_ssse3", "_sse41"}) {
+        if (strip(level)) break;
+    }
+    return std::string(method);
+}
+
+const char* bitscan_function_of(std::string_view row_name) {
+    for (const Row& row : every_row()) {
+        if (row.function != nullptr && row_name == row.name) return row.function;
+    }
+    return nullptr;
+}
+
 std::span<const Row> run_table() { return std::span(hand_written).first(specified_rows); }
 
 std::span<const Row> every_row() {

@@ -34,6 +34,7 @@ struct Row {
     unsigned scan_inputs;     // the inputs one iteration of the scanner takes
     array_fn array;           // the step over an array, of a whole bit scan; else null
     MethodOrigin origin = MethodOrigin::hand_written;
+    const char* function = nullptr;  // of bsr/bitscan.h, for a row that calls one
 
     // Its step computes the bit scan of every lane: the exactness checker
     // runs it.
@@ -48,6 +49,18 @@ std::string_view domain_of_name(std::string_view row_name);
 // One value at a time: the rows of the general registers ("gpr_...").
 bool is_scalar(std::string_view row_name);
 inline bool is_scalar(const Row& row) { return !row.bank->vector(); }
+
+// The method a row is one way of writing: its name less the domain, a
+// trailing "_cpp" and the level its instructions were picked for
+// ("_sse2", "_ssse3", "_sse41"). A hand-written row and its bitscan.h
+// twin, and one scan at several widths, are one method:
+// "cvtdq2ps_pbsrd_bothcare" for sse_cvtdq2ps_pbsrd_bothcare_sse41_cpp and
+// avx2_cvtdq2ps_pbsrd_bothcare.
+std::string method_of_name(std::string_view row_name);
+
+// The function of bsr/bitscan.h that the row of this name calls, in this
+// build; null where none does.
+const char* bitscan_function_of(std::string_view row_name);
 
 // The fifteen rows of bsr_latency, in their fixed order.
 std::span<const Row> run_table();

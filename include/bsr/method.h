@@ -46,6 +46,7 @@ struct MethodEntry {
     const char* name;
     const char* target;  // the GCC target string, as given
     MethodOrigin origin;
+    const char* function;  // the function of bsr/bitscan.h it calls, else null
     unsigned width;   // 32-bit lanes of the lane type
     unsigned chains;  // of the throughput kernel and of the array loop
     std::uint32_t (*latency)();
@@ -154,8 +155,10 @@ BSR_DETAIL_ALWAYS_INLINE inline void store(void* lanes, const Lane& v) {
 #define BSR_DETAIL_TARGET(isa) __attribute__((target("sse2," isa)))
 #define BSR_DETAIL_STEP_FUNCTION(isa) __attribute__((target("sse2," isa), always_inline)) inline
 
-// A row compiled from the function that follows, from the origin given.
-#define BSR_METHOD_FROM(origin_, name, isa, Lane, param)                                        \
+// A row compiled from the function that follows, from the origin given;
+// function_: the name of the function of bsr/bitscan.h that it calls, or
+// nullptr.
+#define BSR_METHOD_FROM(origin_, function_, name, isa, Lane, param)                                      \
     static_assert(::bsr::detail::named_for<sizeof(Lane)>(#name),                                         \
                   "BSR_METHOD(" #name ", ...): the row's name must begin with the domain of its " \
                   "lane type (gpr_ uint32_t, sse_ __m128i, avx2_ __m256i, avx512_ __m512i)");      \
@@ -224,13 +227,13 @@ BSR_DETAIL_ALWAYS_INLINE inline void store(void* lanes, const Lane& v) {
         }                                                                                         \
     }                                                                                             \
     const ::bsr::Registration registration{                                                      \
-        {#name, isa, origin_, traits::width, chains, name, throughput, step_once, array}};         \
+        {#name, isa, origin_, function_, traits::width, chains, name, throughput, step_once, array}};         \
     }                                                                                             \
     /* The definition takes the declaration's attributes (repeating them  */  \
     /* would crash GCC 12 on a target string with a trailing comma). */          \
     inline Lane bsr_method_##name##_function(Lane param)
 
 #define BSR_METHOD(name, isa, Lane, param) \
-    BSR_METHOD_FROM(::bsr::MethodOrigin::user, name, isa, Lane, param)
+    BSR_METHOD_FROM(::bsr::MethodOrigin::user, nullptr, name, isa, Lane, param)
 
 #endif

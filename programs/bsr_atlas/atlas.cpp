@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "run_table.h"
 
@@ -17,30 +18,92 @@ constexpr Features v4 = v3 | feature::avx512f | feature::avx512cd | feature::avx
 
 bool within(Features needs, Features level) { return (needs & ~level) == 0; }
 
-// The winner by `better` among `candidates`, and the ties: those whose
-// `interval` overlaps the winner's.
+// One method of the verdict: the rows of one method_of_name that give the
+// same for 0.
+std::string method_key(const Method& m) { return method_of_name(m.name) + " " + zero_text(m); }
+
+// The best of `candidates` by `figure` (the lowest, or the highest), with
+// its twins, the other methods tied with it, and the functions to copy.
 template <typename Figure, typename IntervalOf>
 Pick pick(const std::vector<const Method*>& candidates, Figure figure, IntervalOf interval_of,
           bool lowest) {
     Pick p;
     for (const Method* m : candidates) {
         if (!figure(*m)) continue;
-        if (p.method == nullptr || (lowest ? *figure(*m) < *figure(*p.method)
-                                           : *figure(*m) > *figure(*p.method))) {
-            p.method = m;
+        if (p.fastest == nullptr || (lowest ? *figure(*m) < *figure(*p.fastest)
+                                            : *figure(*m) > *figure(*p.fastest))) {
+            p.fastest = m;
         }
     }
-    if (p.method == nullptr) return p;
-    const std::optional<Interval> best = interval_of(*p.method);
+    if (p.fastest == nullptr) return p;
+    const std::optional<Interval> best = interval_of(*p.fastest);
+    const std::string key = method_key(*p.fastest);
+    std::vector<std::string> tied_methods;
     for (const Method* m : candidates) {
-        if (m == p.method || !figure(*m)) continue;
+        if (!figure(*m)) continue;
         const std::optional<Interval> other = interval_of(*m);
-        if (best && other && best->overlaps(*other)) p.ties.push_back(m);
+        const bool tied = m == p.fastest || (best && other && best->overlaps(*other));
+        if (!tied) continue;
+        const std::string other_key = method_key(*m);
+        if (other_key == key) {
+            if (p.method == nullptr) p.method = m;
+            else p.twins.push_back(m);
+        } else if (std::find(tied_methods.begin(), tied_methods.end(), other_key) == tied_methods.end()) {
+            tied_methods.push_back(other_key);
+            p.ties.push_back(m);
+        }
+    }
+    std::vector<std::string_view> widths{domain_of_name(p.method->name)};
+    for (const Method* twin : p.twins) widths.push_back(domain_of_name(twin->name));
+    for (const Method* m : candidates) {
+        const char* function = bitscan_function_of(m->name);
+        if (function == nullptr || method_key(*m) != key ||
+            std::find(widths.begin(), widths.end(), domain_of_name(m->name)) == widths.end()) {
+            continue;
+        }
+        const bool stands = m == p.method || std::find(p.twins.begin(), p.twins.end(), m) != p.twins.end();
+        p.copy.push_back({function, m, stands});
     }
     return p;
 }
 
+template <typename Figure, typename IntervalOf>
+Pick pick_zero_defined(const Pick& over, const std::vector<const Method*>& candidates, Figure figure,
+                       IntervalOf interval_of, bool lowest) {
+    if (over.method == nullptr || over.method->zero_defined()) return {};
+    std::vector<const Method*> defined;
+    for (const Method* m : candidates) {
+        if (m->zero_defined()) defined.push_back(m);
+    }
+    return pick(defined, figure, interval_of, lowest);
+}
+
+std::optional<double> net_of(const Method& m) { return m.stats->net; }
+std::optional<Interval> net_interval(const Method& m) { return m.stats->net_ci; }
+std::optional<double> lanes_of(const Method& m) { return m.lanes_per_cycle(); }
+std::optional<Interval> lanes_interval_of(const Method& m) { return m.lanes_interval(); }
+
+// The pick of the level below, of the same kind, where it gives another
+// value for 0 than `now`.
+std::optional<ZeroDiffers> zero_differs(const std::vector<LevelVerdict>& below, const Level& level,
+                                        const Pick& now, Pick LevelVerdict::*figure) {
+    if (now.method == nullptr) return std::nullopt;
+    for (auto v = below.rbegin(); v != below.rend(); ++v) {
+        if (v->level->scalar != level.scalar) continue;
+        const Pick& then = (*v).*figure;
+        if (then.method == nullptr) continue;
+        const std::string gives = zero_text(*then.method);
+        if (gives == zero_text(*now.method)) return std::nullopt;
+        return ZeroDiffers{v->level, gives};
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::string zero_text(const Method& m) {
+    return m.checked() ? zero_text(m.exactness->check, "-") : "-";
+}
 
 std::string Method::missing() const {
     if (stats != nullptr && !stats->missing.empty()) return stats->missing;
@@ -95,6 +158,23 @@ std::optional<std::string> unfit_for_atlas(const ExactnessRecord& exactness) {
     return std::nullopt;
 }
 
+RecordsApart rows_apart(const StatsRecord& stats, const ExactnessRecord& exactness) {
+    RecordsApart apart;
+    std::unordered_set<std::string> timed, checked;
+    for (const RowStats& s : stats.rows) {
+        const Row* row = find_row(every_row(), s.name);
+        if (row == nullptr || row->whole_scan()) timed.insert(s.name);
+    }
+    for (const RowReport& r : exactness.rows) {
+        checked.insert(r.name);
+        if (timed.count(r.name) == 0 && !r.check.crashed) apart.only_checked.push_back(r.name);
+    }
+    for (const RowStats& s : stats.rows) {
+        if (timed.count(s.name) != 0 && checked.count(s.name) == 0) apart.only_timed.push_back(s.name);
+    }
+    return apart;
+}
+
 std::unique_ptr<const Atlas> make_atlas(StatsRecord stats, ExactnessRecord exactness,
                                         std::string* problem) {
     for (const std::optional<std::string>& unfit : {unfit_for_atlas(stats), unfit_for_atlas(exactness)}) {
@@ -108,10 +188,15 @@ std::unique_ptr<const Atlas> make_atlas(StatsRecord stats, ExactnessRecord exact
     std::unordered_map<std::string, const RowReport*> checked;
     for (const RowReport& r : atlas.exactness.rows) checked.emplace(r.name, &r);
     // The whole bit scans: the rows that the exactness record has.
+    std::unordered_set<std::string> timed;
     for (const RowStats& s : atlas.stats.rows) {
         const auto found = checked.find(s.name);
         if (found == checked.end()) continue;
+        timed.insert(s.name);
         atlas.methods.push_back({s.name, s.requirement | found->second->requirement, &s, found->second});
+    }
+    for (const RowReport& r : atlas.exactness.rows) {
+        if (timed.count(r.name) == 0) atlas.methods.push_back({r.name, r.requirement, nullptr, &r});
     }
     const Features runs = atlas.stats.machine.runs;
     for (const Level& level : levels()) {
@@ -123,14 +208,15 @@ std::unique_ptr<const Atlas> make_atlas(StatsRecord stats, ExactnessRecord exact
                 candidates.push_back(&m);
             }
         }
-        LevelVerdict v{&level, {}, {}};
-        v.latency = pick(
-            candidates,
-            [](const Method& m) -> std::optional<double> { return m.stats->net; },
-            [](const Method& m) { return m.stats->net_ci; }, true);
-        v.throughput = pick(
-            candidates, [](const Method& m) { return m.lanes_per_cycle(); },
-            [](const Method& m) { return m.lanes_interval(); }, false);
+        LevelVerdict v{&level, {}, {}, {}, {}, {}, {}};
+        v.latency = pick(candidates, net_of, net_interval, true);
+        v.throughput = pick(candidates, lanes_of, lanes_interval_of, false);
+        v.latency_zero_defined = pick_zero_defined(v.latency, candidates, net_of, net_interval, true);
+        v.throughput_zero_defined =
+            pick_zero_defined(v.throughput, candidates, lanes_of, lanes_interval_of, false);
+        v.latency_zero_differs = zero_differs(atlas.verdict, level, v.latency, &LevelVerdict::latency);
+        v.throughput_zero_differs =
+            zero_differs(atlas.verdict, level, v.throughput, &LevelVerdict::throughput);
         atlas.verdict.push_back(v);
     }
     return made;

@@ -21,8 +21,12 @@ struct Method {
 
     bool timed() const { return stats != nullptr && stats->missing.empty() && stats->measured; }
     bool checked() const { return exactness != nullptr && exactness->missing.empty(); }
-    // Right for every nonzero input of 2^32 (the exactness record covers them all).
-    bool exact() const { return checked() && exactness->check.wrong.total() == 0; }
+    bool crashed() const { return checked() && exactness->check.crashed.has_value(); }
+    // Right for every nonzero input of 2^32 (the exactness record covers
+    // them all), below 2^31 and from it.
+    bool exact() const { return checked() && !crashed() && exactness->check.wrong.total() == 0; }
+    // What it gives for 0 is one value (LZCNT: 63), not "varies" (BSR).
+    bool zero_defined() const { return checked() && exactness->check.zero.has_value(); }
     // What the machine lacks to run it, if it does ("AVX-512CD"): it was
     // then neither timed nor checked there.
     std::string missing() const;
@@ -30,6 +34,9 @@ struct Method {
     std::optional<double> lanes_per_cycle() const;
     std::optional<Interval> lanes_interval() const;
 };
+
+// What it gives for 0: "-127", "varies"; "-" where it was not checked.
+std::string zero_text(const Method& method);
 
 // A level of x86-64 that code is built for: baseline, SSSE3, SSE4.1, AVX2
 // (x86-64-v3, LZCNT included), AVX-512 (x86-64-v4); and for one value at a
@@ -45,15 +52,47 @@ const std::vector<Level>& levels();
 // its kind; null where none does.
 const Level* level_of(const Method& method);
 
+// The method with the best figure among a level's exact ones. Its rows are
+// one method (method_of_name) that give the same for 0: a hand-written
+// row and its bitscan.h twin, one scan at several widths. Those of them
+// whose intervals overlap the best row's stand for it, named by the first
+// of them in the record's order, so that twins changing places from run
+// to run do not change the verdict.
 struct Pick {
-    const Method* method = nullptr;  // null: no exact method runs at this level
-    std::vector<const Method*> ties;  // whose intervals overlap the winner's
+    const Method* method = nullptr;   // null: no exact method runs at this level
+    const Method* fastest = nullptr;  // the row with the best figure
+    std::vector<const Method*> twins;  // the method's other rows that stand for it
+    // The other methods whose intervals overlap the best row's: each
+    // named once, by its first such row.
+    std::vector<const Method*> ties;
+    // The functions of bsr/bitscan.h to copy: those of the method's rows
+    // at the widths of the rows that stand for it, with their rows (the
+    // compiled function may be slower than the hand-written row it
+    // follows, and then stands apart from it).
+    struct Copy {
+        std::string function;
+        const Method* row;
+        bool stands_for_it;  // among the method's rows above
+    };
+    std::vector<Copy> copy;
+};
+
+// The pick of a level below whose result for 0 is another.
+struct ZeroDiffers {
+    const Level* level;
+    std::string gives;
 };
 
 struct LevelVerdict {
     const Level* level;
     Pick latency;     // the lowest net~
     Pick throughput;  // the most lanes per cycle
+    // Where what the pick gives for 0 varies (BSR's), the best method
+    // whose result for 0 is one value.
+    Pick latency_zero_defined, throughput_zero_defined;
+    // Where the pick of the level below, of the same kind, gives another
+    // value for 0: code that tests for it must follow the level.
+    std::optional<ZeroDiffers> latency_zero_differs, throughput_zero_differs;
 };
 
 // Its methods point into its records, and its verdict into its methods:
@@ -61,7 +100,9 @@ struct LevelVerdict {
 struct Atlas {
     StatsRecord stats;
     ExactnessRecord exactness;
-    std::vector<Method> methods;  // the whole bit scans, in the stats record's order
+    // The whole bit scans, in the stats record's order, then those that
+    // only the exactness record has (rows that crashed in their check).
+    std::vector<Method> methods;
     std::vector<LevelVerdict> verdict;  // for the levels the machine runs
 };
 
@@ -70,6 +111,16 @@ struct Atlas {
 // recorded), an exactness record of only part of the 2^32 inputs.
 std::optional<std::string> unfit_for_atlas(const StatsRecord& stats);
 std::optional<std::string> unfit_for_atlas(const ExactnessRecord& exactness);
+
+// The bit scans that one of the two records has and the other lacks,
+// each in its record's order: none where they are of the same rows. The
+// stats record's baselines and partial steps are not bit scans, and a row
+// that crashed in its check has no timings to need.
+struct RecordsApart {
+    std::vector<std::string> only_timed, only_checked;
+    bool none() const { return only_timed.empty() && only_checked.empty(); }
+};
+RecordsApart rows_apart(const StatsRecord& stats, const ExactnessRecord& exactness);
 
 // Joins the two records (of one machine) and draws the verdict; null where
 // a record is unfit, with why in `problem`.

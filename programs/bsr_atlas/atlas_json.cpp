@@ -42,17 +42,35 @@ std::string atlas_json_text(const Atlas& atlas) {
         out["methods"].push_back(j);
     }
     out["verdict"] = ordered::array();
-    const auto pick = [](const Pick& p) {
+    const auto names = [](const std::vector<const Method*>& methods) {
+        ordered list = ordered::array();
+        for (const Method* m : methods) list.push_back(m->name);
+        return list;
+    };
+    const auto pick = [&](const Pick& p, const Pick& zero_defined, const std::optional<ZeroDiffers>& differs) {
         if (p.method == nullptr) return ordered(nullptr);
-        ordered ties = ordered::array();
-        for (const Method* t : p.ties) ties.push_back(t->name);
-        return ordered{{"method", p.method->name}, {"ties", ties}};
+        const auto one = [&](const Pick& q) {
+            ordered copy = ordered::array();
+            for (const Pick::Copy& c : q.copy) copy.push_back({{"function", c.function}, {"row", c.row->name}});
+            return ordered{{"method", q.method->name},
+                           {"fastest", q.fastest->name},
+                           {"same_method", names(q.twins)},
+                           {"copy", copy},
+                           {"ties", names(q.ties)}};
+        };
+        ordered j = one(p);
+        j["zero_defined"] = zero_defined.method == nullptr ? ordered(nullptr) : one(zero_defined);
+        j["zero_differs"] = differs ? ordered{{"level", differs->level->name}, {"gives", differs->gives}}
+                                    : ordered(nullptr);
+        return j;
     };
     for (const LevelVerdict& v : atlas.verdict) {
-        out["verdict"].push_back({{"level", v.level->name},
-                                  {"for", v.level->scalar ? "one value" : "vectors"},
-                                  {"lowest_latency", pick(v.latency)},
-                                  {"most_lanes_per_cycle", pick(v.throughput)}});
+        out["verdict"].push_back(
+            {{"level", v.level->name},
+             {"for", v.level->scalar ? "one value" : "vectors"},
+             {"lowest_latency", pick(v.latency, v.latency_zero_defined, v.latency_zero_differs)},
+             {"most_lanes_per_cycle",
+              pick(v.throughput, v.throughput_zero_defined, v.throughput_zero_differs)}});
     }
     return out.dump(2) + "\n";
 }

@@ -1,5 +1,6 @@
 #include "atlas_main.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "runs.h"
 #include "self_check.h"
 #include "stats_record.h"
+#include "text.h"
 #include "watchdog.h"
 
 namespace {
@@ -56,6 +58,29 @@ void warn_of_other_machines(const StatsRecord& stats, const ExactnessRecord& exa
     }
 }
 
+// Records of other rows would give a verdict among the rows of both
+// alone, without a word: refused, naming the rows, which either tool's
+// row arguments can narrow a record to.
+std::optional<std::string> records_apart_text(const StatsRecord& stats, const ExactnessRecord& exactness) {
+    const RecordsApart apart = rows_apart(stats, exactness);
+    if (apart.none()) return std::nullopt;
+    const auto listed = [](const std::vector<std::string>& names) {
+        constexpr std::size_t shown = 8;
+        std::string text;
+        for (std::size_t i = 0; i < names.size() && i < shown; ++i) {
+            text += (i == 0 ? "" : ", ") + printable(names[i]);
+        }
+        if (names.size() > shown) text += " and " + std::to_string(names.size() - shown) + " more";
+        return text;
+    };
+    std::string text = "the two records are not of the same rows:";
+    if (!apart.only_timed.empty()) text += " only the stats record has " + listed(apart.only_timed) + ";";
+    if (!apart.only_checked.empty()) {
+        text += " only the exactness record has " + listed(apart.only_checked) + ";";
+    }
+    return text + " record both with the same rows (each tool takes them as arguments)";
+}
+
 std::string report(const Atlas& atlas, OutputFormat format) {
     switch (format) {
         case OutputFormat::markdown: return atlas_markdown(atlas);
@@ -85,6 +110,9 @@ int atlas_main(int argc, char** argv) {
         exactness = load(options.from[1], parse_exactness_record);
         if (!exactness) return exit_bad_usage;
         warn_of_other_machines(*stats, *exactness);
+        if (const std::optional<std::string> apart = records_apart_text(*stats, *exactness)) {
+            return refuse(tool, *apart);
+        }
     } else {
         if (const auto refused = options.cpu ? processor_refused(*options.cpu) : std::nullopt) {
             return usage_error(tool, *refused);
@@ -104,8 +132,15 @@ int atlas_main(int argc, char** argv) {
             std::fprintf(stderr, "%s: interrupted while checking: nothing to report\n", tool);
             return exit_interrupted;
         }
-        stats = run_timings(tool, whole_scans, features, options.repeat, Measure{}, options.cpu,
-                            &interrupted);
+        // A row that crashed in its check is not timed: its timing runs
+        // in this process.
+        std::vector<const Row*> to_time;
+        for (const Row* row : whole_scans) {
+            const auto report = std::find_if(exactness->rows.begin(), exactness->rows.end(),
+                                             [row](const RowReport& r) { return r.name == row->name; });
+            if (report == exactness->rows.end() || !report->check.crashed) to_time.push_back(row);
+        }
+        stats = run_timings(tool, to_time, features, options.repeat, Measure{}, options.cpu, &interrupted);
         if (interrupted != 0) {
             std::fprintf(stderr, "%s: interrupted: %u of %u rounds timed\n", tool, stats->run.rounds,
                          options.repeat);

@@ -16,7 +16,5 @@ std::string atlas_json_text(const Atlas& atlas);
 // The figures of a method as the reports print them: "13.31 ±0.03", "-".
 std::string net_text(const Method& method);
 std::string lanes_text(const Method& method);
-// What 0 gives: "-127", "varies".
-std::string zero_text(const Method& method);
 
 #endif

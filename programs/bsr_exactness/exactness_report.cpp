@@ -6,14 +6,6 @@
 
 namespace {
 
-std::string range_text(const Range& range) {
-    return formatted("[0x%08llX, 0x%08llX)", static_cast<unsigned long long>(range.lo),
-                     static_cast<unsigned long long>(range.hi));
-}
-
-// "SIGSEGV in [0x12340000, 0x12380000)"
-std::string crash_text(const Crash& crash) { return crash.signal + " in " + range_text(crash.inputs); }
-
 std::string as_table(const ExactnessRecord& record) {
     std::vector<const char*> names;
     for (const RowReport& r : record.rows) names.push_back(r.name.c_str());
