@@ -121,6 +121,30 @@ TEST(Compare, TheRankTestOfTheRoundsWhereBothKeptThem) {
     EXPECT_EQ(same["rows"][0]["cycles"]["p"], 1.0);
 }
 
+// A run whose clock chains disagreed (a shared processor) may be off by
+// that much: no change within it is called one, and the header shows how
+// far each side's chains were apart.
+TEST(Compare, NoChangeWithinTheDisagreementOfEitherClock) {
+    RowStats old_row = timed("gpr_bsr", 2.0, {1.99, 2.01}, 0.5, {0.49, 0.51});
+    RowStats new_row = timed("gpr_bsr", 2.04, {2.03, 2.05}, 0.6, {0.59, 0.61});
+    StatsRecord a = with_rows({old_row}), b = with_rows({new_row});
+    a.run.clock_disagreement = 0.0003;
+    b.run.clock_disagreement = 0.025;
+    const nlohmann::json j = nlohmann::json::parse(format_comparison(a, b, OutputFormat::json));
+    EXPECT_EQ(j["rows"][0]["cycles"]["change"], "noise");  // 2% apart, within 2.5%
+    EXPECT_EQ(j["rows"][0]["tput"]["change"], "slower");   // 20%
+    EXPECT_EQ(j["noise_floor"], 0.025);
+    EXPECT_EQ(j["clock_disagreement"]["new"], 0.025);
+    const std::string table = format_comparison(a, b, OutputFormat::table);
+    EXPECT_NE(table.find("  clock chains apart: 0.03% | 2.50%; changes within 2.50% are noise\n"),
+              std::string::npos)
+        << table;
+    b.run.clock_disagreement.reset();
+    a.run.clock_disagreement.reset();
+    EXPECT_EQ(nlohmann::json::parse(format_comparison(a, b, OutputFormat::json))["rows"][0]["cycles"]["change"],
+              "slower");
+}
+
 // The runs' and machines' fields that differ are listed under the header,
 // every text from a file printed with its control characters escaped.
 TEST(Compare, DifferencesOfTheRecordsAndEscapedTexts) {
@@ -195,6 +219,10 @@ TEST(Compare, RecordsThatCannotBeTrustedAreRefusedWithTheReason) {
              R"(", "family": 1, "model": 1, "stepping": 1, "logical_processors": 2, "os": "O",)"
              R"( "compiler": "C"}, "run": {"date": "D"}, "rows": []})",
          "machine: brand is longer than 256 characters, which no record's texts are"},
+        {head.substr(0, head.find(R"("rounds": 5})")) + R"("rounds": 5, "clock_disagreement": 1.5}, "rows": []})",
+         "run clock_disagreement is beyond 100%, which no two clocks of one run are"},
+        {head.substr(0, head.find(R"("rounds": 5})")) + R"("rounds": 5, "clock_disagreement": "x"}, "rows": []})",
+         "run clock_disagreement is not a number"},
     };
     for (const Case& c : cases) {
         std::string problem;

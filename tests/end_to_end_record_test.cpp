@@ -83,7 +83,7 @@ TEST(EndToEndRecord, KeepsTheNiceValueAndReportsTheRoundsBeforeAnInterrupt) {
     EXPECT_EQ(run.exit_status, 130);
     const nlohmann::json record = record_of(run);
     // Whatever the format, standard error tells that the run was cut short.
-    EXPECT_EQ(without_interval_warning(run.err, "bsr_latency_stats"),
+    EXPECT_EQ(without_machine_warnings(run.err, "bsr_latency_stats"),
               "bsr_latency_stats: interrupted: " + record["run"]["rounds"].dump() +
                            " of 100000 rounds completed\n");
     EXPECT_EQ(record["run"]["priority_raised"], false);
@@ -105,7 +105,7 @@ TEST_P(FailingRecordOutput, ExitsOneWithOneLineOnStandardError) {
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.exit_status, 1);
     const std::vector<std::string> lines =
-        split_lines(without_interval_warning(run.err, "bsr_latency_stats"));
+        split_lines(without_machine_warnings(run.err, "bsr_latency_stats"));
     ASSERT_EQ(lines.size(), 1u) << run.err;
     EXPECT_EQ(lines[0].rfind("bsr_latency_stats: cannot write standard output: ", 0), 0u)
         << lines[0];

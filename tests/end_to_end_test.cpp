@@ -142,7 +142,7 @@ TEST(EndToEndStats, ShortRealRun) {
     EXPECT_EQ(run.exit_status, 0);
     // No progress line, standard error is not a terminal; at most the
     // warning of rows whose interval came out wide on a busy machine.
-    EXPECT_EQ(without_interval_warning(run.err, "bsr_latency_stats"), "");
+    EXPECT_EQ(without_machine_warnings(run.err, "bsr_latency_stats"), "");
     EXPECT_EQ(stats_table_problems(run.out, unavailable_on(detect_cpu_features())),
               std::vector<std::string>{});
 }

@@ -57,11 +57,13 @@ bool stderr_is_terminal() { return false; }
 std::uint64_t read_time_stamp_counter() {
     auto& s = fake_platform::state();
     s.log.push_back("read");
-    if (s.readings.empty()) return 0;
+    if (s.readings.empty()) return s.counter_running ? s.counter : 0;
     const std::uint64_t value = s.readings.front();
     s.readings.pop_front();
     return value;
 }
+
+std::uint64_t read_time_stamp_counter_fenced() { return read_time_stamp_counter(); }
 
 std::uint64_t monotonic_nanoseconds() { return 0; }
 

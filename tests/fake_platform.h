@@ -15,6 +15,10 @@ namespace fake_platform {
 struct State {
     std::vector<std::string> log;        // "raise_priority", "wait 1000", "read", "pin 1", ...
     std::deque<std::uint64_t> readings;  // counter values to hand out, in order
+    // Once the readings are used up: a counter that runs as the test
+    // advances it (fake kernels do), where the test sets it going.
+    bool counter_running = false;
+    std::uint64_t counter = 0;
     std::function<void()> on_wait;       // runs at every wait, after it is logged
 
     std::vector<unsigned> allowed{0, 1, 2, 3};  // the process's affinity set

@@ -10,11 +10,14 @@ std::vector<std::string> split_lines(const std::string& text) {
     return lines;
 }
 
-std::string without_interval_warning(const std::string& err, const std::string& tool) {
-    const std::string warning = tool + ": warning: the 95% interval of the cycles of ";
+std::string without_machine_warnings(const std::string& err, const std::string& tool) {
+    const std::string warnings[] = {tool + ": warning: the 95% interval of the cycles of ",
+                                    tool + ": warning: the processor was shared with other work: "};
     std::string kept;
     for (const std::string& line : split_lines(err)) {
-        if (line.rfind(warning, 0) != 0) kept += line + "\n";
+        bool said_of_the_machine = false;
+        for (const std::string& warning : warnings) said_of_the_machine |= line.rfind(warning, 0) == 0;
+        if (!said_of_the_machine) kept += line + "\n";
     }
     return kept;
 }

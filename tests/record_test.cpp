@@ -118,7 +118,7 @@ StatsRecord full_record() {
     record.machine = {"AuthenticAMD", "AMD EPYC 9555 64-Core Processor", 26, 2, 1,
                       std::string("0xb002116"), true, 2, "Linux 6.1.0-28-amd64", "GCC 12.2.0",
                       feature::sse2 | feature::sse3 | feature::ssse3 | feature::lzcnt};
-    record.run = {"2026-12-13T20:30:44Z", 201, {}, 1, true, false, 2.1, true, 57};
+    record.run = {"2026-12-13T20:30:44Z", 201, {}, 1, true, false, 2.1, true, 57, 0.02513};
     RowStats bsr{"gpr_bsr", 0, "", true, {1.25, 1.2649, 2.0}, 2.0004, 1.0, true, 0.4375, 2.2857};
     bsr.cycles_ci = Interval{1.9996, 2.0011};
     bsr.net_ci = Interval{0.999, 1.0004};
@@ -152,7 +152,8 @@ TEST(Record, JsonParsesBackWithEveryField) {
                                         {"priority_raised", false},
                                         {"tsc_ghz", 2.1},
                                         {"interrupted", true},
-                                        {"rounds", 57}}));
+                                        {"rounds", 57},
+                                        {"clock_disagreement", 0.0251}}));
     // Figures to three decimals, as the table and the CSV print them; an
     // interval where the rounds gave one, null where not.
     EXPECT_EQ(j["rows"][0], (nlohmann::json{{"row", "gpr_bsr"},
@@ -201,6 +202,8 @@ TEST(Record, ReadBackAsWritten) {
     EXPECT_EQ(file->machine.runs, feature::sse2 | feature::sse3 | feature::ssse3 | feature::lzcnt);
     EXPECT_EQ(file->run.date, "2026-12-13T20:30:44Z");
     EXPECT_EQ(file->run.repeat, 201u);
+    EXPECT_EQ(file->run.clock_disagreement, 0.0251);
+    EXPECT_TRUE(file->run.shared());
     ASSERT_EQ(file->rows.size(), 2u);
     const RowStats& bsr = file->rows[0];
     EXPECT_EQ(bsr.name, "gpr_bsr");

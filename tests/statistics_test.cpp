@@ -95,3 +95,31 @@ TEST(RankTest, TwoSidedPValueWithTiesAndContinuity) {
         EXPECT_NEAR(mann_whitney_p(c.b, c.a), c.p, 1e-6);  // two-sided: either order
     }
 }
+
+// A run's interval: the order statistics' where its blocks of rounds
+// agree; widened to their medians where the machine changed state midway.
+TEST(RunInterval, WidensToTheBlocksOfRoundsWhereTheyDisagree) {
+    std::vector<double> steady, shifted;
+    for (int i = 0; i < 100; ++i) {
+        const double wobble = 0.001 * (i % 7);
+        steady.push_back(2.0 + wobble);
+        shifted.push_back((i < 80 ? 2.0 : 1.95) + wobble);
+    }
+    EXPECT_EQ(run_interval(steady)->lo, median_interval(steady)->lo);
+    EXPECT_EQ(run_interval(steady)->hi, median_interval(steady)->hi);
+    // Five blocks of 20, the last after the change: their medians.
+    const std::vector<double> medians = block_medians(shifted, 5);
+    const double expected[] = {2.003, 2.003, 2.003, 2.003, 1.953};
+    ASSERT_EQ(medians.size(), 5u);
+    for (std::size_t b = 0; b < 5; ++b) EXPECT_NEAR(medians[b], expected[b], 1e-12);
+    const Interval within = *median_interval(shifted), widened = *run_interval(shifted);
+    EXPECT_GT(within.lo, 1.99);  // the order statistics see the first state only
+    EXPECT_NEAR(widened.lo, 1.953, 1e-12);
+    EXPECT_EQ(widened.hi, std::max(within.hi, medians[0]));
+    // Too few rounds for blocks of four: the order statistics alone; too
+    // few for an interval: none.
+    const std::vector<double> seven{1, 2, 3, 4, 5, 6, 7};
+    EXPECT_EQ(run_interval(seven)->lo, median_interval(seven)->lo);
+    EXPECT_FALSE(run_interval({1, 2, 3}));
+    EXPECT_EQ(block_medians({1, 2, 3, 4, 5, 6, 7}, 3), (std::vector<double>{2, 4.5, 6.5}));
+}

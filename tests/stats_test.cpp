@@ -108,78 +108,6 @@ TEST(StatsOptions, WhatToMeasure) {
     EXPECT_TRUE(plain.options.measure.latency && plain.options.measure.throughput);
 }
 
-std::uint32_t calls_of_calibration, calls_of_baseline, calls_of_scan, calls_of_blend;
-std::uint32_t fake_calibration() { ++calls_of_calibration; return 100; }
-std::uint32_t fake_baseline() { ++calls_of_baseline; return 100; }
-std::uint32_t fake_scan() { ++calls_of_scan; return 100; }
-std::uint32_t fake_blend() { ++calls_of_blend; return 100; }
-
-TEST(StatsReport, TimesCalibrationBaselineAndRunnableRowsOnly) {
-    const Row table[] = {fake_row("gpr_nothing", fake_calibration, 0),
-                         fake_row("sse_nothing", fake_baseline, feature::sse2),
-                         fake_row("sse_scan", fake_scan, feature::sse2),
-                         fake_row("sse_blend", fake_blend, feature::sse41)};
-    const Row* rows[] = {&table[2], &table[3]};
-    // Readings in pairs around each timed call, round by round: the
-    // calibration 100, 80, 90 ticks, the baseline 200, 170, 180 and the
-    // scan 400, 250, 300, each over 100 steps.
-    fake_platform::reset({0, 100, 0, 200, 0, 400, 0, 80, 0, 170, 0, 250, 0, 90, 0, 180, 0, 300});
-    calls_of_calibration = calls_of_baseline = calls_of_scan = calls_of_blend = 0;
-    std::vector<unsigned> rounds;
-    Rounds hooks;
-    hooks.before_round = [&](unsigned round) { rounds.push_back(round); };
-    const Collected collected = collect_stats(table, rows, CpuFeatures{feature::sse2}, 3, hooks);
-    const std::vector<RowStats>& stats = collected.rows;
-
-    EXPECT_EQ(calls_of_calibration, 4u);  // one untimed, three timed
-    EXPECT_EQ(calls_of_baseline, 4u);     // timed for the net figure, not reported
-    EXPECT_EQ(calls_of_scan, 4u);
-    EXPECT_EQ(calls_of_blend, 0u);
-    EXPECT_EQ(rounds, (std::vector<unsigned>{0, 1, 2}));
-    EXPECT_EQ(collected.rounds, 3u);
-    ASSERT_EQ(stats.size(), 2u);
-    EXPECT_EQ(stats[0].name, "sse_scan");
-    EXPECT_EQ(stats[0].ticks.min, 2.5);
-    EXPECT_EQ(stats[0].ticks.median, 3.0);
-    EXPECT_EQ(stats[0].ticks.max, 4.0);
-    // Per round 4.0 / 1.0, 2.5 / 0.8 and 3.0 / 0.9: the median ratio; the
-    // baseline's ratios are 2.0, 2.125 and 2.0.
-    EXPECT_EQ(stats[0].cycles, 3.0 / 0.9);
-    EXPECT_DOUBLE_EQ(stats[0].net, 3.0 / 0.9 - 2.0);
-    EXPECT_EQ(stats[0].missing, "");
-    EXPECT_EQ(stats[1].missing, "SSE4.1");
-    EXPECT_EQ(stats[1].requirement, feature::sse41);
-    // Three rounds are too few for a 95% interval of a median.
-    EXPECT_FALSE(stats[0].cycles_ci);
-}
-
-// From six rounds on, each figure has its 95% interval: here [min, max] of
-// the per-round ratios, and for net of the per-round differences.
-TEST(StatsReport, IntervalsFromTheRoundsRatiosAndDifferences) {
-    const Row table[] = {fake_row("gpr_nothing", fake_calibration, 0),
-                         fake_row("sse_nothing", fake_baseline, feature::sse2),
-                         fake_row("sse_scan", fake_scan, feature::sse2)};
-    const Row* rows[] = {&table[2]};
-    // The calibration 100 ticks a round; the baseline 200, then 250 in the
-    // round where the scan reads 400, so that net stays 2.0 there.
-    const double scan[] = {300, 310, 290, 305, 295, 400};
-    std::deque<std::uint64_t> readings;
-    for (const double ticks : scan) {
-        const std::uint64_t baseline = ticks == 400 ? 300 : 200;
-        for (const std::uint64_t t : {std::uint64_t{100}, baseline, std::uint64_t(ticks)}) {
-            readings.push_back(0);
-            readings.push_back(t);
-        }
-    }
-    fake_platform::reset(readings);
-    const RowStats stats = collect_stats(table, rows, CpuFeatures{feature::sse2}, 6).rows[0];
-    ASSERT_TRUE(stats.cycles_ci && stats.net_ci);
-    EXPECT_DOUBLE_EQ(stats.cycles_ci->lo, 2.9);
-    EXPECT_DOUBLE_EQ(stats.cycles_ci->hi, 4.0);
-    EXPECT_DOUBLE_EQ(stats.net_ci->lo, 0.9);
-    EXPECT_DOUBLE_EQ(stats.net_ci->hi, 1.1);
-}
-
 // The warning names the rows whose cycles interval spans more than 2% of
 // their cycles, and no others.
 TEST(StatsReport, UnsteadyRowsAreThoseWithWideIntervals) {
@@ -268,81 +196,6 @@ TEST(StatsGating, RowsTheProcessorOrSystemCannotRunAreMarkedAndNeverCalled) {
     }
 }
 
-// A throughput kernel returns the steps of all its chains, here 4 x 100.
-std::uint32_t fake_scan_on_four_chains() { return 400; }
-
-TEST(StatsReport, ThroughputIsCyclesPerStepOverAllChainsAndLanesPerCycle) {
-    const Row table[] = {fake_row("gpr_nothing", fake_calibration, 0),
-                         fake_row("sse_nothing", fake_baseline, feature::sse2),
-                         fake_row("sse_scan", fake_scan, feature::sse2, fake_scan_on_four_chains, 4)};
-    const Row* rows[] = {&table[2]};
-    struct Case {
-        const char* what;
-        Measure measure;
-        std::deque<std::uint64_t> readings;  // per round: calibration, [baseline, latency], throughput
-        bool latency_measured;
-    };
-    const Case cases[] = {
-        // Throughput ticks 200, 160 and 225 over 400 steps against the
-        // calibration's 1.0, 0.8 and 0.9 ticks per step: 0.5, 0.5, 0.625.
-        {"both", {true, true},
-         {0, 100, 0, 200, 0, 400, 0, 200, 0, 80, 0, 170, 0, 250, 0, 160, 0, 90, 0, 180, 0, 300, 0, 225},
-         true},
-        {"throughput alone: only the calibration besides", {false, true},
-         {0, 100, 0, 200, 0, 80, 0, 160, 0, 90, 0, 225}, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        fake_platform::reset(c.readings);
-        const Collected collected = collect_stats(table, rows, CpuFeatures{feature::sse2}, 3, {}, c.measure);
-        ASSERT_EQ(collected.rows.size(), 1u);
-        const RowStats& row = collected.rows[0];
-        EXPECT_EQ(row.measured, c.latency_measured);
-        EXPECT_TRUE(row.throughput_measured);
-        EXPECT_EQ(row.tput, 0.5);
-        EXPECT_EQ(row.lanes_per_cycle, 8.0);
-        EXPECT_TRUE(fake_platform::state().readings.empty()) << "every reading used";
-    }
-    fake_platform::reset({0, 100, 0, 200, 0, 400});
-    const Collected latency_only = collect_stats(table, rows, CpuFeatures{feature::sse2}, 1, {}, {true, false});
-    EXPECT_TRUE(latency_only.rows[0].measured);
-    EXPECT_FALSE(latency_only.rows[0].throughput_measured);
-}
-
-// A stop asked for before the third round: two rounds are reported (the
-// stop is asked before each round and each of its two kernels). One asked
-// for within a round drops that round.
-TEST(StatsReport, AnInterruptEndsTheRoundsAndKeepsThoseCompleted) {
-    const Row table[] = {fake_row("gpr_nothing", fake_calibration, 0),
-                         fake_row("gpr_scan", fake_scan, 0)};
-    const Row* rows[] = {&table[1]};
-    fake_platform::reset({0, 100, 0, 300, 0, 100, 0, 500});
-    Rounds hooks;
-    unsigned asked = 0;
-    hooks.stop = [&] { return ++asked == 7; };
-    const Collected collected = collect_stats(table, rows, {}, 10, hooks);
-    EXPECT_EQ(collected.rounds, 2u);
-    ASSERT_EQ(collected.rows.size(), 1u);
-    EXPECT_TRUE(collected.rows[0].measured);
-    EXPECT_EQ(collected.rows[0].ticks.max, 5.0);
-    EXPECT_EQ(collected.rows[0].cycles, 4.0);
-
-    fake_platform::reset({0, 100, 0, 300, 0, 100});
-    asked = 0;
-    hooks.stop = [&] { return ++asked == 6; };  // before the second kernel of round 2
-    const Collected cut = collect_stats(table, rows, {}, 10, hooks);
-    EXPECT_EQ(cut.rounds, 1u);
-    EXPECT_EQ(cut.rows[0].ticks.max, 3.0) << "the round cut short is dropped whole";
-
-    // Stopped before the first round: the row can run but has no figures.
-    fake_platform::reset();
-    hooks.stop = [] { return true; };
-    const Collected none = collect_stats(table, rows, {}, 10, hooks);
-    EXPECT_EQ(none.rounds, 0u);
-    EXPECT_FALSE(none.rows[0].measured);
-    EXPECT_EQ(none.rows[0].missing, "");
-}
-
 StatsRecord sample_record() {
     StatsRecord record;
     record.machine = {"AuthenticAMD", "AMD Ryzen 9 9950X 16-Core Processor", 26, 68, 0,
@@ -395,6 +248,9 @@ TEST(StatsReport, TableMarksRowsItCouldNotRunAndEndsWithTheRecord) {
         EXPECT_NE(table.find(line), std::string::npos) << line << "\nnot in\n" << table;
     }
 }
+
+std::uint32_t fake_scan() { return 100; }
+std::uint32_t fake_blend() { return 100; }
 
 TEST(RowList, SaysWhatEachRowNeedsWhetherItRunsHereAndWhereItComesFrom) {
     Row table[] = {fake_row("gpr_bsr", fake_scan, 0, nullptr, 1, "BSR, ADD"),

@@ -15,6 +15,10 @@ double ticks_per_step(std::uint64_t start, std::uint64_t end, std::uint32_t step
 // with nothing but the call between them.
 double time_one_call(kernel_fn kernel);
 
+// The same between fenced readings (read_time_stamp_counter_fenced), as
+// the companion tools time every kernel and clock chain.
+double time_one_call_fenced(kernel_fn kernel);
+
 // Prints "<name padded to 33> <ticks per step, %6.3f>" and a newline.
 void print_row(const char* row_name, double ticks_per_step);
 

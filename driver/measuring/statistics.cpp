@@ -37,6 +37,32 @@ std::optional<Interval> median_interval(std::vector<double> samples, double conf
     return Interval{samples[*k - 1], samples[samples.size() - *k]};
 }
 
+std::vector<double> block_medians(const std::vector<double>& samples, std::size_t blocks) {
+    blocks = std::min(blocks, samples.size());
+    std::vector<double> medians;
+    std::size_t start = 0;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const std::size_t length = samples.size() / blocks + (b < samples.size() % blocks ? 1 : 0);
+        const std::vector<double> block(samples.begin() + static_cast<std::ptrdiff_t>(start),
+                                        samples.begin() + static_cast<std::ptrdiff_t>(start + length));
+        medians.push_back(summarize(block).median);
+        start += length;
+    }
+    return medians;
+}
+
+std::optional<Interval> run_interval(const std::vector<double>& per_round) {
+    std::optional<Interval> interval = median_interval(per_round);
+    if (!interval) return interval;
+    const std::size_t blocks = std::min(run_blocks, per_round.size() / rounds_per_block);
+    if (blocks < 2) return interval;
+    for (const double m : block_medians(per_round, blocks)) {
+        interval->lo = std::min(interval->lo, m);
+        interval->hi = std::max(interval->hi, m);
+    }
+    return interval;
+}
+
 double mann_whitney_p(const std::vector<double>& a, const std::vector<double>& b) {
     if (a.empty() || b.empty()) return 1.0;
     // Every value with the sample it came from, in order; ties take the

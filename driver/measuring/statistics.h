@@ -33,6 +33,24 @@ std::optional<std::size_t> median_interval_rank(std::size_t n, double confidence
 // That interval of `samples`.
 std::optional<Interval> median_interval(std::vector<double> samples, double confidence = 0.95);
 
+// The medians of `blocks` runs of consecutive samples, as even in length
+// as they divide (the first ones one longer); fewer blocks where there are
+// fewer samples than blocks.
+std::vector<double> block_medians(const std::vector<double>& samples, std::size_t blocks);
+
+// The blocks a run's rounds are cut into to see whether it drifted, and
+// the fewest rounds each must hold.
+inline constexpr std::size_t run_blocks = 5;
+inline constexpr std::size_t rounds_per_block = 4;
+
+// The interval of a run's median over its rounds in their order:
+// median_interval, widened where needed to cover the medians of the run's
+// blocks of consecutive rounds (up to run_blocks of rounds_per_block or
+// more). The order statistics assume rounds that are alike; a machine
+// that changes state within the run makes its blocks disagree, and the
+// interval then spans them. None where median_interval has none.
+std::optional<Interval> run_interval(const std::vector<double>& per_round);
+
 // The two-sided Mann-Whitney U test of whether two samples come from one
 // distribution, as google/benchmark's compare.py runs it (SciPy's
 // mannwhitneyu): the p-value by the normal approximation, with the ties'

@@ -1,7 +1,9 @@
 #include "timing.h"
 
 #include <cmath>
+#include <cstdint>
 #include <map>
+#include <utility>
 
 #include "measure.h"
 
@@ -14,14 +16,33 @@ struct Estimate {
 };
 
 Estimate estimate(const std::vector<double>& per_round) {
-    return {summarize(per_round).median, median_interval(per_round)};
+    return {summarize(per_round).median, run_interval(per_round)};
+}
+
+// SplitMix64 (Steele, Lea, Flood): a small generator whose sequence is
+// the same on every platform and standard library, unlike std::shuffle's.
+std::uint64_t split_mix(std::uint64_t& state) {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
 }
 
 }  // namespace
 
+std::vector<std::size_t> round_order(std::size_t n, unsigned round) {
+    std::vector<std::size_t> order(n);
+    for (std::size_t i = 0; i < n; ++i) order[i] = i;
+    std::uint64_t state = round;
+    for (std::size_t i = n; i > 1; --i) {
+        std::swap(order[i - 1], order[split_mix(state) % i]);
+    }
+    return order;
+}
+
 std::vector<TimedKernel> plan_timings(std::span<const Row> table, std::span<const Row* const> rows,
                                       const CpuFeatures& features, Measure measure) {
-    std::vector<TimedKernel> plan{{find_row(table, "gpr_nothing"), false}};
+    std::vector<TimedKernel> plan;
     const auto add = [&](const Row* row, bool throughput) {
         if (row == nullptr || !can_run_row(*row, features)) return;
         if (throughput && row->throughput == nullptr) return;
@@ -40,21 +61,37 @@ std::vector<TimedKernel> plan_timings(std::span<const Row> table, std::span<cons
     return plan;
 }
 
-Timings time_rounds(const std::vector<TimedKernel>& plan, unsigned repeat, const Rounds& hooks) {
+Timings time_rounds(const std::vector<TimedKernel>& plan, unsigned repeat, const Rounds& hooks,
+                    const Clock& clock) {
     for (const TimedKernel& t : plan) (void)t.kernel()();
+    (void)read_clock(clock);
     Timings timings;
     timings.ticks.resize(plan.size());
+    timings.cycles.resize(plan.size());
     for (; timings.rounds < repeat && !hooks.stop(); ++timings.rounds) {
         hooks.before_round(timings.rounds);
+        const std::vector<std::size_t> order = round_order(plan.size(), timings.rounds);
+        ClockReading before = read_clock(clock);
+        std::vector<double> disagreements{disagreement(before)};
         // Asked between kernels too, so that an interrupt ends the run
         // within a kernel's call; a round cut short is dropped whole.
-        for (std::size_t i = 0; i < plan.size(); ++i) {
+        for (std::size_t i = 0; i < order.size(); ++i) {
             if (hooks.stop()) {
-                for (std::size_t done = 0; done < i; ++done) timings.ticks[done].pop_back();
+                for (std::size_t done = 0; done < i; ++done) {
+                    timings.ticks[order[done]].pop_back();
+                    timings.cycles[order[done]].pop_back();
+                }
                 return timings;
             }
-            timings.ticks[i].push_back(time_one_call(plan[i].kernel()));
+            const std::size_t k = order[i];
+            const double ticks = time_one_call_fenced(plan[k].kernel());
+            const ClockReading after = read_clock(clock);
+            timings.ticks[k].push_back(ticks);
+            timings.cycles[k].push_back(ticks / ticks_per_cycle(before, after, is_scalar(*plan[k].row)));
+            disagreements.push_back(disagreement(after));
+            before = after;
         }
+        timings.disagreements.insert(timings.disagreements.end(), disagreements.begin(), disagreements.end());
     }
     return timings;
 }
@@ -62,20 +99,9 @@ Timings time_rounds(const std::vector<TimedKernel>& plan, unsigned repeat, const
 std::vector<RowStats> derive_stats(std::span<const Row> table, std::span<const Row* const> rows,
                                    const CpuFeatures& features, const std::vector<TimedKernel>& plan,
                                    const Timings& timings) {
-    // Core cycles: each round's ticks per step over the calibration's ticks
-    // per step of the same round, a few milliseconds apart and so at the
-    // same clock; the median of these ratios follows neither the clock's
-    // drift over the run nor a single disturbed round. A throughput
-    // kernel's steps are those of all its chains, so its ratio is one
-    // chain's cycles per step over their number. The net figure is the
-    // median of the rounds' differences from the baseline's ratio.
-    const auto ratios = [&](std::size_t i) {
-        std::vector<double> per_round;
-        for (unsigned round = 0; round < timings.rounds; ++round) {
-            per_round.push_back(timings.ticks[i][round] / timings.ticks[0][round]);
-        }
-        return per_round;
-    };
+    // A throughput kernel's steps are those of all its chains, so its
+    // cycles per step are one chain's over their number. The net figure is
+    // the median of the rounds' differences from the baseline's cycles.
     std::map<const Row*, std::size_t> latency_of, throughput_of;
     for (std::size_t i = 0; i < plan.size(); ++i) {
         (plan[i].throughput ? throughput_of : latency_of)[plan[i].row] = i;
@@ -97,7 +123,7 @@ std::vector<RowStats> derive_stats(std::span<const Row> table, std::span<const R
             continue;
         }
         if (const auto found = latency_of.find(row); found != latency_of.end()) {
-            const std::vector<double> cycles = ratios(found->second);
+            const std::vector<double>& cycles = timings.cycles[found->second];
             const Estimate e = estimate(cycles);
             s.measured = true;
             s.ticks = summarize(timings.ticks[found->second]);
@@ -106,7 +132,7 @@ std::vector<RowStats> derive_stats(std::span<const Row> table, std::span<const R
             s.cycles_rounds = cycles;
             const auto baseline = latency_of.find(domain_baseline(table, *row));
             if (baseline != latency_of.end()) {
-                const std::vector<double> base = ratios(baseline->second);
+                const std::vector<double>& base = timings.cycles[baseline->second];
                 std::vector<double> differences;
                 for (unsigned round = 0; round < timings.rounds; ++round) {
                     differences.push_back(cycles[round] - base[round]);
@@ -120,7 +146,7 @@ std::vector<RowStats> derive_stats(std::span<const Row> table, std::span<const R
             }
         }
         if (const auto found = throughput_of.find(row); found != throughput_of.end()) {
-            s.tput_rounds = ratios(found->second);
+            s.tput_rounds = timings.cycles[found->second];
             const Estimate e = estimate(s.tput_rounds);
             s.throughput_measured = true;
             s.tput = e.median;
@@ -134,8 +160,10 @@ std::vector<RowStats> derive_stats(std::span<const Row> table, std::span<const R
 
 Collected collect_stats(std::span<const Row> table, std::span<const Row* const> rows,
                         const CpuFeatures& features, unsigned repeat, const Rounds& hooks,
-                        Measure measure) {
+                        Measure measure, const Clock& clock) {
     const std::vector<TimedKernel> plan = plan_timings(table, rows, features, measure);
-    const Timings timings = time_rounds(plan, repeat, hooks);
-    return {derive_stats(table, rows, features, plan, timings), timings.rounds};
+    const Timings timings = time_rounds(plan, repeat, hooks, clock);
+    Collected collected{derive_stats(table, rows, features, plan, timings), timings.rounds, std::nullopt};
+    if (!timings.disagreements.empty()) collected.clock_disagreement = summarize(timings.disagreements).median;
+    return collected;
 }

@@ -1,7 +1,7 @@
-// Repeated timings of rows: each kernel timed once untimed and then in
-// rounds, round robin, its ticks per step summarized and turned into core
-// cycles against the calibration timed in the same round, with 95%
-// intervals of the medians.
+// Repeated timings of rows: each kernel called once untimed and then in
+// rounds, each round in an order of its own, every call turned into core
+// cycles against the clock read just before and just after it (clock.h),
+// with 95% intervals of the medians.
 #ifndef BSR_LATENCY_DRIVER_TIMING_H
 #define BSR_LATENCY_DRIVER_TIMING_H
 
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "clock.h"
 #include "cpu_features.h"
 #include "run_table.h"
 #include "statistics.h"
@@ -51,6 +52,9 @@ struct Rounds {
 struct Collected {
     std::vector<RowStats> rows;
     unsigned rounds = 0;  // completed
+    // The median disagreement of the clock's two chains over the run
+    // (clock.h); none where no round was timed.
+    std::optional<double> clock_disagreement;
 };
 
 // ---- the three jobs of a run: plan, time, derive ----
@@ -62,29 +66,37 @@ struct TimedKernel {
     kernel_fn kernel() const { return throughput ? row->throughput : row->kernel; }
 };
 
-// What a round times, in order: the calibration (gpr_nothing of `table`,
-// one dependent ADD per step, one core cycle) first, then the domain
-// baselines that the net figures of the selected `rows` need, then each of
-// their kernels that `measure` chooses and the processor can run.
+// What a round times: the domain baselines that the net figures of the
+// selected `rows` need (gpr_nothing, sse_nothing, ... of `table`), then
+// each of their kernels that `measure` chooses and the processor can run.
 std::vector<TimedKernel> plan_timings(std::span<const Row> table, std::span<const Row* const> rows,
                                       const CpuFeatures& features, Measure measure);
 
-// Ticks per step of each planned kernel in each completed round:
-// ticks[kernel][round].
+// Of each planned kernel in each completed round: ticks[kernel][round]
+// per step, and cycles[kernel][round], core cycles per step by the clock
+// read beside that call; and the disagreement of every clock reading.
 struct Timings {
-    std::vector<std::vector<double>> ticks;
+    std::vector<std::vector<double>> ticks, cycles;
+    std::vector<double> disagreements;
     unsigned rounds = 0;
 };
 
-// One untimed call of every planned kernel, then up to `repeat` rounds
-// that time each once, round robin, so that each one's samples spread over
-// the whole run and its minimum comes from the quietest moments of the
-// machine, not from one stretch of it.
-Timings time_rounds(const std::vector<TimedKernel>& plan, unsigned repeat, const Rounds& hooks);
+// The order in which round `round` times `n` kernels: a shuffle of its
+// own, the same in every run, so that no kernel sits always at the same
+// distance from another, nor always first after a pause.
+std::vector<std::size_t> round_order(std::size_t n, unsigned round);
 
-// The figures of each selected row from the rounds' ticks: core cycles
-// against the calibration of the same round, the net cost against the
-// domain baseline, round by round, and their intervals.
+// One untimed call of every planned kernel and of the clock's chains, then
+// up to `repeat` rounds that time each kernel once, in round_order, with
+// the clock read before the first call and after each; so that each
+// kernel's samples spread over the whole run, and each call is converted
+// at the clock of its own moment.
+Timings time_rounds(const std::vector<TimedKernel>& plan, unsigned repeat, const Rounds& hooks,
+                    const Clock& clock = core_clock());
+
+// The figures of each selected row from the rounds' timings: core cycles,
+// the net cost against the domain baseline, round by round, and their
+// intervals (run_interval).
 std::vector<RowStats> derive_stats(std::span<const Row> table, std::span<const Row* const> rows,
                                    const CpuFeatures& features, const std::vector<TimedKernel>& plan,
                                    const Timings& timings);
@@ -94,6 +106,6 @@ std::vector<RowStats> derive_stats(std::span<const Row> table, std::span<const R
 // both.
 Collected collect_stats(std::span<const Row> table, std::span<const Row* const> rows,
                         const CpuFeatures& features, unsigned repeat, const Rounds& rounds = {},
-                        Measure measure = {});
+                        Measure measure = {}, const Clock& clock = core_clock());
 
 #endif

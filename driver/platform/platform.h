@@ -48,6 +48,13 @@ bool stderr_is_terminal();
 // The processor's time-stamp counter, a plain RDTSC: nothing serialises it.
 std::uint64_t read_time_stamp_counter();
 
+// The counter read between two LFENCEs: no instruction before it is still
+// under way when it reads, none after it has begun. Unfenced, the reading
+// at the end of a chain lands while its last instructions are still in
+// flight, by an amount that depends on the chain: 0.2% between an ADD and
+// an IMUL chain here.
+std::uint64_t read_time_stamp_counter_fenced();
+
 // A clock that only moves forward, in nanoseconds from an arbitrary start.
 std::uint64_t monotonic_nanoseconds();
 

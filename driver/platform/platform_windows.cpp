@@ -56,6 +56,13 @@ bool stderr_is_terminal() { return _isatty(_fileno(stderr)) != 0; }
 
 std::uint64_t read_time_stamp_counter() { return __rdtsc(); }
 
+std::uint64_t read_time_stamp_counter_fenced() {
+    _mm_lfence();
+    const std::uint64_t ticks = __rdtsc();
+    _mm_lfence();
+    return ticks;
+}
+
 std::uint64_t monotonic_nanoseconds() {
     LARGE_INTEGER count, frequency;
     QueryPerformanceCounter(&count);

@@ -1,6 +1,7 @@
 #include "runs.h"
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -10,6 +11,7 @@
 #include "placement.h"
 #include "platform.h"
 #include "record.h"
+#include "text.h"
 
 namespace {
 
@@ -54,8 +56,25 @@ StatsRecord run_timings(const char* tool, std::span<const Row* const> rows,
                   static_cast<double>(end_ns > start_ns ? end_ns - start_ns : 1);
     run.interrupted = *interrupted != 0;
     run.rounds = collected.rounds;
+    run.clock_disagreement = collected.clock_disagreement;
     record.rows = collected.rows;
+    if (run.shared()) {
+        std::fprintf(stderr, "%s: warning: %s\n", tool, shared_warning(*run.clock_disagreement).c_str());
+    }
     return record;
+}
+
+std::string shared_warning(double disagreement) {
+    const double percent = std::fabs(disagreement) * 100;
+    if (disagreement > 0) {
+        return formatted("the processor was shared with other work: its one-cycle integer instructions "
+                         "ran %.1f%% slow (an ADD chain against an IMUL chain); rows that mix them with "
+                         "vector instructions may be off by up to %.1f%%",
+                         percent, percent);
+    }
+    return formatted("the processor was shared with other work: its multiplier ran %.1f%% slow (an IMUL "
+                     "chain against an ADD chain); rows that multiply may be off by up to %.1f%%",
+                     percent, percent);
 }
 
 unsigned checking_threads(unsigned requested) {

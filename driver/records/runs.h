@@ -8,6 +8,7 @@
 #include <csignal>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "cpu_features.h"
@@ -22,6 +23,10 @@
 StatsRecord run_timings(const char* tool, std::span<const Row* const> rows,
                         const CpuFeatures& features, unsigned repeat, Measure measure,
                         std::optional<unsigned> cpu, volatile std::sig_atomic_t* interrupted);
+
+// What a run whose clock chains disagreed by `disagreement` (beyond
+// shared_threshold) says of its figures, in one line.
+std::string shared_warning(double disagreement);
 
 // The threads a check runs on: `requested`, or without (0) one per
 // processor this process may use.

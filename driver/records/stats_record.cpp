@@ -126,7 +126,9 @@ std::string stats_json_text(const StatsRecord& record) {
                   {"priority_raised", run.priority_raised},
                   {"tsc_ghz", rounded(run.tsc_ghz)},
                   {"interrupted", run.interrupted},
-                  {"rounds", run.rounds}};
+                  {"rounds", run.rounds},
+                  {"clock_disagreement",
+                   run.clock_disagreement ? ordered(std::round(*run.clock_disagreement * 1e4) / 1e4) : nullptr}};
     out["rows"] = ordered::array();
     const auto per_round = [](const std::vector<double>& figures) {
         ordered list = ordered::array();
@@ -178,6 +180,17 @@ std::optional<StatsRecord> parse_stats_record(const std::string& text, std::stri
     record.run.interrupted = read_flag(run, "interrupted");
     record.run.pinned = read_flag(run, "pinned");
     record.run.priority_raised = read_flag(run, "priority_raised");
+    if (run.contains("clock_disagreement")) {
+        std::optional<double> disagreement;
+        if (!read_figure(run["clock_disagreement"], "run clock_disagreement", false, &disagreement, problem)) {
+            return std::nullopt;
+        }
+        if (disagreement && std::fabs(*disagreement) >= 1) {
+            *problem = "run clock_disagreement is beyond 100%, which no two clocks of one run are";
+            return std::nullopt;
+        }
+        record.run.clock_disagreement = disagreement;
+    }
     std::size_t index = 0;
     std::vector<std::string> names;
     for (const json& row : head->rows) {

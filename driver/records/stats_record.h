@@ -3,12 +3,13 @@
 // atlas, read back by --compare and by the atlas's --from.
 //
 //   "run": {"date", "repeat", "measure", "cpu", "pinned", "priority_raised",
-//           "tsc_ghz", "interrupted", "rounds"}
+//           "tsc_ghz", "interrupted", "rounds", "clock_disagreement"}
 //   "rows": [{"row", "requires", "min", "median", "max", "cycles", "cycles_ci", "net",
 //             "net_ci", "tput", "tput_ci", "lanes_per_cycle", "needs"}]
 #ifndef BSR_LATENCY_DRIVER_STATS_RECORD_H
 #define BSR_LATENCY_DRIVER_STATS_RECORD_H
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,12 @@ struct RunInfo {
     double tsc_ghz = 0;  // counter ticks per nanosecond of the monotonic clock
     bool interrupted = false;
     unsigned rounds = 0;
+    // How far the clock's two chains disagreed over the run (clock.h): the
+    // share by which figures of one-cycle steps may be off where the
+    // processor was shared. None in a record written before it was kept.
+    std::optional<double> clock_disagreement{};
+
+    bool shared() const { return clock_disagreement && std::fabs(*clock_disagreement) > shared_threshold; }
 };
 
 struct StatsRecord {

@@ -16,7 +16,7 @@ std::string ratio(const Change& c) { return c.has_ratio() ? formatted("%.2f", c.
 std::string p_text(const Change& c) { return c.p ? formatted("%.3f", *c.p) : "-"; }
 
 std::string as_table(const StatsRecord& a, const StatsRecord& b) {
-    std::string out = comparison_head(side_of(a), side_of(b), differences(a, b));
+    std::string out = comparison_head(side_of(a), side_of(b), differences(a, b)) + clock_line(a, b);
     const std::vector<Compared> rows = compare(a, b);
     std::vector<const char*> names;
     for (const Compared& c : rows) names.push_back(c.name.c_str());

@@ -8,6 +8,11 @@ using namespace stats_comparison;
 std::string comparison_json_text(const StatsRecord& a, const StatsRecord& b) {
     using ordered = nlohmann::ordered_json;
     ordered out = comparison_json(side_of(a), side_of(b), differences(a, b));
+    const auto disagreement = [](const StatsRecord& r) {
+        return r.run.clock_disagreement ? ordered(*r.run.clock_disagreement) : ordered(nullptr);
+    };
+    out["clock_disagreement"] = {{"old", disagreement(a)}, {"new", disagreement(b)}};
+    out["noise_floor"] = noise_floor(a, b);
     const auto figure = [](const Change& ch) {
         return ordered{{"old", ch.old_value ? ordered(*ch.old_value) : nullptr},
                        {"new", ch.new_value ? ordered(*ch.new_value) : nullptr},

@@ -1,11 +1,16 @@
 #include "stats_comparison.h"
 
+#include <algorithm>
+#include <cmath>
 #include <unordered_map>
+
+#include "text.h"
 
 namespace stats_comparison {
 
 std::string Change::verdict() const {
     if (!both()) return "";
+    if (floor > 0 && has_ratio() && std::fabs(ratio() - 1) <= floor) return "noise";
     if (p) {
         if (*p >= rank_test_alpha) return "noise";
     } else {
@@ -31,6 +36,26 @@ Change change_of(const RowStats* a, const RowStats* b, double RowStats::*value,
 
 }  // namespace
 
+double noise_floor(const StatsRecord& a, const StatsRecord& b) {
+    double floor = 0;
+    for (const StatsRecord* r : {&a, &b}) {
+        if (r->run.clock_disagreement) floor = std::max(floor, std::fabs(*r->run.clock_disagreement));
+    }
+    return floor;
+}
+
+std::string clock_line(const StatsRecord& a, const StatsRecord& b) {
+    if (!a.run.clock_disagreement && !b.run.clock_disagreement) return "";
+    const auto side = [](const StatsRecord& r) {
+        return r.run.clock_disagreement ? formatted("%.2f%%", std::fabs(*r.run.clock_disagreement) * 100)
+                                        : std::string("unknown");
+    };
+    std::string line = "  clock chains apart: " + side(a) + " | " + side(b);
+    const double floor = noise_floor(a, b);
+    if (floor > shared_threshold) line += formatted("; changes within %.2f%% are noise", floor * 100);
+    return line + "\n";
+}
+
 std::vector<Compared> compare(const StatsRecord& a, const StatsRecord& b) {
     std::unordered_map<std::string, const RowStats*> in_new;
     for (const RowStats& row : b.rows) in_new.emplace(row.name, &row);
@@ -45,6 +70,7 @@ std::vector<Compared> compare(const StatsRecord& a, const StatsRecord& b) {
                    change_of(o, n, &RowStats::tput, &RowStats::tput_ci, &RowStats::tput_rounds,
                              &RowStats::throughput_measured),
                    ""};
+        for (Change* change : {&c.cycles, &c.net, &c.tput}) change->floor = noise_floor(a, b);
         if (o == nullptr) c.note = "only in new";
         else if (n == nullptr) c.note = "only in old";
         else if (!o->missing.empty() && n->missing.empty()) c.note = "n/a in old (needs " + o->missing + ")";

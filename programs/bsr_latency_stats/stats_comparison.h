@@ -21,6 +21,9 @@ struct Change {
     // Where both records kept the figure of each round: the p-value of the
     // rank test of the two sides' rounds (mann_whitney_p).
     std::optional<double> p;
+    // No change smaller than this share is called one: how far either
+    // run's clock chains disagreed (clock.h).
+    double floor = 0;
 
     bool both() const { return old_value && new_value; }
     // A ratio only of positive figures: a net of 0 or less has none.
@@ -29,7 +32,8 @@ struct Change {
     // "faster" or "slower" (fewer cycles are faster) where the rank test
     // finds the rounds differ (p below 0.05), "noise" where not; for
     // records without rounds, by the intervals: "noise" where they
-    // overlap, "unknown" without them.
+    // overlap, "unknown" without them. "noise" too where the ratio is
+    // within `floor` of 1.
     std::string verdict() const;
 };
 
@@ -49,6 +53,14 @@ ComparedSide side_of(const StatsRecord& record);
 
 // The fields of the two machines and runs that differ.
 std::vector<Difference> differences(const StatsRecord& a, const StatsRecord& b);
+
+// The larger disagreement of the two runs' clock chains, as a share: no
+// change within it is called one. 0 where neither record kept it.
+double noise_floor(const StatsRecord& a, const StatsRecord& b);
+
+// "  clock chains apart: 0.03% | 2.51%; changes within 2.51% are noise\n"
+// where either record kept how far its clock chains disagreed, else "".
+std::string clock_line(const StatsRecord& a, const StatsRecord& b);
 
 }  // namespace stats_comparison
 

@@ -1,6 +1,7 @@
 #include "stats_report.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "record.h"
@@ -21,7 +22,13 @@ std::string run_line(const RunInfo& run) {
     line += " on processor " + std::to_string(run.cpu) +
             (run.pinned ? " (pinned)" : " (not pinned)") +
             (run.priority_raised ? ", priority raised" : ", priority unchanged");
-    return line + formatted(", time-stamp counter at %.3f GHz\n", run.tsc_ghz);
+    line += formatted(", time-stamp counter at %.3f GHz", run.tsc_ghz);
+    if (run.clock_disagreement) {
+        line += run.shared() ? formatted(", processor shared (clock chains %.1f%% apart)",
+                                         std::fabs(*run.clock_disagreement) * 100)
+                             : formatted(", clock chains within %.2f%%", std::fabs(*run.clock_disagreement) * 100);
+    }
+    return line + "\n";
 }
 
 std::string as_table(const StatsRecord& record) {
@@ -52,16 +59,18 @@ std::string as_table(const StatsRecord& record) {
         }
     }
     out += "min, median, max: time-stamp-counter ticks per step over the timed calls\n"
-           "cycles~: estimated core cycles per step, the median over the rounds of the\n"
-           "         row's ticks over those of gpr_nothing (one dependent ADD, one cycle\n"
-           "         on every x86-64 core) timed in the same round\n"
+           "cycles~: core cycles per step, the median over the rounds; each call's ticks\n"
+           "         over the core's clock read just before and after it by a chain of\n"
+           "         dependent ADDs (one cycle each; for gpr_ rows) and one of IMULs\n"
+           "         (three; the faster of the two for vector rows)\n"
            "net~:    the same less those of the domain's baseline (gpr_nothing,\n"
            "         sse_nothing, avx2_nothing, avx512_nothing), round by round: the\n"
            "         step without its feedback addition\n"
            "tput~:   core cycles per step with the step run on K independent chains, one\n"
            "         chain's cycles per step over K: the reciprocal throughput\n"
            "±:       the larger half of the 95% confidence interval of the median over\n"
-           "         the rounds, from their order statistics, whatever their distribution\n"
+           "         the rounds, from their order statistics, widened to the medians of\n"
+           "         the run's five blocks of rounds where those spread further\n"
            "lanes/cycle: the lanes one step works on (1, 2, 4, 8 or 16) over tput~\n";
     out += describe_for_table(stats_tool, record.machine);
     out += run_line(record.run);

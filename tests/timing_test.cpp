@@ -1,0 +1,230 @@
+// The timings of bsr_latency_stats and the atlas on a core of the test's
+// making: a counter that the fake kernels and the fake clock chains
+// advance by their cycles at the ticks per cycle of the moment, which the
+// test may drift within a round, and chains that the test may slow as a
+// shared core does.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fake_platform.h"
+#include "fake_rows.h"
+#include "runs.h"
+#include "timing.h"
+
+namespace {
+
+struct FakeCore {
+    double ticks_per_cycle = 0.5;
+    double drift = 0;  // added to ticks_per_cycle after every call of a kernel or a chain
+    // The extra cycles, as a share, of chains of one-cycle integer
+    // instructions (the ADD chain and the gpr_ kernels) and of the IMUL chain.
+    double one_cycle_slowdown = 0, imul_slowdown = 0;
+    std::vector<std::string> calls;
+
+    void run(double cycles, const char* what) {
+        fake_platform::state().counter += static_cast<std::uint64_t>(std::llround(cycles * ticks_per_cycle));
+        ticks_per_cycle += drift;
+        calls.emplace_back(what);
+    }
+};
+
+FakeCore core;
+
+// The clock chains: 100000 instructions, at one and three cycles each.
+std::uint32_t fake_add_chain() {
+    core.run(100000 * (1 + core.one_cycle_slowdown), "add");
+    return 100000;
+}
+std::uint32_t fake_imul_chain() {
+    core.run(300000 * (1 + core.imul_slowdown), "imul");
+    return 100000;
+}
+const Clock fake_clock{{fake_add_chain, 1.0}, {fake_imul_chain, 3.0}};
+
+// Kernels of 100000 steps at a known number of cycles each; those of the
+// general registers are made of one-cycle integer instructions.
+template <int centicycles, bool scalar = false>
+std::uint32_t kernel() {
+    static const std::string name = "kernel " + std::to_string(centicycles);
+    core.run(1000.0 * centicycles * (scalar ? 1 + core.one_cycle_slowdown : 1), name.c_str());
+    return 100000;
+}
+// A throughput kernel: its steps are those of all four chains.
+std::uint32_t four_chains_at_half_a_cycle() {
+    core.run(4 * 100000 * 0.5, "four chains");
+    return 4 * 100000;
+}
+
+FakeCore& fresh_core() {
+    fake_platform::reset().counter_running = true;
+    core = FakeCore{};
+    return core;
+}
+
+// gpr_nothing 1 cycle, gpr_bsr 2, sse_nothing 2, sse_scan 9.5 with its
+// throughput kernel, sse_blend beyond the processor.
+struct Table {
+    Row rows[5] = {fake_row("gpr_nothing", kernel<100, true>, 0),
+                   fake_row("gpr_bsr", kernel<200, true>, 0),
+                   fake_row("sse_nothing", kernel<200>, feature::sse2),
+                   fake_row("sse_scan", kernel<950>, feature::sse2, four_chains_at_half_a_cycle, 4),
+                   fake_row("sse_blend", kernel<300>, feature::sse41)};
+    const Row* selected[3] = {&rows[1], &rows[3], &rows[4]};
+};
+
+const RowStats& row_named(const Collected& c, const std::string& name) {
+    for (const RowStats& row : c.rows) {
+        if (row.name == name) return row;
+    }
+    ADD_FAILURE() << name;
+    return c.rows.front();
+}
+
+// On a steady core every figure comes out whole: cycles, net against the
+// domain's baseline timed beside it, and the throughput of one chain; the
+// baselines are timed for the net figures and not reported, a row the
+// processor lacks is never called.
+TEST(Timing, CoreCyclesNetAndThroughputOnASteadyCore) {
+    fresh_core();
+    const Table t;
+    const Collected c = collect_stats(t.rows, t.selected, CpuFeatures{feature::sse2}, 7, {}, {}, fake_clock);
+    EXPECT_EQ(c.rounds, 7u);
+    ASSERT_EQ(c.rows.size(), 3u);
+    const RowStats& bsr = row_named(c, "gpr_bsr");
+    EXPECT_DOUBLE_EQ(bsr.cycles, 2.0);
+    EXPECT_DOUBLE_EQ(bsr.net, 1.0);
+    EXPECT_DOUBLE_EQ(bsr.ticks.median, 1.0);  // 2 cycles at half a tick each
+    const RowStats& scan = row_named(c, "sse_scan");
+    EXPECT_DOUBLE_EQ(scan.cycles, 9.5);
+    EXPECT_DOUBLE_EQ(scan.net, 7.5);
+    EXPECT_DOUBLE_EQ(scan.tput, 0.5);
+    EXPECT_DOUBLE_EQ(scan.lanes_per_cycle, 8.0);
+    EXPECT_EQ(scan.cycles_rounds.size(), 7u);
+    ASSERT_TRUE(scan.cycles_ci);
+    EXPECT_DOUBLE_EQ(scan.cycles_ci->lo, 9.5);
+    EXPECT_EQ(row_named(c, "sse_blend").missing, "SSE4.1");
+    EXPECT_EQ(std::count(core.calls.begin(), core.calls.end(), "kernel 300"), 0);
+    // One untimed call each, then seven timed: gpr_nothing and sse_nothing
+    // for the net figures, gpr_bsr and both kernels of sse_scan.
+    EXPECT_EQ(std::count(core.calls.begin(), core.calls.end(), "kernel 100"), 8);
+    EXPECT_EQ(std::count(core.calls.begin(), core.calls.end(), "four chains"), 8);
+    ASSERT_TRUE(c.clock_disagreement);
+    EXPECT_NEAR(*c.clock_disagreement, 0.0, 1e-9);
+}
+
+// The counter's ticks per core cycle drift by 0.5% at every call, so
+// within one round of five kernels the clock moves by a quarter: each call
+// is converted at the clock read just before and after it, and comes out
+// within a few tenths of a percent of its cycles, wherever it sits in the
+// round.
+TEST(Timing, EachCallAtTheClockBesideItWhileTheClockDrifts) {
+    FakeCore& c = fresh_core();
+    c.drift = 0.0025;
+    const Table t;
+    const Collected collected =
+        collect_stats(t.rows, t.selected, CpuFeatures{feature::sse2}, 9, {}, {}, fake_clock);
+    for (const auto& [name, cycles] : {std::pair{"gpr_bsr", 2.0}, std::pair{"sse_scan", 9.5}}) {
+        for (const double round : row_named(collected, name).cycles_rounds) {
+            EXPECT_NEAR(round / cycles, 1.0, 0.004) << name;
+        }
+    }
+    for (const double round : row_named(collected, "sse_scan").tput_rounds) EXPECT_NEAR(round / 0.5, 1.0, 0.004);
+}
+
+// A shared core slows chains of one-cycle integer instructions, the ADD
+// chain and the gpr_ rows alike, or the IMUL chain; never speeds one up.
+// The gpr_ rows are converted against the ADD chain, the vector rows
+// against the faster chain, so both kinds of figures stay whole; how far
+// the two chains disagreed is kept for the record and the warning.
+TEST(Timing, EachKindOfRowAtTheClockOfItsKindAndTheDisagreementKept) {
+    struct Case {
+        double one_cycle_slowdown, imul_slowdown, disagreement;
+    };
+    for (const Case& k : {Case{0.03, 0, 0.03}, Case{0, 0.02, 1 / 1.02 - 1}}) {
+        FakeCore& c = fresh_core();
+        c.one_cycle_slowdown = k.one_cycle_slowdown;
+        c.imul_slowdown = k.imul_slowdown;
+        const Table t;
+        const Collected collected =
+            collect_stats(t.rows, t.selected, CpuFeatures{feature::sse2}, 5, {}, {}, fake_clock);
+        EXPECT_DOUBLE_EQ(row_named(collected, "sse_scan").cycles, 9.5) << k.one_cycle_slowdown;
+        EXPECT_DOUBLE_EQ(row_named(collected, "gpr_bsr").cycles, 2.0) << k.one_cycle_slowdown;
+        EXPECT_DOUBLE_EQ(row_named(collected, "gpr_bsr").net, 1.0) << k.one_cycle_slowdown;
+        ASSERT_TRUE(collected.clock_disagreement);
+        EXPECT_NEAR(*collected.clock_disagreement, k.disagreement, 1e-9);
+    }
+    RunInfo run;
+    run.clock_disagreement = 0.004;
+    EXPECT_FALSE(run.shared());
+    run.clock_disagreement = -0.006;
+    EXPECT_TRUE(run.shared());
+    EXPECT_EQ(shared_warning(0.034),
+              "the processor was shared with other work: its one-cycle integer instructions ran 3.4% "
+              "slow (an ADD chain against an IMUL chain); rows that mix them with vector instructions "
+              "may be off by up to 3.4%");
+}
+
+// Each round its own order, the same in every run: a permutation, and
+// over the rounds each kernel comes first and last.
+TEST(Timing, RoundsInAnOrderOfTheirOwn) {
+    std::set<std::vector<std::size_t>> orders;
+    std::set<std::size_t> first, last;
+    for (unsigned round = 0; round < 60; ++round) {
+        const std::vector<std::size_t> order = round_order(6, round);
+        EXPECT_EQ(order, round_order(6, round));
+        std::vector<std::size_t> sorted = order;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5}));
+        orders.insert(order);
+        first.insert(order.front());
+        last.insert(order.back());
+    }
+    EXPECT_GT(orders.size(), 50u);
+    EXPECT_EQ(first.size(), 6u);
+    EXPECT_EQ(last.size(), 6u);
+    // And the rounds are timed in those orders.
+    fresh_core();
+    const Table t;
+    const Row* scan[] = {&t.rows[3]};
+    (void)collect_stats(t.rows, scan, CpuFeatures{feature::sse2}, 2, {}, {}, fake_clock);
+    std::vector<std::string> kernels;
+    for (const std::string& call : core.calls) {
+        if (call != "add" && call != "imul") kernels.push_back(call);
+    }
+    // The plan: sse_nothing, sse_scan's latency, its throughput.
+    const std::string plan[] = {"kernel 200", "kernel 950", "four chains"};
+    ASSERT_EQ(kernels.size(), 9u);  // three untimed, then two rounds of three
+    for (unsigned round = 0; round < 2; ++round) {
+        const std::vector<std::size_t> order = round_order(3, round);
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(kernels[3 + 3 * round + i], plan[order[i]]);
+    }
+}
+
+// A stop asked for before the third round: two rounds are reported. One
+// asked for within a round drops that round whole, whichever of its
+// kernels had run.
+TEST(Timing, AnInterruptEndsTheRoundsAndKeepsThoseCompleted) {
+    const Table t;
+    const Row* bsr[] = {&t.rows[1]};
+    Rounds hooks;
+    unsigned asked = 0;
+    // Asked before each round and before each of its two kernels.
+    for (const auto& [stop_at, rounds] : {std::pair{7u, 2u}, std::pair{6u, 1u}, std::pair{1u, 0u}}) {
+        fresh_core();
+        asked = 0;
+        hooks.stop = [&, stop_at = stop_at] { return ++asked == stop_at; };
+        const Collected c = collect_stats(t.rows, bsr, {}, 10, hooks, {}, fake_clock);
+        EXPECT_EQ(c.rounds, rounds) << stop_at;
+        EXPECT_EQ(c.rows[0].cycles_rounds.size(), rounds) << stop_at;
+        EXPECT_EQ(c.rows[0].measured, rounds > 0) << stop_at;
+        EXPECT_EQ(c.rows[0].missing, "");
+        EXPECT_EQ(c.clock_disagreement.has_value(), rounds > 0);
+    }
+}
+
+}  // namespace
