@@ -28,18 +28,34 @@
     .macro CANARY_STEP_##encoding what:req, args:vararg; \
     \what \args, step, BSR_FIRST3(BSR_UNPAREN consts), shape; \
     .endm;
+#define WIDE_CANARY_STEP(encoding, lane_bits, needs, step, consts, shape) \
+    .macro CANARY_STEP_##encoding##_##lane_bits what:req, args:vararg; \
+    \what \args, step, BSR_FIRST3(BSR_UNPAREN consts), shape; \
+    .endm;
 #include "canary_steps.def"
+#undef WIDE_CANARY_STEP
 #undef CANARY_STEP
 #undef WRITABLE_CONSTANT
 
-.macro CANARY_ENTRIES name, bank, step, c1, c2, c3, shape
-    ROW_STEP_ONCE \name, \bank, 32, \step, \c1, \c2, \c3
-    ROW_SCANNER \name, \bank, \step, \c1, \c2, \c3
-    ROW_ARRAY_KERNEL \name, \bank, 32, \step, \shape, \c1, \c2, \c3
+.macro CANARY_ENTRIES name, bank, lane_bits, step, c1, c2, c3, shape
+    ROW_STEP_ONCE \name, \bank, \lane_bits, \step, \c1, \c2, \c3
+    ROW_SCANNER_\lane_bits \name, \bank, \step, \c1, \c2, \c3
+    ROW_ARRAY_KERNEL \name, \bank, \lane_bits, \step, \shape, \c1, \c2, \c3
 .endm
 
+/* A general bank's canary scans its register's width, a vector bank's
+ * 32-bit lanes; an EVEX bank has a second canary of 64-bit lanes. */
+#define CANARY_LANES_GPR(bits) bits
+#define CANARY_LANES_LEGACY(bits) 32
+#define CANARY_LANES_VEX(bits) 32
+#define CANARY_LANES_EVEX(bits) 32
+#define WIDE_CANARY_GPR(name)
+#define WIDE_CANARY_LEGACY(name)
+#define WIDE_CANARY_VEX(name)
+#define WIDE_CANARY_EVEX(name) CANARY_STEP_EVEX_64 CANARY_ENTRIES, canary_##name##_64, name, 64;
 #define BANK(name, domain, bits, encoding, ...) \
-    CANARY_STEP_##encoding CANARY_ENTRIES, canary_##name, name;
+    CANARY_STEP_##encoding CANARY_ENTRIES, canary_##name, name, CANARY_LANES_##encoding(bits); \
+    WIDE_CANARY_##encoding(name)
 #include "banks.def"
 #undef BANK
 

@@ -11,7 +11,13 @@
  *   size_t first_unequal_32_<width>(const uint32_t* results, size_t n, uint32_t expected)
  *     The index of the first of results[0..n) that is not `expected`, or n.
  *
- * Each at three widths, the same loop in each encoding: 128 (legacy SSE2,
+ *   void fill_consecutive_64_<width>(uint64_t* out, size_t n, uint64_t first)
+ *   uint64_t count_unequal_64_<width>(const uint64_t* results, size_t n, uint64_t expected)
+ *   size_t first_unequal_64_128(const uint64_t* results, size_t n, uint64_t expected)
+ *     The same for 64-bit results; the first at 128 bits only, as it runs
+ *     on the few blocks with a wrong result.
+ *
+ * The 32-bit ones each at three widths, the same loop in each encoding: 128 (legacy SSE2,
  * every x86-64), 256 (VEX, AVX2) and 512 (EVEX, AVX-512F); the checker
  * takes the widest this processor runs (checker.h). Leaf routines: they
  * use only registers that both conventions let a callee change (rax, r10,
@@ -26,23 +32,23 @@
 /* ---- what each width does: vector registers v0-v3 of its class ---- */
 
 /* v = the value in every lane. */
-.macro BROADCAST_128 v, value
+.macro BROADCAST_32_128 v, value
     movd \v, \value
     pshufd \v, \v, 0
 .endm
-.macro BROADCAST_256 v, value
+.macro BROADCAST_32_256 v, value
     vmovd xmm3, \value
     vpbroadcastd \v, xmm3
 .endm
-.macro BROADCAST_512 v, value
+.macro BROADCAST_32_512 v, value
     vpbroadcastd \v, \value
 .endm
 
-.macro ADD_128 v, w
+.macro ADD_32_128 v, w
     paddd \v, \w
 .endm
 .irp width, 256, 512
-.macro ADD_\width v, w
+.macro ADD_32_\width v, w
     vpaddd \v, \v, \w
 .endm
 .endr
@@ -58,16 +64,16 @@
 .endm
 
 /* count (v0) += 1 in each lane where [base] equals v1 (v2 scratch). */
-.macro COUNT_EQUAL_128 base
+.macro COUNT_EQUAL_32_128 base
     movdqu xmm2, [\base]
     pcmpeqd xmm2, xmm1
     psubd xmm0, xmm2
 .endm
-.macro COUNT_EQUAL_256 base
+.macro COUNT_EQUAL_32_256 base
     vpcmpeqd ymm2, ymm1, [\base]
     vpsubd ymm0, ymm0, ymm2
 .endm
-.macro COUNT_EQUAL_512 base
+.macro COUNT_EQUAL_32_512 base
     vpcmpeqd k1, zmm1, [\base]
     vpsubd zmm0 {k1}, zmm0, zmm3     /* zmm3: all ones, -1 */
 .endm
@@ -90,15 +96,15 @@
     cmp r11d, 0xFFFF
 .endm
 
-/* The sum of v0's lanes into r10d. */
-.macro SUM_LANES_128
+/* The sum of v0's lanes into r10 (r10d, zero-extended). */
+.macro SUM_LANES_32_128
     pshufd xmm2, xmm0, 0x4E
     paddd xmm0, xmm2
     pshufd xmm2, xmm0, 0xB1
     paddd xmm0, xmm2
     movd r10d, xmm0
 .endm
-.macro SUM_LANES_256
+.macro SUM_LANES_32_256
     vextracti128 xmm2, ymm0, 1
     vpaddd xmm0, xmm0, xmm2
     vpshufd xmm2, xmm0, 0x4E
@@ -107,10 +113,10 @@
     vpaddd xmm0, xmm0, xmm2
     vmovd r10d, xmm0
 .endm
-.macro SUM_LANES_512
+.macro SUM_LANES_32_512
     vextracti64x4 ymm2, zmm0, 1
     vpaddd ymm0, ymm0, ymm2
-    SUM_LANES_256
+    SUM_LANES_32_256
 .endm
 
 .macro ZERO_128 v
@@ -123,17 +129,6 @@
     vpxord \v, \v, \v
 .endm
 
-/* Lane 0 of v0 into a general register. */
-.macro LOW_LANE_128 r
-    movd \r, xmm0
-.endm
-.macro LOW_LANE_256 r
-    vmovd \r, xmm0
-.endm
-.macro LOW_LANE_512 r
-    vmovd \r, xmm0
-.endm
-
 .macro END_128
 .endm
 .macro END_256
@@ -143,42 +138,50 @@
     vzeroupper
 .endm
 
-/* ---- the three routines, at a width of `v` registers of `lanes` lanes ---- */
+/* ---- the routines of each element size, at a width of `v` registers of
+ * `lanes` elements: the size's macros (BROADCAST_<bits>_<width>, ...),
+ * the scalar registers its tails work in (the argument holding a value,
+ * an accumulator, a scratch) ---- */
 
-.macro CHECKER_ROUTINES width, v, lanes, log2_lanes
+.macro FILL_CONSECUTIVE width, v, lanes, log2_lanes, bits, value, acc, scratch
     .p2align 4
-FUNCTION(fill_consecutive_32_\width)
-    BROADCAST_\width \v\()0, ARG2D
-    ADD_\width \v\()0, [rip+first_lanes]
-    mov r11d, \lanes
-    BROADCAST_\width \v\()1, r11d
+FUNCTION(fill_consecutive_\bits\()_\width)
+    BROADCAST_\bits\()_\width \v\()0, \value
+    ADD_\bits\()_\width \v\()0, [rip+first_lanes_\bits]
+    mov \scratch, \lanes
+    BROADCAST_\bits\()_\width \v\()1, \scratch
     mov r10, ARG1
     shr r10, \log2_lanes
     jz 2f
 1:
     STORE_\width ARG0, \v\()0
-    ADD_\width \v\()0, \v\()1
-    add ARG0, 4 * \lanes
+    ADD_\bits\()_\width \v\()0, \v\()1
+    add ARG0, \bits / 8 * \lanes
     sub r10, 1
     jnz 1b
 2:
-    LOW_LANE_\width eax
+    END_\width
+    mov \acc, \value
+    mov r11, ARG1
+    and r11, -\lanes
+    add \acc, \scratch                 /* first + the elements stored (r11) */
     and ARG1, \lanes - 1
     jz 4f
 3:
-    mov [ARG0], eax
-    add eax, 1
-    add ARG0, 4
+    mov [ARG0], \acc
+    add \acc, 1
+    add ARG0, \bits / 8
     sub ARG1, 1
     jnz 3b
 4:
-    END_\width
     ret
-END_FUNCTION(fill_consecutive_32_\width)
+END_FUNCTION(fill_consecutive_\bits\()_\width)
+.endm
 
+.macro COUNT_UNEQUAL width, v, lanes, log2_lanes, bits, value
     .p2align 4
-FUNCTION(count_unequal_32_\width)
-    BROADCAST_\width \v\()1, ARG2D
+FUNCTION(count_unequal_\bits\()_\width)
+    BROADCAST_\bits\()_\width \v\()1, \value
     ZERO_\width \v\()0               /* per lane: the equal ones, each below 2^28 */
     .if \width == 512
     vpternlogd zmm3, zmm3, zmm3, 0xFF
@@ -188,8 +191,8 @@ FUNCTION(count_unequal_32_\width)
     shr r10, \log2_lanes
     jz 2f
 1:
-    COUNT_EQUAL_\width ARG0
-    add ARG0, 4 * \lanes
+    COUNT_EQUAL_\bits\()_\width ARG0
+    add ARG0, \bits / 8 * \lanes
     sub r10, 1
     jnz 1b
 2:
@@ -198,24 +201,29 @@ FUNCTION(count_unequal_32_\width)
     jz 4f
 3:
     xor r10d, r10d
-    cmp [ARG0], ARG2D
+    cmp [ARG0], \value
     sete r10b
     add rax, r10
-    add ARG0, 4
+    add ARG0, \bits / 8
     sub r11, 1
     jnz 3b
 4:
-    SUM_LANES_\width
+    SUM_LANES_\bits\()_\width         /* into r10 */
     END_\width
     add rax, r10
     neg rax
     add rax, ARG1
     ret
-END_FUNCTION(count_unequal_32_\width)
+END_FUNCTION(count_unequal_\bits\()_\width)
+.endm
+
+.macro CHECKER_ROUTINES width, v, lanes, log2_lanes
+    FILL_CONSECUTIVE \width, \v, \lanes, \log2_lanes, 32, ARG2D, eax, r11d
+    COUNT_UNEQUAL \width, \v, \lanes, \log2_lanes, 32, ARG2D
 
     .p2align 4
 FUNCTION(first_unequal_32_\width)
-    BROADCAST_\width \v\()1, ARG2D
+    BROADCAST_32_\width \v\()1, ARG2D
     xor eax, eax                    /* the index */
     mov r10, ARG1
     shr r10, \log2_lanes
@@ -248,9 +256,116 @@ END_FUNCTION(first_unequal_32_\width)
     CHECKER_ROUTINES 256, ymm, 8, 3
     CHECKER_ROUTINES 512, zmm, 16, 4
 
+/* ---- 64-bit results: the count at three widths, the first at 128 ---- */
+
+/* v2 = all ones where the 64-bit lane of [base] equals v1's: its two
+ * 32-bit halves compared, each ANDed with the other (SSE2 has no PCMPEQQ). */
+.macro EQUAL_64_128 base
+    movdqu xmm2, [\base]
+    pcmpeqd xmm2, xmm1
+    pshufd xmm3, xmm2, 0xB1
+    pand xmm2, xmm3
+.endm
+
+.macro BROADCAST_64_128 v, value
+    movq \v, \value
+    punpcklqdq \v, \v
+.endm
+.macro BROADCAST_64_256 v, value
+    vmovq xmm3, \value
+    vpbroadcastq \v, xmm3
+.endm
+.macro BROADCAST_64_512 v, value
+    vpbroadcastq \v, \value
+.endm
+
+/* count (v0) += 1 in each 64-bit lane where [base] equals v1. */
+.macro COUNT_EQUAL_64_128 base
+    EQUAL_64_128 \base
+    psubq xmm0, xmm2
+.endm
+.macro COUNT_EQUAL_64_256 base
+    vpcmpeqq ymm2, ymm1, [\base]
+    vpsubq ymm0, ymm0, ymm2
+.endm
+.macro COUNT_EQUAL_64_512 base
+    vpcmpeqq k1, zmm1, [\base]
+    vpsubq zmm0 {k1}, zmm0, zmm3     /* zmm3: all ones, -1 */
+.endm
+
+/* The sum of v0's 64-bit lanes into r10. */
+.macro SUM_LANES_64_128
+    pshufd xmm2, xmm0, 0x4E
+    paddq xmm0, xmm2
+    movq r10, xmm0
+.endm
+.macro SUM_LANES_64_256
+    vextracti128 xmm2, ymm0, 1
+    vpaddq xmm0, xmm0, xmm2
+    vpshufd xmm2, xmm0, 0x4E
+    vpaddq xmm0, xmm0, xmm2
+    vmovq r10, xmm0
+.endm
+.macro SUM_LANES_64_512
+    vextracti64x4 ymm2, zmm0, 1
+    vpaddq ymm0, ymm0, ymm2
+    SUM_LANES_64_256
+.endm
+
+
+.macro ADD_64_128 v, w
+    paddq \v, \w
+.endm
+.macro ADD_64_256 v, w
+    vpaddq \v, \v, \w
+.endm
+.macro ADD_64_512 v, w
+    vpaddq \v, \v, \w
+.endm
+
+    FILL_CONSECUTIVE 128, xmm, 2, 1, 64, ARG2, rax, r11
+    FILL_CONSECUTIVE 256, ymm, 4, 2, 64, ARG2, rax, r11
+    FILL_CONSECUTIVE 512, zmm, 8, 3, 64, ARG2, rax, r11
+    COUNT_UNEQUAL 128, xmm, 2, 1, 64, ARG2
+    COUNT_UNEQUAL 256, ymm, 4, 2, 64, ARG2
+    COUNT_UNEQUAL 512, zmm, 8, 3, 64, ARG2
+
+    .p2align 4
+FUNCTION(first_unequal_64_128)
+    movq xmm1, ARG2
+    punpcklqdq xmm1, xmm1
+    xor eax, eax                    /* the index */
+    mov r10, ARG1
+    shr r10, 1
+    jz 2f
+1:
+    EQUAL_64_128 ARG0+8*rax
+    pmovmskb r11d, xmm2
+    cmp r11d, 0xFFFF
+    jne 2f                          /* one of these differs */
+    add rax, 2
+    sub r10, 1
+    jnz 1b
+2:
+    cmp rax, ARG1
+    jae 4f
+3:
+    cmp [ARG0 + 8 * rax], ARG2
+    jne 5f
+    add rax, 1
+    cmp rax, ARG1
+    jb 3b
+4:
+    mov rax, ARG1
+5:
+    ret
+END_FUNCTION(first_unequal_64_128)
+
     .section READ_ONLY_DATA
     .p2align 6
-first_lanes:
+first_lanes_32:
     .long 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15
+first_lanes_64:
+    .quad 0, 1, 2, 3, 4, 5, 6, 7
 
     END_KERNELS

@@ -31,8 +31,19 @@ BSR_CHECKER_ROUTINES(512)
 #undef BSR_COUNT_UNEQUAL
 #undef BSR_FILL
 
-// The input at which every canary gives one too many, in every lane; the
-// checker sets it before it runs one (canaries.S).
+// The same for 64-bit inputs and results: out[i] = first + i, how many of results[0..n) are not
+// `expected` (at the three widths), and the index of the first, or n (SSE2).
+void fill_consecutive_64_128(std::uint64_t* out, std::size_t n, std::uint64_t first);
+void fill_consecutive_64_256(std::uint64_t* out, std::size_t n, std::uint64_t first);
+void fill_consecutive_64_512(std::uint64_t* out, std::size_t n, std::uint64_t first);
+std::uint64_t count_unequal_64_128(const std::uint64_t* results, std::size_t n, std::uint64_t expected);
+std::uint64_t count_unequal_64_256(const std::uint64_t* results, std::size_t n, std::uint64_t expected);
+std::uint64_t count_unequal_64_512(const std::uint64_t* results, std::size_t n, std::uint64_t expected);
+std::size_t first_unequal_64_128(const std::uint64_t* results, std::size_t n, std::uint64_t expected);
+
+// The input at which every canary gives one too many, in every lane (a
+// canary of 64-bit lanes reads two of these as one); the checker sets it
+// before it runs one (canaries.S).
 extern std::uint32_t canary_input[4];
 
 }  // extern "C"

@@ -18,28 +18,39 @@ extern "C" {
 extern const std::uint32_t chain_start[4];
 
 #define CONSTANT(name, unit, ...) extern const bsr_constant_##unit name;
-#define BSR_SCAN_ENTRY_NO_SCAN(name)
-#define BSR_SCAN_ENTRY_SCAN(name)                                                 \
-    void scan_##name(std::uint32_t, std::uint64_t, std::uint32_t, std::uint32_t*); \
+// Scanners exist for rows of 32-bit lanes (scanner_macros.inc).
+#define BSR_SCANNER_32(name) \
+    void scan_##name(std::uint32_t, std::uint64_t, std::uint32_t, std::uint32_t*);
+#define BSR_SCANNER_8(name)
+#define BSR_SCANNER_16(name)
+#define BSR_SCANNER_64(name)
+#define BSR_SCAN_ENTRY_NO_SCAN(name, lane_bits)
+#define BSR_SCAN_ENTRY_SCAN(name, lane_bits) \
+    BSR_SCANNER_##lane_bits(name)            \
     void name##_array(const void*, void*, std::size_t);
 #define ROW(name, bank, lane_bits, needs, step, consts, shape, scan, ...) \
     std::uint32_t name();                                                \
     std::uint32_t name##_throughput();                                   \
     void step_once_##name(std::uint32_t*, std::uint32_t*);               \
-    BSR_SCAN_ENTRY_##scan(name)
+    BSR_SCAN_ENTRY_##scan(name, lane_bits)
 #include "rows.def"
 #undef ROW
 #undef BSR_SCAN_ENTRY_SCAN
 #undef BSR_SCAN_ENTRY_NO_SCAN
 #undef CONSTANT
 
-// The canary of every bank (canaries.S).
-#define BANK(name, ...)                                                                \
-    void step_once_canary_##name(std::uint32_t*, std::uint32_t*);                      \
+// The canaries of every bank (canaries.S): of 32-bit lanes (a general
+// bank's of its width), and in EVEX banks of 64-bit lanes.
+#define BSR_CANARY_ENTRIES(name)                                    \
+    void step_once_##name(std::uint32_t*, std::uint32_t*);          \
+    void name##_array(const void*, void*, std::size_t);
+#define BANK(name, ...)                                                                       \
+    BSR_CANARY_ENTRIES(canary_##name)                                                         \
     void scan_canary_##name(std::uint32_t, std::uint64_t, std::uint32_t, std::uint32_t*); \
-    void canary_##name##_array(const void*, void*, std::size_t);
+    BSR_CANARY_ENTRIES(canary_##name##_64)
 #include "banks.def"
 #undef BANK
+#undef BSR_CANARY_ENTRIES
 
 }  // extern "C"
 

@@ -20,7 +20,7 @@
 #define CONSTANT(...)
 #define WHOLE_SCAN_NO_SCAN(name, bank, lane_bits, step, consts, shape)
 #define WHOLE_SCAN_SCAN(name, bank, lane_bits, step, consts, shape)         \
-    ROW_SCANNER name, bank, step, BSR_FIRST3(BSR_UNPAREN consts);            \
+    ROW_SCANNER_##lane_bits name, bank, step, BSR_FIRST3(BSR_UNPAREN consts); \
     ROW_ARRAY_KERNEL name, bank, lane_bits, step, shape, BSR_FIRST3(BSR_UNPAREN consts);
 #define ROW(name, bank, lane_bits, needs, step, consts, shape, scan, text, ...)                 \
     ROW_STEP_ONCE name, bank, lane_bits, step, BSR_FIRST3(BSR_UNPAREN consts), __VA_ARGS__; \

@@ -123,7 +123,7 @@ struct Timed {
     const char* name;
     double net, lanes;
     std::uint64_t wrong_below, wrong_from;  // wrong inputs below 2^31 and from it
-    std::optional<std::uint32_t> zero;      // what 0 gives; none: it varies
+    std::optional<std::int64_t> zero;       // what 0 gives; none: it varies
     bool crashed = false;                   // in its check, wrong at no input before
 };
 
@@ -150,6 +150,8 @@ std::unique_ptr<const Atlas> atlas_of(std::initializer_list<Timed> rows) {
         s.lanes_per_cycle = t.lanes;
         stats.rows.push_back(s);
         RowReport r{t.name, s.requirement};
+        r.lane_bits = s.lane_bits = row != nullptr ? row->lane_bits : 32;
+        if (r.lane_bits == 64) r.check.swept = 261095424;  // the full sweep's inputs
         r.check.wrong = {t.wrong_below, t.wrong_from};
         if (t.wrong_below + t.wrong_from > 0) r.check.first = WrongInput{t.wrong_below > 0 ? 0x01FFFFFFU : 0x80000000U, 0};
         r.check.zero_checked = true;
@@ -163,16 +165,16 @@ std::unique_ptr<const Atlas> atlas_of(std::initializer_list<Timed> rows) {
     return atlas;
 }
 
-const LevelVerdict& verdict_at(const Atlas& atlas, bool scalar, const char* level) {
+const LevelVerdict& verdict_at(const Atlas& atlas, bool scalar, const char* level, unsigned lane_bits = 32) {
     for (const LevelVerdict& v : atlas.verdict) {
-        if (v.level->scalar == scalar && std::string(v.level->name) == level) return v;
+        if (v.level->scalar == scalar && std::string(v.level->name) == level && v.lane_bits == lane_bits) return v;
     }
     ADD_FAILURE() << level;
     return atlas.verdict.front();
 }
 
 constexpr std::uint64_t half = 1ULL << 31;
-constexpr std::optional<std::uint32_t> varies = std::nullopt;
+constexpr std::optional<std::int64_t> varies = std::nullopt;
 
 // A method wrong in one half of the inputs only is never picked, however
 // fast: below 2^31 (the float exponent rounding up) or from it (the sign
@@ -180,9 +182,9 @@ constexpr std::optional<std::uint32_t> varies = std::nullopt;
 TEST(AtlasVerdict, AMethodWrongInEitherHalfIsNeverPicked) {
     const auto atlas = atlas_of({
         {"sse_pshufb_pbsrd_cpp", 1.0, 10.0, 0, 0, 0, true},
-        {"sse_cvtdq2ps_pbsrd_roundcare", 2.0, 8.0, 0, half, 0xFFFFFF81U},      // wrong from 2^31 only
+        {"sse_cvtdq2ps_pbsrd_roundcare", 2.0, 8.0, 0, half, -127},      // wrong from 2^31 only
         {"sse_cvtdq2ps_pbsrd_msbcare_sse2", 3.0, 9.0, 127, 0, 1},              // wrong below 2^31 only
-        {"sse_cvtdq2ps_pbsrd_clampcare", 13.0, 1.0, 0, 0, 0xFFFFFF81U},
+        {"sse_cvtdq2ps_pbsrd_clampcare", 13.0, 1.0, 0, 0, -127},
     });
     for (const char* level : {"x86-64", "SSSE3", "SSE4.1", "AVX2", "AVX-512"}) {
         const LevelVerdict& v = verdict_at(*atlas, false, level);
@@ -199,13 +201,13 @@ TEST(AtlasVerdict, AMethodWrongInEitherHalfIsNeverPicked) {
 // methods apart: a twin that gave another value would be another method.
 TEST(AtlasVerdict, TwinsAreOneMethodAndTiesOtherMethods) {
     const auto atlas = atlas_of({
-        {"avx512_vplzcntd_pbsrd", 4.02, 18.0, 0, 0, 0xFFFFFFFFU},
-        {"avx512_vcvtudq2ps_pbsrd_rz", 4.06, 13.0, 0, 0, 0xFFFFFF81U},          // tied: another method
-        {"avx2_vplzcntd_pbsrd", 4.00, 9.0, 0, 0, 0xFFFFFFFFU},
-        {"sse_vplzcntd_pbsrd", 3.99, 4.5, 0, 0, 0xFFFFFFFFU},
-        {"avx512_vplzcntd_pbsrd_cpp", 3.98, 15.5, 0, 0, 0xFFFFFFFFU},          // the fastest chain
-        {"avx512_vcvtudq2ps_pbsrd_rz_cpp", 4.05, 11.0, 0, 0, 0xFFFFFF81U},      // the same other method
-        {"avx2_cvtdq2ps_pbsrd_clampcare", 13.0, 2.0, 0, 0, 0xFFFFFF81U},
+        {"avx512_vplzcntd_pbsrd", 4.02, 18.0, 0, 0, -1},
+        {"avx512_vcvtudq2ps_pbsrd_rz", 4.06, 13.0, 0, 0, -127},          // tied: another method
+        {"avx2_vplzcntd_pbsrd", 4.00, 9.0, 0, 0, -1},
+        {"sse_vplzcntd_pbsrd", 3.99, 4.5, 0, 0, -1},
+        {"avx512_vplzcntd_pbsrd_cpp", 3.98, 15.5, 0, 0, -1},          // the fastest chain
+        {"avx512_vcvtudq2ps_pbsrd_rz_cpp", 4.05, 11.0, 0, 0, -127},      // the same other method
+        {"avx2_cvtdq2ps_pbsrd_clampcare", 13.0, 2.0, 0, 0, -127},
     });
     const LevelVerdict& v = verdict_at(*atlas, false, "AVX-512");
     EXPECT_EQ(name_of(v.latency), "avx512_vplzcntd_pbsrd");
@@ -240,8 +242,8 @@ TEST(AtlasVerdict, WhatZeroGivesBesideTheFastestAndAcrossLevels) {
         {"gpr_lzcnt", 2.0, 1.4, 0, 0, 63},
         {"gpr_bsr_cpp", 1.01, 1.1, 0, 0, varies},
         {"gpr_lzcnt_cpp", 2.01, 1.2, 0, 0, 63},
-        {"sse_cvtdq2ps_pbsrd_clampcare", 13.0, 1.0, 0, 0, 0xFFFFFF81U},
-        {"avx512_vplzcntd_pbsrd", 4.0, 18.0, 0, 0, 0xFFFFFFFFU},
+        {"sse_cvtdq2ps_pbsrd_clampcare", 13.0, 1.0, 0, 0, -127},
+        {"avx512_vplzcntd_pbsrd", 4.0, 18.0, 0, 0, -1},
     });
     const LevelVerdict& baseline = verdict_at(*atlas, true, "x86-64");
     EXPECT_EQ(name_of(baseline.latency), "gpr_bsr");
@@ -270,6 +272,45 @@ TEST(AtlasVerdict, WhatZeroGivesBesideTheFastestAndAcrossLevels) {
           "follow the level\n"}) {
         EXPECT_NE(table.find(line), std::string::npos) << line << table;
     }
+}
+
+// Each lane width has its own picks: a faster 64-bit scan is no answer for
+// 32-bit values, a wrong one is never picked, and a pick checked on the
+// sweep says so; the compact table sets the widths side by side.
+TEST(AtlasVerdict, EachLaneWidthHasItsOwnPicksAndASweptPickSaysSo) {
+    const auto atlas = atlas_of({
+        {"gpr_bsr", 1.0, 2.0, 0, 0, varies},
+        {"gpr64_bsr", 0.8, 2.2, 0, 0, varies},
+        {"avx512_vplzcntd_pbsrd", 4.0, 18.0, 0, 0, -1},
+        {"avx512_vplzcntq_pbsrq", 4.0, 9.0, 0, 0, -1},
+        {"avx512_vcvtuqq2pd_pbsrq_nocare", 3.0, 12.0, 55, 11, -1023},  // fastest, and wrong
+        {"avx512_vcvtuqq2pd_pbsrq_rz", 7.3, 6.2, 0, 0, -1023},
+    });
+    EXPECT_EQ(name_of(verdict_at(*atlas, true, "x86-64").latency), "gpr_bsr");
+    EXPECT_EQ(name_of(verdict_at(*atlas, true, "x86-64", 64).latency), "gpr64_bsr");
+    const LevelVerdict& wide = verdict_at(*atlas, false, "AVX-512", 64);
+    EXPECT_EQ(name_of(wide.latency), "avx512_vplzcntq_pbsrq");
+    EXPECT_EQ(name_of(wide.throughput), "avx512_vplzcntq_pbsrq");
+    EXPECT_EQ(name_of(verdict_at(*atlas, false, "AVX-512").throughput), "avx512_vplzcntd_pbsrd");
+    EXPECT_EQ(name_of(verdict_at(*atlas, false, "AVX2", 64).latency), "none");
+    const std::string table = atlas_table(*atlas);
+    for (const char* line :
+         {"64-bit lanes, AVX-512:\n  lowest latency:   avx512_vplzcntq_pbsrq (swept), 4.00 ±0.05; 0 gives -1\n",
+          "64-bit lanes, AVX2: none: no exact method runs at this level\n",
+          "  vectors, AVX-512   avx512_vplzcntd_pbsrd 4.00 ±0.05 / avx512_vplzcntd_pbsrd 18.00 ±0.18  "
+          "avx512_vplzcntq_pbsrq 4.00 ±0.05 (swept) / avx512_vplzcntq_pbsrq 9.00 ±0.09 (swept)\n"}) {
+        EXPECT_NE(table.find(line), std::string::npos) << line << table;
+    }
+    const nlohmann::json j = nlohmann::json::parse(atlas_json_text(*atlas));
+    bool found = false;
+    for (const auto& v : j["verdict"]) {
+        if (v["lane_bits"] == 64 && v["level"] == "AVX-512" && v["for"] == "vectors") {
+            EXPECT_EQ(v["lowest_latency"]["method"], "avx512_vplzcntq_pbsrq");
+            EXPECT_EQ(v["lowest_latency"]["swept"], true);
+            found = true;
+        }
+    }
+    EXPECT_TRUE(found);
 }
 
 // --from takes two records of the same bit scans only: the rows of one
@@ -392,7 +433,7 @@ TEST(AtlasChart, FortyMethodsStayReadable) {
         stats.rows.push_back(s);
         RowReport r{s.name};
         r.check.zero_checked = true;
-        r.check.wrong.below_2_31 = static_cast<std::uint64_t>(i % 2);
+        r.check.wrong.below_top_bit = static_cast<std::uint64_t>(i % 2);
         exactness.rows.push_back(r);
     }
     std::string problem;

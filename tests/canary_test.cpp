@@ -14,6 +14,7 @@
 #include "processor_support.h"
 #include "run_table.h"
 #include "self_check.h"
+#include "sweep.h"
 
 namespace canaries {
 
@@ -24,6 +25,7 @@ struct Case {
     std::uint64_t wrong;
     std::uint64_t chunk = 1ULL << 22;
     unsigned threads = 1;
+    std::optional<Sweep> sweep{};  // of a canary of 64-bit lanes
 };
 
 // Inputs of one turn of the canary's shapes: its scanner's iteration and
@@ -51,6 +53,17 @@ std::vector<Case> telling_cases(const Row& canary) {
     cases.push_back({{p31 - 1000, p31 + 1000}, p31 - 1, 700, 2});
     cases.push_back({{p31 - 1000, p31 + 1000}, p31, 700, 2});
     cases.push_back({{all_inputs - 5000, all_inputs}, all_inputs - 1, 1000, 2});
+    if (canary.lane_bits == 64) {
+        // The swept inputs: where the conversion to double first rounds up,
+        // a pattern and a tail in the middle of a highest bit's inputs, across
+        // chunks of two workers, and the last input of all; the range then
+        // holds nothing (1 to 1).
+        const auto of_bit = [](unsigned bit) { return Sweep{bit, bit, true, 0}; };
+        cases.push_back({{1, 1}, 0x003FFFFFFFFFFFFFULL, 1000, 2, of_bit(53)});
+        cases.push_back({{1, 1}, (1ULL << 40) | (0xABCDULL << 24) | (1ULL << 3), 1000, 2, of_bit(40)});
+        cases.push_back({{1, 1}, (1ULL << 32) | 1, 1ULL << 22, 1, of_bit(32)});
+        cases.push_back({{1, 1}, ~0ULL, 777, 2, Sweep{63, 63, false, 0}});
+    }
     return cases;
 }
 
@@ -64,7 +77,7 @@ TEST_P(CanaryShape, FoundWrongExactlyWhereItIsAtEveryTellingInput) {
         workers.threads = c.threads;
         workers.chunk = c.chunk;
         const auto problem =
-            canary_problem(canary, c.range, static_cast<std::uint32_t>(c.wrong), workers);
+            canary_problem(canary, c.range, c.wrong, workers, c.sweep ? &*c.sweep : nullptr);
         EXPECT_EQ(problem, std::nullopt)
             << "in [" << c.range.lo << ", " << c.range.hi << ") chunk " << c.chunk;
     }
@@ -76,13 +89,24 @@ TEST_P(CanaryShape, FoundWrongExactlyWhereItIsAtEveryTellingInput) {
 TEST_P(CanaryShape, ListsItsOneWrongInput) {
     const Row& canary = *GetParam();
     SKIP_UNLESS_PROCESSOR_RUNS(canary.needs);
-    for (std::uint32_t& lane : canary_input) lane = 0x12345677;
+    set_canary_input(canary, 0x12345677);
     const WrongList list = list_wrong(canary, {0x12340000, 0x12350000}, 10, Workers{});
     for (std::uint32_t& lane : canary_input) lane = 0;
     EXPECT_EQ(list.total, 1U);
     ASSERT_EQ(list.inputs.size(), 1U);
     EXPECT_EQ(list.inputs[0].x, 0x12345677U);
-    EXPECT_EQ(list.inputs[0].gives, 29U);
+    EXPECT_EQ(list.inputs[0].gives, 29);
+    if (canary.lane_bits != 64) return;
+    // And in the sweep, after the range's.
+    const std::uint64_t swept = (1ULL << 50) | (0x1234ULL << 34) | ((1ULL << 34) - 1);
+    set_canary_input(canary, swept);
+    const Sweep sweep{50, 50, true, 0};
+    const WrongList wide = list_wrong(canary, {0x12340000, 0x12350000}, 10, Workers{}, &sweep);
+    for (std::uint32_t& lane : canary_input) lane = 0;
+    EXPECT_EQ(wide.total, 1U);
+    ASSERT_EQ(wide.inputs.size(), 1U);
+    EXPECT_EQ(wide.inputs[0].x, swept);
+    EXPECT_EQ(wide.inputs[0].gives, 51);
 }
 
 INSTANTIATE_TEST_SUITE_P(Canaries, CanaryShape, testing::ValuesIn([] {
@@ -132,6 +156,44 @@ TEST(CheckerRoutines, EveryWidthCountsAndFindsEveryElementThatDiffers) {
     }
 }
 
+// The same of the routines of 64-bit results.
+TEST(CheckerRoutines, SixtyFourBitResultsAtEveryWidth) {
+    struct Width {
+        const char* name;
+        Features needs;
+        void (*fill)(std::uint64_t*, std::size_t, std::uint64_t);
+        std::uint64_t (*count)(const std::uint64_t*, std::size_t, std::uint64_t);
+    };
+    const Width widths[] = {
+        {"128", feature::sse2, fill_consecutive_64_128, count_unequal_64_128},
+        {"256", feature::avx2, fill_consecutive_64_256, count_unequal_64_256},
+        {"512", feature::avx512f, fill_consecutive_64_512, count_unequal_64_512},
+    };
+    const std::uint64_t expected = 0x7FFFFFFF00000007ULL;
+    for (const Width& w : widths) {
+        if (!this_processor_runs(w.needs)) continue;
+        SCOPED_TRACE(w.name);
+        for (std::size_t n = 0; n <= 40; ++n) {
+            std::vector<std::uint64_t> values(n + 1, 0xA5A5A5A5A5A5A5A5ULL);
+            w.fill(values.data(), n, 0xFFFFFFFFFFFFFFF0ULL);
+            for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(values[i], 0xFFFFFFFFFFFFFFF0ULL + i);
+            ASSERT_EQ(values[n], 0xA5A5A5A5A5A5A5A5ULL) << "written past n = " << n;
+            std::vector<std::uint64_t> results(n + 1, expected);
+            EXPECT_EQ(w.count(results.data(), n, expected), 0U);
+            EXPECT_EQ(first_unequal_64_128(results.data(), n, expected), n);
+            for (std::size_t p = 0; p < n; ++p) {
+                // Either half alone differing makes the element differ.
+                for (std::uint64_t other : {expected ^ std::uint64_t{1}, expected ^ (std::uint64_t{1} << 40)}) {
+                    results[p] = other;
+                    EXPECT_EQ(w.count(results.data(), n, expected), 1U) << "n " << n << " at " << p;
+                    EXPECT_EQ(first_unequal_64_128(results.data(), n, expected), p) << "n " << n;
+                }
+                results[p] = expected;
+            }
+        }
+    }
+}
+
 // Each row's shapes have a canary, and the quick self-check of all of them
 // holds on this processor.
 TEST(SelfCheck, EveryRowHasItsCanaryAndTheCheckerHolds) {
@@ -157,7 +219,7 @@ void array_losing_lane_5(const void* in, void* out, std::size_t count) {
 TEST(SelfCheck, CatchesAShapeThatLosesALane) {
     const Row* sse = nullptr;
     for (const Row& canary : canary_rows()) {
-        if (canary.scan == nullptr && canary.bank->bits == 128 && !canary.bank->vex_or_evex()) sse = &canary;
+        if (canary.compiled && canary.bank->bits == 128 && !canary.bank->vex_or_evex()) sse = &canary;
     }
     ASSERT_NE(sse, nullptr);
     broken_canary_source = sse;

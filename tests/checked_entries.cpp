@@ -43,7 +43,7 @@ std::vector<EntryReport> check_entries(bool windows, Recorded recorded, const Cp
         if (row.origin == MethodOrigin::hand_written) rows.push_back(&row);
     }
     for (const Row& canary : canary_rows()) {
-        if (canary.scan != nullptr) rows.push_back(&canary);
+        if (!canary.compiled) rows.push_back(&canary);
     }
     for (const Row* row : rows) {
         if (!can_run_row(*row, features)) continue;
@@ -51,8 +51,10 @@ std::vector<EntryReport> check_entries(bool windows, Recorded recorded, const Cp
         call("step_once_" + name, reinterpret_cast<const void*>(row->step_once),
              {address(buffers.x), address(buffers.t), 0, 0}, std::nullopt);
         if (!row->whole_scan()) continue;
-        call("scan_" + name, reinterpret_cast<const void*>(row->scan),
-             {1U << 20, 3, 20, address(buffers.equal)}, std::nullopt);
+        if (row->scan != nullptr) {
+            call("scan_" + name, reinterpret_cast<const void*>(row->scan),
+                 {1U << 20, 3, 20, address(buffers.equal)}, std::nullopt);
+        }
         for (std::uint32_t i = 0; i < std::size(buffers.inputs); ++i) buffers.inputs[i] = i + 1;
         const std::uint64_t registers = std::size(buffers.inputs) / row->width;
         call(name + "_array", reinterpret_cast<const void*>(row->array),
@@ -78,5 +80,12 @@ std::vector<EntryReport> check_entries(bool windows, Recorded recorded, const Cp
         call("count_unequal_32_" + width, r.count, {address(buffers.inputs), 39, 9, 0}, 38);
         call("first_unequal_32_" + width, r.first, {address(buffers.inputs), 39, 5, 0}, 1);
     }
+    // 64-bit results: inputs[i] = i + 1 read in pairs, 19 of them (a
+    // tail of one); only the first, 0x0000000200000001, is the expected value.
+    for (std::uint32_t i = 0; i < std::size(buffers.inputs); ++i) buffers.inputs[i] = i + 1;
+    call("count_unequal_64_128", reinterpret_cast<const void*>(count_unequal_64_128),
+         {address(buffers.inputs), 19, 0x0000000200000001ULL, 0}, 18);
+    call("first_unequal_64_128", reinterpret_cast<const void*>(first_unequal_64_128),
+         {address(buffers.inputs), 19, 0x0000000200000001ULL, 0}, 1);
     return reports;
 }

@@ -274,6 +274,24 @@ TEST(Compare, ExactnessRecordsThatCannotBeTrustedAreRefusedWithTheReason) {
          "row 1 gpr_made_up is no row of any version of the tools, nor from a user's file"},
         {record(all, R"({"row": "gpr_mine", "origin": "your file", "crashed": {"signal": "SIGSEGV", "inputs": [5, 4294967297]}})"),
          "row 1 crashed outside its range"},
+        // Rows of 64-bit lanes: their counts by 2^63, a sweep with its inputs.
+        {record(all, R"({"row": "gpr64_bsr", "lane_bits": 48, "wrong_below_2^63": 0, "wrong_from_2^63": 0})"),
+         "row 1 lane_bits is not 32 or 64"},
+        {record(all, R"({"row": "gpr64_bsr", "lane_bits": 64, "wrong_below_2^31": 0, "wrong_from_2^31": 0})"),
+         "row 1 has no counts, no crash and no needs"},
+        {record(all, R"({"row": "gpr64_bsr", "lane_bits": 64, "wrong_below_2^63": 0, "wrong_from_2^63": 0,)"
+                     R"( "coverage": "sweep", "inputs_checked": 4294967295})"),
+         "row 1 says it swept, without the inputs_checked of a sweep of 64-bit lanes"},
+        {record(all, R"({"row": "avx512_vcvtuqq2pd_pbsrq_nocare", "lane_bits": 64, "wrong_below_2^63": 55,)"
+                     R"( "wrong_from_2^63": 0, "first_wrong": 18014398509481983, "first_wrong_gives": 54})"),
+         "row 1 has a first_wrong outside its range"},
+        {record(all, R"({"row": "avx512_vcvtuqq2pd_pbsrq_nocare", "lane_bits": 64, "wrong_below_2^63": 55,)"
+                     R"( "wrong_from_2^63": 11, "first_wrong": 18014398509481983, "first_wrong_gives": 54})"),
+         "row 1 counts more wrong inputs than its range holds"},
+        {record(R"({"lo": 16, "hi": 32})", R"({"row": "avx512_vcvtuqq2pd_pbsrq_nocare", "lane_bits": 64,)"
+                     R"( "wrong_below_2^63": 55, "wrong_from_2^63": 11, "coverage": "sweep", "inputs_checked": 26,)"
+                     R"( "first_wrong": 18014398509481983, "first_wrong_gives": 54})"),
+         "row 1 counts more wrong inputs than its range holds"},
     };
     for (const Case& c : cases) {
         std::string problem;
@@ -285,6 +303,23 @@ TEST(Compare, ExactnessRecordsThatCannotBeTrustedAreRefusedWithTheReason) {
         record(all, R"({"row": "gpr_mine", "origin": "your file", "crashed": {"signal": "SIGSEGV", "inputs": [5, 9]}})"),
         &problem))
         << problem;
+    // A swept row of 64-bit lanes reads back with its sweep and its first
+    // wrong input beyond 2^32.
+    const auto swept = parse_exactness_record(
+        record(all, R"({"row": "avx512_vcvtuqq2pd_pbsrq_nocare", "lane_bits": 64, "wrong_below_2^63": 55,)"
+                    R"( "wrong_from_2^63": 11, "coverage": "sweep", "inputs_checked": 4556062719,)"
+                    R"( "first_wrong": 18014398509481983, "first_wrong_gives": 54, "zero_gives": -1023})"),
+        &problem);
+    ASSERT_TRUE(swept) << problem;
+    const RowReport& row = swept->rows[0];
+    EXPECT_EQ(row.lane_bits, 64U);
+    EXPECT_EQ(row.check.swept, 261095424U);
+    EXPECT_EQ(row.check.wrong.from_top_bit, 11U);
+    ASSERT_TRUE(row.check.first);
+    EXPECT_EQ(row.check.first->x, 0x003FFFFFFFFFFFFFULL);
+    EXPECT_EQ(row.check.zero, -1023);
+    EXPECT_EQ(parse_exactness_record(exactness_json_text(*swept), &problem)->rows[0].check.swept, 261095424U)
+        << problem;
 }
 
 // Every field of a record, each in turn of every JSON type: the readers
@@ -295,8 +330,9 @@ TEST(Compare, NoFieldOfAnyTypeThrows) {
     nlohmann::json exactness = stats;
     exactness["tool"]["name"] = "bsr_exactness";
     exactness["run"] = {{"date", "D"}, {"range", {{"lo", 0}, {"hi", 16}}}, {"threads", 2}, {"interrupted", false}};
-    exactness["rows"] = {{{"row", "gpr_bsr"}, {"requires", nlohmann::json::array()}, {"wrong_below_2^31", 0},
-                          {"wrong_from_2^31", 0}, {"first_wrong", nullptr}, {"first_wrong_gives", nullptr},
+    exactness["rows"] = {{{"row", "gpr_bsr"}, {"requires", nlohmann::json::array()}, {"lane_bits", 32},
+                          {"wrong_below_2^31", 0}, {"wrong_from_2^31", 0}, {"coverage", "all"},
+                          {"inputs_checked", 15}, {"first_wrong", nullptr}, {"first_wrong_gives", nullptr},
                           {"zero_gives", nullptr}, {"zero_varies", true}, {"needs", nullptr}}};
     const nlohmann::json kinds[] = {"x", -1, 1.5, nlohmann::json::array(), nlohmann::json::object(),
                                     nullptr, true, 1e300};
@@ -336,9 +372,9 @@ TEST(Compare, OnlyRegularFilesUpTo16MbAreRead) {
 TEST(CompareExactness, WhetherTheTwoRecordsSayTheSameOfEachRow) {
     ExactnessRecord a, b;
     RowReport exact{"sse_pshufb_pbsrd", 0, "", {false, {0, 0}, std::nullopt, true, 0U, std::nullopt}};
-    RowReport wrong{"avx2_mine_pbsrd", 0, "", {false, {127, 2147483648}, WrongInput{0x01FFFFFF, 25}, true, 0xFFFFFF81U, std::nullopt}};
+    RowReport wrong{"avx2_mine_pbsrd", 0, "", {false, {127, 2147483648}, WrongInput{0x01FFFFFF, 25}, true, -127, std::nullopt}};
     RowReport fixed = wrong;
-    fixed.check = {false, {0, 0}, std::nullopt, true, 0xFFFFFF81U, std::nullopt};
+    fixed.check = {false, {0, 0}, std::nullopt, true, -127, std::nullopt};
     a.rows = {exact, wrong};
     b.rows = {exact, fixed, RowReport{"gpr_lzcnt", 0, "LZCNT"}};
     EXPECT_EQ(format_exactness_comparison(a, b, OutputFormat::csv),

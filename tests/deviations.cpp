@@ -28,7 +28,25 @@ std::uint32_t double_exponent(std::uint32_t x) {
     return static_cast<std::uint32_t>(bits >> 52) - 1023;
 }
 
+// The same off the double of x read as an unsigned 64-bit integer,
+// rounded to nearest as the conversion's default.
+std::int64_t double_exponent_64(std::uint64_t x) {
+    const double d = static_cast<double>(x);
+    std::uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    return static_cast<std::int64_t>(bits >> 52) - 1023;
+}
+
 using Model = std::function<std::uint32_t(std::uint32_t)>;
+using WideModel = std::function<std::int64_t(std::uint64_t)>;
+
+// Rows of 64-bit lanes whose nonzero results are not always the bit scan.
+const std::map<std::string, WideModel>& wide_models() {
+    static const std::map<std::string, WideModel> table{
+        {"avx512_vcvtuqq2pd_pbsrq_nocare", double_exponent_64},
+    };
+    return table;
+}
 
 // Rows whose nonzero results are not always the bit scan.
 const std::map<std::string, Model>& models() {
@@ -44,30 +62,38 @@ const std::map<std::string, Model>& models() {
     return table;
 }
 
-constexpr std::uint32_t minus(std::uint32_t n) { return 0U - n; }
-
 // What every row gives for 0; nullopt: it varies.
-const std::map<std::string, std::optional<std::uint32_t>>& zeros() {
-    static const std::map<std::string, std::optional<std::uint32_t>> table{
+const std::map<std::string, std::optional<std::int64_t>>& zeros() {
+    static const std::map<std::string, std::optional<std::int64_t>> table{
         {"gpr_bsr", std::nullopt},
         {"sse_insext_pbsrd", 0},  // BSR S, S keeps the 0 that PEXTRD put there
-        {"sse_cvtdq2ps_pbsrd_nocare", minus(127)},
+        {"sse_cvtdq2ps_pbsrd_nocare", -127},
         {"sse_cvtdq2ps_pbsrd_msbcare_sse2", 1},  // -127 AND 31
-        {"sse_cvtdq2ps_pbsrd_msbcare_sse41", minus(127)},
-        {"sse_cvtdq2ps_pbsrd_roundcare", minus(127)},
-        {"sse_cvtdq2ps_pbsrd_bothcare_sse41", minus(127)},
-        {"sse_cvtdq2pd_pbsrd_nocare", minus(1023)},
+        {"sse_cvtdq2ps_pbsrd_msbcare_sse41", -127},
+        {"sse_cvtdq2ps_pbsrd_roundcare", -127},
+        {"sse_cvtdq2ps_pbsrd_bothcare_sse41", -127},
+        {"sse_cvtdq2pd_pbsrd_nocare", -1023},
         {"gpr_lzcnt", 63},  // 32 XOR 31
-        {"sse_cvtdq2ps_pbsrd_clampcare", minus(127)},
+        {"sse_cvtdq2ps_pbsrd_clampcare", -127},
         {"sse_pshufb_pbsrd", 0},
-        {"sse_simde_pbsrd", minus(1)},
-        {"avx512_vplzcntd_pbsrd", minus(1)},
-        {"avx512_vcvtudq2ps_pbsrd_rz", minus(127)},
-        {"avx2_cvtdq2ps_pbsrd_clampcare", minus(127)},
-        {"avx2_cvtdq2ps_pbsrd_bothcare", minus(127)},
+        {"sse_simde_pbsrd", -1},
+        {"avx512_vplzcntd_pbsrd", -1},
+        {"avx512_vcvtudq2ps_pbsrd_rz", -127},
+        {"avx2_cvtdq2ps_pbsrd_clampcare", -127},
+        {"avx2_cvtdq2ps_pbsrd_bothcare", -127},
         {"avx2_pshufb_pbsrd", 0},
-        {"avx2_vplzcntd_pbsrd", minus(1)},
-        {"sse_vplzcntd_pbsrd", minus(1)},
+        {"avx2_vplzcntd_pbsrd", -1},
+        {"sse_vplzcntd_pbsrd", -1},
+        {"gpr64_bsr", std::nullopt},
+        {"gpr64_lzcnt", 127},  // 64 XOR 63
+        {"avx512_vplzcntq_pbsrq", -1},
+        {"avx2_vplzcntq_pbsrq", -1},
+        {"sse_vplzcntq_pbsrq", -1},
+        {"avx512_vcvtuqq2pd_pbsrq_nocare", -1023},
+        {"avx512_vcvtuqq2pd_pbsrq_rz", -1023},
+        {"avx512_vcvtuqq2pd_pbsrq_roundcare", -1023},
+        {"avx2_vcvtuqq2pd_pbsrq_roundcare", -1023},
+        {"avx512_vcvtqq2pd_pbsrq_bothcare", -1023},
     };
     return table;
 }
@@ -82,11 +108,16 @@ std::string declared_as(const Row& row) {
 
 }  // namespace
 
-std::uint32_t bit_scan(std::uint32_t x) { return static_cast<std::uint32_t>(std::bit_width(x)) - 1; }
+std::uint32_t bit_scan(std::uint64_t x) { return static_cast<std::uint32_t>(std::bit_width(x)) - 1; }
 
-std::uint32_t expected_result(const Row& row, std::uint32_t x) {
+std::int64_t expected_result(const Row& row, std::uint64_t x) {
+    if (row.lane_bits == 64) {
+        const auto found = wide_models().find(declared_as(row));
+        return found == wide_models().end() ? std::int64_t{bit_scan(x)} : found->second(x);
+    }
+    const auto lane = static_cast<std::uint32_t>(x);
     const auto found = models().find(declared_as(row));
-    return found == models().end() ? bit_scan(x) : found->second(x);
+    return static_cast<std::int32_t>(found == models().end() ? bit_scan(lane) : found->second(lane));
 }
 
 ZeroGives expected_zero(const Row& row) {

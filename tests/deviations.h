@@ -12,15 +12,16 @@
 #include "run_table.h"
 
 // The index of the highest set bit of a nonzero x.
-std::uint32_t bit_scan(std::uint32_t x);
+std::uint32_t bit_scan(std::uint64_t x);
 
-// What the row's step gives for the nonzero input x.
-std::uint32_t expected_result(const Row& row, std::uint32_t x);
+// What the row's step gives for the nonzero input x (below 2^32 for a row
+// of 32-bit lanes), read as a signed number of the lane's width.
+std::int64_t expected_result(const Row& row, std::uint64_t x);
 
-// What the row's step gives for 0.
+// What the row's step gives for 0, read so.
 struct ZeroGives {
     enum class What { value, varies, undefined } what;
-    std::uint32_t value = 0;
+    std::int64_t value = 0;
 };
 
 // A value; or, for BSR, what the register held (it varies with it where

@@ -29,10 +29,11 @@ TEST(EndToEndExactness, ASmallRangeAsCsv) {
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out,
-              "row,wrong_below_2^31,wrong_from_2^31,first_wrong,first_wrong_gives,zero_gives,needs,crashed\n"
-              "gpr_bsr,0,0,,,,,\n"
-              "sse_cvtdq2ps_pbsrd_nocare,64,1024,0x7FFFFFC0,31,,,\n"
-              "sse_cvtdq2ps_pbsrd_roundcare,0,1024,0x80000000,287,,,\n");
+              "row,wrong_below_2^31,wrong_from_2^31,first_wrong,first_wrong_gives,zero_gives,needs,crashed,"
+              "lane_bits,coverage,inputs_checked\n"
+              "gpr_bsr,0,0,,,,,,32,all,2048\n"
+              "sse_cvtdq2ps_pbsrd_nocare,64,1024,0x7FFFFFC0,31,,,,32,all,2048\n"
+              "sse_cvtdq2ps_pbsrd_roundcare,0,1024,0x80000000,287,,,,32,all,2048\n");
 }
 
 TEST(EndToEndExactness, OneThreadAndTwoGiveTheSameReport) {
@@ -150,10 +151,11 @@ TEST(EndToEndExactness, TheHaswellRunsTheAvx2RowsAndNotTheVlOnes) {
           "sse_vplzcntd_pbsrd"},
          {}, ""});
     EXPECT_EQ(run.out,
-              "row,wrong_below_2^31,wrong_from_2^31,first_wrong,first_wrong_gives,zero_gives,needs,crashed\n"
-              "avx2_cvtdq2ps_pbsrd_clampcare,0,0,,,,,\n"
-              "avx2_vplzcntd_pbsrd,,,,,,AVX-512CD+VL,\n"
-              "sse_vplzcntd_pbsrd,,,,,,AVX-512CD+VL,\n");
+              "row,wrong_below_2^31,wrong_from_2^31,first_wrong,first_wrong_gives,zero_gives,needs,crashed,"
+              "lane_bits,coverage,inputs_checked\n"
+              "avx2_cvtdq2ps_pbsrd_clampcare,0,0,,,,,,32,all,512\n"
+              "avx2_vplzcntd_pbsrd,,,,,,AVX-512CD+VL,,32,,\n"
+              "sse_vplzcntd_pbsrd,,,,,,AVX-512CD+VL,,32,,\n");
 }
 
 // Every wrong input of the SSE2 sign correction, which only rounding

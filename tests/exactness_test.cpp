@@ -33,11 +33,10 @@ const Range from_2_24_to_2_25{p24, p25};
 RowCheck expected_check(const Row& row, Range range) {
     RowCheck expected;
     for (std::uint64_t x = std::max<std::uint64_t>(range.lo, 1); x < range.hi; ++x) {
-        const auto lane = static_cast<std::uint32_t>(x);
-        const std::uint32_t gives = expected_result(row, lane);
-        if (gives == bit_scan(lane)) continue;
-        (x < p31 ? expected.wrong.below_2_31 : expected.wrong.from_2_31) += 1;
-        if (!expected.first) expected.first = WrongInput{lane, gives};
+        const std::int64_t gives = expected_result(row, x);
+        if (gives == bit_scan(x)) continue;
+        (x < p31 || row.lane_bits == 64 ? expected.wrong.below_top_bit : expected.wrong.from_top_bit) += 1;
+        if (!expected.first) expected.first = WrongInput{x, gives};
     }
     return expected;
 }
@@ -54,8 +53,8 @@ TEST_P(ExactnessOfRow, WrongInputsAsItsModelTellsAndWhatZeroGives) {
         two.chunk = 1000;  // several chunks, none aligned to a vector
         const RowCheck check = check_row(row, range, two);
         const RowCheck expected = expected_check(row, range);
-        EXPECT_EQ(check.wrong.below_2_31, expected.wrong.below_2_31);
-        EXPECT_EQ(check.wrong.from_2_31, expected.wrong.from_2_31);
+        EXPECT_EQ(check.wrong.below_top_bit, expected.wrong.below_top_bit);
+        EXPECT_EQ(check.wrong.from_top_bit, expected.wrong.from_top_bit);
         ASSERT_EQ(check.first.has_value(), expected.first.has_value());
         if (expected.first) {
             EXPECT_EQ(check.first->x, expected.first->x);
@@ -86,15 +85,15 @@ TEST(Exactness, BrokenStepIsReportedWrongExactlyWhereItShouldBe) {
     broken.step_once = step_once_clampcare_without_clamp;
     broken.array = clampcare_without_clamp_array;
     const RowCheck near_2_31 = check_row(broken, around_2_31, Workers{});
-    EXPECT_EQ(near_2_31.wrong.below_2_31, 0u);
-    EXPECT_EQ(near_2_31.wrong.from_2_31, 1024u);
+    EXPECT_EQ(near_2_31.wrong.below_top_bit, 0u);
+    EXPECT_EQ(near_2_31.wrong.from_top_bit, 1024u);
     ASSERT_TRUE(near_2_31.first);
     EXPECT_EQ(near_2_31.first->x, 0x80000000u);
     EXPECT_EQ(near_2_31.first->gives, 287u);
     const RowCheck rounding = check_row(broken, from_2_24_to_2_25, Workers{});
     EXPECT_EQ(rounding.wrong.total(), 0u);
     const RowCheck top = check_row(broken, {0xFFFFF000, 1ULL << 32}, Workers{});
-    EXPECT_EQ(top.wrong.from_2_31, 0x1000u);
+    EXPECT_EQ(top.wrong.from_top_bit, 0x1000u);
 }
 
 TEST(Exactness, ARangeSplitAcrossWorkersGivesTheReportOfOneWorker) {
@@ -107,10 +106,10 @@ TEST(Exactness, ARangeSplitAcrossWorkersGivesTheReportOfOneWorker) {
     three.chunk = 777;
     const RowCheck a = check_row(nocare, range, one);
     const RowCheck b = check_row(nocare, range, three);
-    EXPECT_EQ(a.wrong.below_2_31, 64u);
-    EXPECT_EQ(a.wrong.from_2_31, 0x1005u);
-    EXPECT_EQ(b.wrong.below_2_31, a.wrong.below_2_31);
-    EXPECT_EQ(b.wrong.from_2_31, a.wrong.from_2_31);
+    EXPECT_EQ(a.wrong.below_top_bit, 64u);
+    EXPECT_EQ(a.wrong.from_top_bit, 0x1005u);
+    EXPECT_EQ(b.wrong.below_top_bit, a.wrong.below_top_bit);
+    EXPECT_EQ(b.wrong.from_top_bit, a.wrong.from_top_bit);
     ASSERT_TRUE(a.first && b.first);
     EXPECT_EQ(b.first->x, a.first->x);
     EXPECT_EQ(b.first->gives, a.first->gives);
@@ -193,7 +192,7 @@ ExactnessRecord sample_record() {
     record.machine.brand = "AMD EPYC";
     record.range = {0, p25};
     const RowCheck bsr{false, {0, 0}, std::nullopt, true, std::nullopt, std::nullopt};
-    const RowCheck nocare{false, {127, 2147483648}, WrongInput{0x01FFFFFF, 25}, true, 0xFFFFFF81, std::nullopt};
+    const RowCheck nocare{false, {127, 2147483648}, WrongInput{0x01FFFFFF, 25}, true, -127, std::nullopt};
     const Features avx512cd = feature::avx512f | feature::avx512cd;
     record.rows = {{"gpr_bsr", 0, "", bsr},
                    {"sse_cvtdq2ps_pbsrd_nocare", feature::sse2, "", nocare},
@@ -203,10 +202,11 @@ ExactnessRecord sample_record() {
 
 TEST(ExactnessReport, CsvAndJsonFields) {
     EXPECT_EQ(format_exactness(sample_record(), OutputFormat::csv),
-              "row,wrong_below_2^31,wrong_from_2^31,first_wrong,first_wrong_gives,zero_gives,needs,crashed\n"
-              "gpr_bsr,0,0,,,varies,,\n"
-              "sse_cvtdq2ps_pbsrd_nocare,127,2147483648,0x01FFFFFF,25,-127,,\n"
-              "avx512_vplzcntd_pbsrd,,,,,,AVX-512CD,\n");
+              "row,wrong_below_2^31,wrong_from_2^31,first_wrong,first_wrong_gives,zero_gives,needs,crashed,"
+              "lane_bits,coverage,inputs_checked\n"
+              "gpr_bsr,0,0,,,varies,,,32,all,33554431\n"
+              "sse_cvtdq2ps_pbsrd_nocare,127,2147483648,0x01FFFFFF,25,-127,,,32,all,33554431\n"
+              "avx512_vplzcntd_pbsrd,,,,,,AVX-512CD,,32,,\n");
     const nlohmann::json j =
         nlohmann::json::parse(format_exactness(sample_record(), OutputFormat::json));
     EXPECT_EQ(j["schema"], 3);
@@ -231,7 +231,7 @@ TEST(ExactnessReport, ZeroOnlyWhereTheRangeHoldsIt) {
     record.range = {p24, p25};
     for (RowReport& r : record.rows) r.check.zero_checked = false, r.check.zero.reset();
     const std::string csv = format_exactness(record, OutputFormat::csv);
-    EXPECT_NE(csv.find("\ngpr_bsr,0,0,,,,,\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\ngpr_bsr,0,0,,,,,,32,all,16777216\n"), std::string::npos) << csv;
     const nlohmann::json j = nlohmann::json::parse(format_exactness(record, OutputFormat::json));
     EXPECT_EQ(j["rows"][0]["zero_gives"], nullptr);
     EXPECT_EQ(j["rows"][0]["zero_varies"], false);

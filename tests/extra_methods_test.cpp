@@ -40,9 +40,10 @@ TEST(ExtraMethods, ExactnessFindsExactlyTheWrongInputsOverAll2To32) {
                                        {}, ""});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.out,
-              "row,wrong_below_2^31,wrong_from_2^31,first_wrong,first_wrong_gives,zero_gives,needs,crashed\n"
-              "avx2_mine_nocare_pbsrd,127,2147483648,0x01FFFFFF,25,-127,,\n"
-              "avx2_mine_exact_pbsrd,0,0,,,-127,,\n");
+              "row,wrong_below_2^31,wrong_from_2^31,first_wrong,first_wrong_gives,zero_gives,needs,crashed,"
+              "lane_bits,coverage,inputs_checked\n"
+              "avx2_mine_nocare_pbsrd,127,2147483648,0x01FFFFFF,25,-127,,,32,all,4294967295\n"
+              "avx2_mine_exact_pbsrd,0,0,,,-127,,,32,all,4294967295\n");
 }
 
 TEST(ExtraMethods, StatsTimesBoth) {
@@ -55,7 +56,7 @@ TEST(ExtraMethods, StatsTimesBoth) {
     ASSERT_EQ(lines.size(), 3U) << run.out;
     for (std::size_t i = 1; i < lines.size(); ++i) {
         // row, min, median, max, cycles, net and tput each with its interval,
-        // lanes_per_cycle, needs: every figure there
+        // lanes_per_cycle, needs, lane_bits: every figure there, no needs
         std::size_t fields = 0, empty = 0;
         std::size_t start = 0;
         for (std::size_t comma; (comma = lines[i].find(',', start)) != std::string::npos;) {
@@ -63,8 +64,8 @@ TEST(ExtraMethods, StatsTimesBoth) {
             empty += comma == start;
             start = comma + 1;
         }
-        EXPECT_EQ(fields, 14U) << lines[i];
-        EXPECT_EQ(empty, 0U) << lines[i];
+        EXPECT_EQ(fields, 15U) << lines[i];
+        EXPECT_EQ(empty, 1U) << lines[i];
     }
 }
 
@@ -78,9 +79,10 @@ TEST(ExtraMethods, ACrashIsItsRowsResultAndTheOtherRowsAreReported) {
     EXPECT_EQ(run.exit_status, 1) << run.err;
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.out,
-              "row,wrong_below_2^31,wrong_from_2^31,first_wrong,first_wrong_gives,zero_gives,needs,crashed\n"
-              "gpr_lzcnt,0,0,,,,,\n"
-              "gpr_crashes_at_12345678,,,,,,,SIGSEGV in [0x12300000, 0x12400000)\n");
+              "row,wrong_below_2^31,wrong_from_2^31,first_wrong,first_wrong_gives,zero_gives,needs,crashed,"
+              "lane_bits,coverage,inputs_checked\n"
+              "gpr_lzcnt,0,0,,,,,,32,all,1048576\n"
+              "gpr_crashes_at_12345678,,,,,,,SIGSEGV in [0x12300000, 0x12400000),32,,\n");
 }
 
 // The time from Ctrl-C to the end of a tool whose step never returns.

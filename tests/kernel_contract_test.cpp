@@ -57,7 +57,11 @@ std::vector<const Row*> hand_written_rows_here() {
 // registers 0 to 15 the low four, as VZEROUPPER zeroes the rest.
 std::vector<std::uint32_t> lanes_of(const MachineState& s, const Row& row, int n) {
     const auto r = static_cast<std::size_t>(n);
-    if (!row.bank->vector()) return {static_cast<std::uint32_t>(s.gpr[r])};
+    if (!row.bank->vector()) {
+        std::vector<std::uint32_t> halves{static_cast<std::uint32_t>(s.gpr[r])};
+        if (row.width == 2) halves.push_back(static_cast<std::uint32_t>(s.gpr[r] >> 32));
+        return halves;
+    }
     if ((row.width == 4 || row.bank->vex_or_evex()) && n < 16) return {s.xmm[r].begin(), s.xmm[r].end()};
     return {s.zmm[r].begin(), s.zmm[r].begin() + row.width};
 }
@@ -115,11 +119,45 @@ const std::map<std::string, ChainEnd>& other_chain_ends() {
     return ends;
 }
 
+// 64-bit lanes as pairs of 32-bit ones, low half first, and back.
+std::vector<std::uint64_t> joined(const std::vector<std::uint32_t>& halves) {
+    std::vector<std::uint64_t> lanes;
+    for (std::size_t i = 0; i + 1 < halves.size(); i += 2) {
+        lanes.push_back(halves[i] | std::uint64_t{halves[i + 1]} << 32);
+    }
+    return lanes;
+}
+std::vector<std::uint32_t> split(const std::vector<std::uint64_t>& lanes) {
+    std::vector<std::uint32_t> halves;
+    for (std::uint64_t lane : lanes) {
+        halves.push_back(static_cast<std::uint32_t>(lane));
+        halves.push_back(static_cast<std::uint32_t>(lane >> 32));
+    }
+    return halves;
+}
+
+// chain_start in `halves` 32-bit lanes, lane i from lane i % 4.
+std::vector<std::uint32_t> start_lanes(std::size_t halves) {
+    std::vector<std::uint32_t> start;
+    for (std::size_t lane = 0; lane < halves; ++lane) start.push_back(chain_start[lane % 4]);
+    return start;
+}
+
+// The chain of a whole bit scan of 64-bit lanes after 200000 steps.
+std::vector<std::uint32_t> scanned_chain_end_64(std::size_t halves) {
+    std::vector<std::uint64_t> x = joined(start_lanes(halves));
+    for (std::uint64_t& lane : x) {
+        for (std::uint32_t s = 0; s < steps; ++s) lane += static_cast<std::uint64_t>(63 - __builtin_clzll(lane));
+    }
+    return split(x);
+}
+
 // The end of the row's latency chain from `before`; `after` for the rows
 // whose end is partly unknown.
 std::vector<std::uint32_t> expected_chain_end(const Row& row, const MachineState& before,
                                               const MachineState& after) {
     const std::size_t lanes = lanes_of(after, row, role_register(row, ROLE_X_XMM)).size();
+    if (row.whole_scan() && row.lane_bits == 64) return scanned_chain_end_64(lanes);
     if (row.whole_scan()) {
         std::vector<std::uint32_t> end;
         for (unsigned lane = 0; lane < lanes; ++lane) end.push_back(scanned_chain_end[lane % 4]);
@@ -133,6 +171,12 @@ std::vector<std::uint32_t> expected_chain_end(const Row& row, const MachineState
                 ? std::vector<std::uint32_t>(before.zmm[static_cast<std::size_t>(t_register)].begin(),
                                              before.zmm[static_cast<std::size_t>(t_register)].end())
                 : lanes_of(before, row, t_register);
+        if (row.lane_bits == 64) {
+            std::vector<std::uint64_t> end = joined(start_lanes(lanes));
+            const std::vector<std::uint64_t> t64 = joined(t);
+            for (std::size_t lane = 0; lane < end.size(); ++lane) end[lane] += steps * t64[lane];
+            return split(end);
+        }
         std::vector<std::uint32_t> end;
         for (unsigned lane = 0; lane < lanes; ++lane) {
             end.push_back(chain_start[lane % 4] + steps * t[lane]);

@@ -10,6 +10,14 @@
 
 namespace {
 
+// The feedback addition of the row's lane width: ADD in general
+// registers, PADDB/W/D/Q (VPADD... in VEX and EVEX) in vectors.
+std::string feedback_mnemonic(const Row& row) {
+    if (!row.bank->vector()) return "add";
+    const char suffix = row.lane_bits == 8 ? 'b' : row.lane_bits == 16 ? 'w' : row.lane_bits == 64 ? 'q' : 'd';
+    return std::string(row.bank->vex_or_evex() ? "vpadd" : "padd") + suffix;
+}
+
 std::uint64_t symbol(const CodeImage& image, const std::string& name,
                      std::vector<std::string>* problems) {
     const auto found = image.symbols.find(name);
@@ -183,8 +191,7 @@ std::vector<std::string> latency_kernel_problems(const CodeImage& image, const R
         }
     }
     const Instruction& last = k.copy.back();
-    if (last.writes.count(chain_register(row)) == 0 ||
-        (last.mnemonic != "add" && last.mnemonic != "paddd" && last.mnemonic != "vpaddd")) {
+    if (last.writes.count(chain_register(row)) == 0 || last.mnemonic != feedback_mnemonic(row)) {
         problems.push_back(name + ": its step ends with " + last.text +
                            ", not the feedback addition into " + register_name(chain_register(row)));
     }

@@ -216,12 +216,12 @@ StatsRecord sample_record() {
 TEST(StatsReport, CsvIsOneHeaderLineAndTheRows) {
     EXPECT_EQ(format_stats(sample_record(), OutputFormat::csv),
               "row,min,median,max,cycles,cycles_lo,cycles_hi,net,net_lo,net_hi,tput,tput_lo,"
-              "tput_hi,lanes_per_cycle,needs\n"
-              "gpr_bsr,0.500,0.600,1.250,2.000,1.980,2.030,1.000,0.990,1.010,0.438,0.430,0.445,2.286,\n"
-              "sse_insext_pbsrd,,,,,,,,,,,,,,SSE4.1\n"
-              "avx2_nothing,,,,,,,,,,,,,,AVX2\n"
-              "sse_nothing,,,,,,,,,,,,,,\n"
-              "sse_pshufb_pbsrd,,,,,,,,,,5.000,,,0.800,\n");
+              "tput_hi,lanes_per_cycle,needs,lane_bits\n"
+              "gpr_bsr,0.500,0.600,1.250,2.000,1.980,2.030,1.000,0.990,1.010,0.438,0.430,0.445,2.286,,32\n"
+              "sse_insext_pbsrd,,,,,,,,,,,,,,SSE4.1,32\n"
+              "avx2_nothing,,,,,,,,,,,,,,AVX2,32\n"
+              "sse_nothing,,,,,,,,,,,,,,,32\n"
+              "sse_pshufb_pbsrd,,,,,,,,,,5.000,,,0.800,,32\n");
 }
 
 TEST(StatsReport, TableMarksRowsItCouldNotRunAndEndsWithTheRecord) {
@@ -259,10 +259,10 @@ TEST(RowList, SaysWhatEachRowNeedsWhetherItRunsHereAndWhereItComesFrom) {
                             "compiled")};
     table[2].origin = MethodOrigin::user;
     EXPECT_EQ(format_row_list({&table[0], &table[1], &table[2]}, CpuFeatures{feature::sse2}),
-              "row                               needs         here  from          one step\n"
-              "gpr_bsr                           -             runs  hand-written  BSR, ADD\n"
-              "sse_blend                         SSE4.1        n/a   hand-written  a blend\n"
-              "avx2_mine                         AVX2          n/a   your file     compiled\n");
+              "row                               bits needs         here  from          one step\n"
+              "gpr_bsr                           32   -             runs  hand-written  BSR, ADD\n"
+              "sse_blend                         32   SSE4.1        n/a   hand-written  a blend\n"
+              "avx2_mine                         32   AVX2          n/a   your file     compiled\n");
 }
 
 }  // namespace

@@ -16,34 +16,77 @@ namespace {
 
 // Inputs where bit scans of this family have been seen to go wrong: the
 // edges of the 24-bit significand, rounding up to the next power of two,
-// bit 31; and every power of two, with its neighbours.
-std::vector<std::uint32_t> telling_inputs() {
-    std::vector<std::uint32_t> x{1,          2,          3,          0x007FFFFF, 0x00FFFFFF,
+// bit 31; and every power of two, with its neighbours. For 64-bit lanes
+// the same edges of the 53-bit significand and bit 63 besides.
+std::vector<std::uint64_t> telling_inputs(unsigned lane_bits) {
+    std::vector<std::uint64_t> x{1,          2,          3,          0x007FFFFF, 0x00FFFFFF,
                                  0x01000000, 0x01000001, 0x01FFFFFE, 0x01FFFFFF, 0x3FFFFFFF,
                                  0x40000000, 0x7FFFFFBF, 0x7FFFFFC0, 0x7FFFFFFF, 0x80000000,
                                  0x80000001, 0xA0000000, 0xC0000000, 0xFFFFFF7F, 0xFFFFFFFE,
                                  0xFFFFFFFF};
-    for (std::uint32_t k = 0; k < 32; ++k) {
-        x.push_back(1U << k);
-        x.push_back((1U << k) | ((1U << k) - 1));  // k + 1 set bits
-        x.push_back((1U << k) + 1);
+    if (lane_bits == 64) {
+        x.insert(x.end(), {0x001FFFFFFFFFFFFF, 0x0020000000000000, 0x003FFFFFFFFFFFFE, 0x003FFFFFFFFFFFFF,
+                           0x0040000000000000, 0x7FFFFFFFFFFFFDFF, 0x7FFFFFFFFFFFFE00, 0x7FFFFFFFFFFFFFFF,
+                           0x8000000000000000, 0x8000000000000001, 0xFFFFFFFFFFFFFBFF, 0xFFFFFFFFFFFFFC00,
+                           0xFFFFFFFFFFFFFFFF, 0x00000001FFFFFFFF, 0x0000000100000000});
+    }
+    for (unsigned k = 0; k < lane_bits; ++k) {
+        const std::uint64_t bit = std::uint64_t{1} << k;
+        x.push_back(bit);
+        x.push_back(bit | (bit - 1));  // k + 1 set bits
+        x.push_back(bit + 1);
     }
     return x;
 }
 
-// One step on `xs` in the row's lanes, T seeded with `seed`: the results,
-// each lane's feedback addition checked on the way.
-std::vector<std::uint32_t> results(const Row& row, const std::vector<std::uint32_t>& xs,
-                                   std::uint32_t seed = 0xDEADBEEF) {
-    std::vector<std::uint32_t> t_all;
-    for (std::size_t first = 0; first < xs.size(); first += row.width) {
-        std::vector<std::uint32_t> x(row.width), t(row.width, seed);
-        for (std::size_t lane = 0; lane < row.width; ++lane) x[lane] = xs[(first + lane) % xs.size()];
-        const std::vector<std::uint32_t> x_before = x;
+// The values of a row's lanes as the one-step entry takes them: 32-bit
+// words, a 64-bit lane in two (low first).
+std::vector<std::uint32_t> words_of(const Row& row, const std::vector<std::uint64_t>& lanes) {
+    std::vector<std::uint32_t> words;
+    for (std::uint64_t lane : lanes) {
+        words.push_back(static_cast<std::uint32_t>(lane));
+        if (row.lane_bits == 64) words.push_back(static_cast<std::uint32_t>(lane >> 32));
+    }
+    return words;
+}
+std::uint64_t lane_of(const Row& row, const std::vector<std::uint32_t>& words, std::size_t lane) {
+    if (row.lane_bits == 64) return words[2 * lane] | std::uint64_t{words[2 * lane + 1]} << 32;
+    return words[lane];
+}
+// A result read signed at the lane's width.
+std::int64_t signed_lane(const Row& row, std::uint64_t value) {
+    return row.lane_bits == 64 ? static_cast<std::int64_t>(value) : static_cast<std::int32_t>(value);
+}
+
+// The lanes of one register, and chain_start in them (lane i from 32-bit
+// lane i % 4, a 64-bit lane from two).
+std::size_t lanes_of(const Row& row) { return row.width * 32 / row.lane_bits; }
+std::vector<std::uint64_t> chain_start_lanes(const Row& row) {
+    std::vector<std::uint32_t> words;
+    for (std::size_t i = 0; i < row.width; ++i) words.push_back(std::vector<std::uint32_t>{2, 5, 9, 11}[i % 4]);
+    std::vector<std::uint64_t> lanes;
+    for (std::size_t lane = 0; lane < lanes_of(row); ++lane) lanes.push_back(lane_of(row, words, lane));
+    return lanes;
+}
+
+// One step on `xs` in the row's lanes, T seeded with `seed` in every
+// word: the results, read signed, each lane's feedback addition checked
+// on the way.
+std::vector<std::int64_t> results(const Row& row, const std::vector<std::uint64_t>& xs,
+                                  std::uint32_t seed = 0xDEADBEEF) {
+    const std::size_t lanes = lanes_of(row);
+    const std::uint64_t mask = row.lane_bits == 64 ? ~0ULL : 0xFFFFFFFFULL;
+    std::vector<std::int64_t> t_all;
+    for (std::size_t first = 0; first < xs.size(); first += lanes) {
+        std::vector<std::uint64_t> x_lanes(lanes);
+        for (std::size_t lane = 0; lane < lanes; ++lane) x_lanes[lane] = xs[(first + lane) % xs.size()];
+        std::vector<std::uint32_t> x = words_of(row, x_lanes), t(row.width, seed);
         row.step_once(x.data(), t.data());
-        for (std::size_t lane = 0; lane < row.width && first + lane < xs.size(); ++lane) {
-            EXPECT_EQ(x[lane], x_before[lane] + t[lane]) << "feedback addition of " << x_before[lane];
-            t_all.push_back(t[lane]);
+        for (std::size_t lane = 0; lane < lanes && first + lane < xs.size(); ++lane) {
+            const std::uint64_t result = lane_of(row, t, lane);
+            EXPECT_EQ(lane_of(row, x, lane), (x_lanes[lane] + result) & mask)
+                << "feedback addition of " << x_lanes[lane];
+            t_all.push_back(signed_lane(row, result));
         }
     }
     return t_all;
@@ -54,8 +97,8 @@ class WholeScanStep : public testing::TestWithParam<const Row*> {};
 TEST_P(WholeScanStep, EveryNonzeroLaneGivesItsBitScanButForTheDeclaredDeviations) {
     const Row& row = *GetParam();
     SKIP_UNLESS_PROCESSOR_RUNS(row.needs);
-    const std::vector<std::uint32_t> xs = telling_inputs();
-    const std::vector<std::uint32_t> t = results(row, xs);
+    const std::vector<std::uint64_t> xs = telling_inputs(row.lane_bits);
+    const std::vector<std::int64_t> t = results(row, xs);
     ASSERT_EQ(t.size(), xs.size());
     for (std::size_t i = 0; i < xs.size(); ++i) {
         EXPECT_EQ(t[i], expected_result(row, xs[i])) << "x = 0x" << std::hex << xs[i];
@@ -69,7 +112,7 @@ TEST_P(WholeScanStep, ZeroGivesWhatTheRowDeclares) {
     switch (zero.what) {
         case ZeroGives::What::value:
             for (std::uint32_t seed : {0U, 0xFFFFFFFFU}) {
-                EXPECT_EQ(results(row, {0, 0, 0, 0}, seed), std::vector<std::uint32_t>(4, zero.value));
+                EXPECT_EQ(results(row, {0, 0, 0, 0}, seed), std::vector<std::int64_t>(4, zero.value));
             }
             break;
         case ZeroGives::What::varies:  // with what the register held: two seeds tell
@@ -79,24 +122,21 @@ TEST_P(WholeScanStep, ZeroGivesWhatTheRowDeclares) {
     }
 }
 
-TEST_P(WholeScanStep, FirstStepFromTheChainStart) {
-    const Row& row = *GetParam();
-    SKIP_UNLESS_PROCESSOR_RUNS(row.needs);
-    EXPECT_EQ(results(row, {2, 5, 9, 11}), (std::vector<std::uint32_t>{1, 2, 3, 3}));
-}
-
 // 200000 steps through the one-step entry from chain_start in every
-// 128-bit half: lane i ends where lane i % 4 of the 128-bit chain ends,
+// 128-bit half: each lane ends where the row's model of its scan takes it,
 // at every width (the latency kernels' VZEROUPPER hides their upper lanes).
-TEST_P(WholeScanStep, TheChainEndsInEveryLaneWhereTheFourLaneChainEnds) {
+TEST_P(WholeScanStep, TheChainEndsInEveryLaneWhereItsModelEnds) {
     const Row& row = *GetParam();
     SKIP_UNLESS_PROCESSOR_RUNS(row.needs);
-    const std::uint32_t four_lane_end[4] = {3963145, 3963198, 3963240, 3963250};
-    std::vector<std::uint32_t> x(row.width), t(row.width);
-    for (std::size_t lane = 0; lane < row.width; ++lane) x[lane] = std::vector<std::uint32_t>{2, 5, 9, 11}[lane % 4];
+    const std::uint64_t mask = row.lane_bits == 64 ? ~0ULL : 0xFFFFFFFFULL;
+    std::vector<std::uint64_t> model = chain_start_lanes(row);
+    std::vector<std::uint32_t> x = words_of(row, model), t(row.width);
     for (std::uint32_t step = 0; step < 200000; ++step) row.step_once(x.data(), t.data());
-    for (std::size_t lane = 0; lane < row.width; ++lane) {
-        EXPECT_EQ(x[lane], four_lane_end[lane % 4]) << "lane " << lane;
+    for (std::size_t lane = 0; lane < model.size(); ++lane) {
+        for (std::uint32_t step = 0; step < 200000; ++step) {
+            model[lane] = (model[lane] + static_cast<std::uint64_t>(expected_result(row, model[lane]))) & mask;
+        }
+        EXPECT_EQ(lane_of(row, x, lane), model[lane]) << "lane " << lane;
     }
 }
 
@@ -111,7 +151,7 @@ TEST(BitscanRows, EveryFunctionGivesWhatItsHandWrittenTwinGives) {
         ASSERT_NE(twin, nullptr) << name;
         EXPECT_EQ(twin->width, row.width) << name;
         if (!this_processor_runs(row.needs)) continue;
-        std::vector<std::uint32_t> xs = telling_inputs();
+        std::vector<std::uint64_t> xs = telling_inputs(row.lane_bits);
         if (expected_zero(*twin).what == ZeroGives::What::value) xs.push_back(0);
         EXPECT_EQ(results(row, xs), results(*twin, xs)) << name;
         ++compared;

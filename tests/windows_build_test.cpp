@@ -66,10 +66,10 @@ TEST(WindowsExecutable, ExactnessCheckerAgreesWithTheNativeOne) {
     }
     EXPECT_EQ(shared, split_lines(native.out));
     const bool avx2 = native.out.find("avx2_pshufb_pbsrd,0,0") != std::string::npos;
-    EXPECT_EQ(fixture, (avx2 ? std::vector<std::string>{"avx2_mine_nocare_pbsrd,64,1024,0x7FFFFFC0,31,,,",
-                                                        "avx2_mine_exact_pbsrd,0,0,,,,,"}
-                             : std::vector<std::string>{"avx2_mine_nocare_pbsrd,,,,,,AVX2,",
-                                                        "avx2_mine_exact_pbsrd,,,,,,AVX2,"}));
+    EXPECT_EQ(fixture, (avx2 ? std::vector<std::string>{"avx2_mine_nocare_pbsrd,64,1024,0x7FFFFFC0,31,,,,32,all,2048",
+                                                        "avx2_mine_exact_pbsrd,0,0,,,,,,32,all,2048"}
+                             : std::vector<std::string>{"avx2_mine_nocare_pbsrd,,,,,,AVX2,,32,,",
+                                                        "avx2_mine_exact_pbsrd,,,,,,AVX2,,32,,"}));
 }
 
 // Under wine, so at run time: every hand-written kernel, one-step entry

@@ -11,6 +11,7 @@
 
 #include "checker.h"
 #include "cpu_features.h"
+#include "sweep.h"
 
 namespace {
 
@@ -19,18 +20,23 @@ struct CheckerRoutines {
     void (*fill)(std::uint32_t*, std::size_t, std::uint32_t);
     std::uint64_t (*count_unequal)(const std::uint32_t*, std::size_t, std::uint32_t);
     std::size_t (*first_unequal)(const std::uint32_t*, std::size_t, std::uint32_t);
+    void (*fill_64)(std::uint64_t*, std::size_t, std::uint64_t);
+    std::uint64_t (*count_unequal_64)(const std::uint64_t*, std::size_t, std::uint64_t);
 };
 
 const CheckerRoutines& checker() {
     static const CheckerRoutines chosen = [] {
         const CpuFeatures features = detect_cpu_features();
         if (can_run(features, feature::avx512f)) {
-            return CheckerRoutines{fill_consecutive_32_512, count_unequal_32_512, first_unequal_32_512};
+            return CheckerRoutines{fill_consecutive_32_512, count_unequal_32_512, first_unequal_32_512,
+                                   fill_consecutive_64_512, count_unequal_64_512};
         }
         if (can_run(features, feature::avx2)) {
-            return CheckerRoutines{fill_consecutive_32_256, count_unequal_32_256, first_unequal_32_256};
+            return CheckerRoutines{fill_consecutive_32_256, count_unequal_32_256, first_unequal_32_256,
+                                   fill_consecutive_64_256, count_unequal_64_256};
         }
-        return CheckerRoutines{fill_consecutive_32_128, count_unequal_32_128, first_unequal_32_128};
+        return CheckerRoutines{fill_consecutive_32_128, count_unequal_32_128, first_unequal_32_128,
+                               fill_consecutive_64_128, count_unequal_64_128};
     }();
     return chosen;
 }
@@ -41,10 +47,13 @@ constexpr std::size_t max_lanes = 16;
 // results, both in the L1 data cache.
 constexpr std::size_t block_lanes = 1U << 12;
 
-// A worker's inputs and results on the array path.
+// A worker's inputs and results on the array path, of 32-bit lanes or
+// of 64-bit ones.
 struct Block {
     std::vector<std::uint32_t> inputs = std::vector<std::uint32_t>(block_lanes + max_lanes);
     std::vector<std::uint32_t> results = std::vector<std::uint32_t>(block_lanes + max_lanes);
+    std::vector<std::uint64_t> wide_inputs = std::vector<std::uint64_t>(block_lanes + max_lanes);
+    std::vector<std::uint64_t> wide_results = std::vector<std::uint64_t>(block_lanes + max_lanes);
 };
 
 Block& worker_block() {
@@ -93,6 +102,69 @@ std::uint64_t count_wrong_among(const Row& row, std::uint64_t first, std::uint64
     return wrong;
 }
 
+// The results of a row of 64-bit lanes on `count` inputs (at most a
+// block's), which fill(out, first, count) writes from the `first`-th of a
+// sequence, through its array kernel; the last register's unused lanes
+// repeat the last input.
+template <typename Fill>
+const std::uint64_t* wide_results_of(const Row& row, std::uint64_t first, std::size_t count, Fill fill) {
+    Block& block = worker_block();
+    const std::size_t lanes = row.width / 2;
+    const std::size_t registers = (count + lanes - 1) / lanes;
+    fill(block.wide_inputs.data(), first, count);
+    std::fill(block.wide_inputs.begin() + static_cast<std::ptrdiff_t>(count),
+              block.wide_inputs.begin() + static_cast<std::ptrdiff_t>(registers * lanes),
+              block.wide_inputs[count - 1]);
+    row.array(block.wide_inputs.data(), block.wide_results.data(), registers);
+    return block.wide_results.data();
+}
+
+// Blocks of 64-bit inputs: as many bytes as the 32-bit ones.
+constexpr std::size_t wide_block_lanes = block_lanes / 2;
+
+// How many of the `count` inputs of a sequence, which all share the bit
+// scan `expected`, a row of 64-bit lanes gets wrong.
+template <typename Fill>
+std::uint64_t count_wide_wrong(const Row& row, std::uint64_t count, std::uint32_t expected, Fill fill) {
+    std::uint64_t wrong = 0;
+    for (std::uint64_t first = 0; first < count; first += wide_block_lanes) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count - first, wide_block_lanes));
+        wrong += checker().count_unequal_64(wide_results_of(row, first, n, fill), n, expected);
+    }
+    return wrong;
+}
+
+// Each of those it gets wrong, in their order, to `found` until it
+// returns false; false then.
+template <typename Fill>
+bool each_wide_wrong(const Row& row, std::uint64_t count, std::uint32_t expected, Fill fill,
+                     const std::function<bool(const WrongInput&)>& found) {
+    for (std::uint64_t first = 0; first < count; first += wide_block_lanes) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count - first, wide_block_lanes));
+        const std::uint64_t* results = wide_results_of(row, first, n, fill);
+        const std::uint64_t* inputs = worker_block().wide_inputs.data();
+        for (std::size_t i = first_unequal_64_128(results, n, expected); i < n;
+             i += 1 + first_unequal_64_128(results + i + 1, n - i - 1, expected)) {
+            if (!found({inputs[i], static_cast<std::int64_t>(results[i])})) return false;
+        }
+    }
+    return true;
+}
+
+// The sequence of consecutive inputs from `lo`.
+auto consecutive_from(std::uint64_t lo) {
+    return [lo](std::uint64_t* out, std::uint64_t first, std::size_t count) {
+        checker().fill_64(out, count, lo + first);
+    };
+}
+
+// The sequence of swept inputs of one highest bit, from its `lo`-th.
+auto swept_from(const SweptBit& bit, std::uint64_t lo) {
+    return [&bit, lo](std::uint64_t* out, std::uint64_t first, std::size_t count) {
+        bit.fill(out, lo + first, count);
+    };
+}
+
 // `f(lo, hi, k)` for each part of the nonzero inputs of `range` that lies
 // within [2^k, 2^(k+1)), where every input's bit scan is k.
 template <typename F>
@@ -104,19 +176,54 @@ void for_each_power_of_two(Range range, F f) {
     }
 }
 
-// The range's chunks, each counted by one of the workers in turn.
+// A piece of the inputs that one worker takes at a time: consecutive
+// inputs of the range, or a slice of the swept inputs of one highest bit.
+struct Part {
+    Range inputs;                     // the inputs, or the indices of the swept ones
+    const SweptBit* swept = nullptr;  // whose swept inputs, if any
+    // The inputs it holds, as a crash report names them.
+    Range bounds() const {
+        if (swept == nullptr) return inputs;
+        return {swept->input(inputs.lo), swept->input(inputs.hi - 1) + 1};
+    }
+};
+
+// The range's chunks, then the sweep's.
+std::vector<Part> parts_of(Range range, std::uint64_t chunk, const std::vector<SweptBit>& swept) {
+    std::vector<Part> parts;
+    for (std::uint64_t lo = range.lo; lo < range.hi; lo += chunk) {
+        parts.push_back({{lo, std::min(range.hi, lo + chunk)}});
+    }
+    for (const SweptBit& bit : swept) {
+        for (std::uint64_t lo = 0; lo < bit.count(); lo += chunk) {
+            parts.push_back({{lo, std::min(bit.count(), lo + chunk)}, &bit});
+        }
+    }
+    return parts;
+}
+
+Wrongs count_part(const Row& row, const Part& part) {
+    if (part.swept == nullptr) return count_wrong(row, part.inputs);
+    const SweptBit& bit = *part.swept;
+    const std::uint64_t wrong =
+        count_wide_wrong(row, part.inputs.hi - part.inputs.lo, bit.bit(), swept_from(bit, part.inputs.lo));
+    return bit.bit() == 63 ? Wrongs{0, wrong} : Wrongs{wrong, 0};
+}
+
+void each_wrong_of_part(const Row& row, const Part& part, const std::function<bool(const WrongInput&)>& found) {
+    if (part.swept == nullptr) return for_each_wrong(row, part.inputs, found);
+    const SweptBit& bit = *part.swept;
+    each_wide_wrong(row, part.inputs.hi - part.inputs.lo, bit.bit(), swept_from(bit, part.inputs.lo), found);
+}
+
+// The parts, each counted by one of the workers in turn.
 struct ChunkCounts {
     bool stopped = false;
     std::vector<Wrongs> per_chunk;
 };
 
-Range chunk_of(Range range, std::uint64_t chunk, std::uint64_t i) {
-    return {range.lo + i * chunk, std::min(range.hi, range.lo + (i + 1) * chunk)};
-}
-
-ChunkCounts count_chunks(const Row& row, Range range, const Workers& workers) {
-    const std::uint64_t chunk = std::max<std::uint64_t>(workers.chunk, 1);
-    const std::uint64_t chunks = (range.hi - range.lo + chunk - 1) / chunk;
+ChunkCounts count_chunks(const Row& row, const std::vector<Part>& parts, const Workers& workers) {
+    const std::uint64_t chunks = parts.size();
     ChunkCounts counts;
     counts.per_chunk.resize(chunks);
     std::atomic<std::uint64_t> next{0};
@@ -125,9 +232,8 @@ ChunkCounts count_chunks(const Row& row, Range range, const Workers& workers) {
     std::condition_variable chunk_done;
     const auto work = [&] {
         for (std::uint64_t i; (i = next.fetch_add(1)) < chunks;) {
-            const Range piece = chunk_of(range, chunk, i);
-            workers.starting(piece);
-            counts.per_chunk[i] = count_wrong(row, piece);
+            workers.starting(parts[i].bounds());
+            counts.per_chunk[i] = count_part(row, parts[i]);
             const std::lock_guard<std::mutex> lock(mutex);
             ++done;
             chunk_done.notify_one();
@@ -153,12 +259,24 @@ ChunkCounts count_chunks(const Row& row, Range range, const Workers& workers) {
     return counts;
 }
 
+// The swept highest bits that checking the row runs: a sweep's, for a row
+// of 64-bit lanes given one.
+std::vector<SweptBit> swept_for(const Row& row, const Sweep* sweep) {
+    if (sweep == nullptr || row.lane_bits != 64) return {};
+    return swept_bits(*sweep);
+}
+
 }  // namespace
 
 Wrongs count_wrong(const Row& row, Range range) {
     Wrongs wrong;
     for_each_power_of_two(range, [&](std::uint64_t lo, std::uint64_t hi, std::uint32_t k) {
-        (k < 31 ? wrong.below_2_31 : wrong.from_2_31) += count_wrong_among(row, lo, hi - lo, k);
+        if (row.lane_bits == 64) {
+            // Every input here lies below 2^63.
+            wrong.below_top_bit += count_wide_wrong(row, hi - lo, k, consecutive_from(lo));
+        } else {
+            (k < 31 ? wrong.below_top_bit : wrong.from_top_bit) += count_wrong_among(row, lo, hi - lo, k);
+        }
         return true;
     });
     return wrong;
@@ -167,13 +285,16 @@ Wrongs count_wrong(const Row& row, Range range) {
 void for_each_wrong(const Row& row, Range range,
                     const std::function<bool(const WrongInput&)>& found) {
     for_each_power_of_two(range, [&](std::uint64_t lo, std::uint64_t hi, std::uint32_t k) {
+        if (row.lane_bits == 64) {
+            return each_wide_wrong(row, hi - lo, k, consecutive_from(lo), found);
+        }
         for (std::uint64_t first = lo; first < hi; first += block_lanes) {
             const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(hi - first, block_lanes));
             const std::uint32_t* results = results_of(row, first, n);
             const auto first_unequal = checker().first_unequal;
             for (std::size_t i = first_unequal(results, n, k); i < n;
                  i += 1 + first_unequal(results + i + 1, n - i - 1, k)) {
-                if (!found({static_cast<std::uint32_t>(first + i), results[i]})) return false;
+                if (!found({first + i, static_cast<std::int32_t>(results[i])})) return false;
             }
         }
         return true;
@@ -189,53 +310,66 @@ std::optional<WrongInput> first_wrong(const Row& row, Range range) {
     return first;
 }
 
-std::optional<std::uint32_t> zero_gives(const Row& row) {
+std::optional<std::int64_t> zero_gives(const Row& row) {
     // Registers that held different values before the step: a result that
     // depends on them shows.
-    std::optional<std::uint32_t> value;
+    std::optional<std::int64_t> value;
+    const unsigned halves = row.lane_bits == 64 ? 2 : 1;
     for (std::uint32_t seed : {0x00000000U, 0xFFFFFFFFU, 0x5EED5EEDU}) {
         std::array<std::uint32_t, max_lanes> zeros{}, out{};
         out.fill(seed);
         row.step_once(zeros.data(), out.data());
-        for (std::size_t lane = 0; lane < row.width; ++lane) {
-            if (value && *value != out[lane]) return std::nullopt;
-            value = out[lane];
+        for (std::size_t lane = 0; lane + halves <= row.width; lane += halves) {
+            const std::int64_t gives =
+                halves == 2 ? static_cast<std::int64_t>(out[lane] | std::uint64_t{out[lane + 1]} << 32)
+                            : std::int64_t{static_cast<std::int32_t>(out[lane])};
+            if (value && *value != gives) return std::nullopt;
+            value = gives;
         }
     }
     return value;
 }
 
-RowCheck check_row(const Row& row, Range range, const Workers& workers) {
-    const ChunkCounts counts = count_chunks(row, range, workers);
+RowCheck check_row(const Row& row, Range range, const Workers& workers, const Sweep* sweep) {
+    const std::vector<SweptBit> swept = swept_for(row, sweep);
+    const std::vector<Part> parts = parts_of(range, std::max<std::uint64_t>(workers.chunk, 1), swept);
+    const ChunkCounts counts = count_chunks(row, parts, workers);
     RowCheck result;
     if (counts.stopped) {
         result.interrupted = true;
         return result;
     }
-    const std::uint64_t chunk = std::max<std::uint64_t>(workers.chunk, 1);
-    for (std::uint64_t i = 0; i < counts.per_chunk.size(); ++i) {
+    for (std::size_t i = 0; i < parts.size(); ++i) {
         const Wrongs& w = counts.per_chunk[i];
-        result.wrong.below_2_31 += w.below_2_31;
-        result.wrong.from_2_31 += w.from_2_31;
-        if (!result.first && w.total() > 0) result.first = first_wrong(row, chunk_of(range, chunk, i));
+        result.wrong.below_top_bit += w.below_top_bit;
+        result.wrong.from_top_bit += w.from_top_bit;
+        if (!result.first && w.total() > 0) {
+            each_wrong_of_part(row, parts[i], [&](const WrongInput& wrong) {
+                result.first = wrong;
+                return false;
+            });
+        }
     }
+    for (const SweptBit& bit : swept) result.swept += bit.count();
     result.zero_checked = range.lo == 0;
     if (result.zero_checked) result.zero = zero_gives(row);
     return result;
 }
 
-WrongList list_wrong(const Row& row, Range range, std::uint64_t limit, const Workers& workers) {
-    const ChunkCounts counts = count_chunks(row, range, workers);
+WrongList list_wrong(const Row& row, Range range, std::uint64_t limit, const Workers& workers,
+                     const Sweep* sweep) {
+    const std::vector<SweptBit> swept = swept_for(row, sweep);
+    const std::vector<Part> parts = parts_of(range, std::max<std::uint64_t>(workers.chunk, 1), swept);
+    const ChunkCounts counts = count_chunks(row, parts, workers);
     WrongList list;
     if (counts.stopped) {
         list.interrupted = true;
         return list;
     }
-    const std::uint64_t chunk = std::max<std::uint64_t>(workers.chunk, 1);
-    for (std::uint64_t i = 0; i < counts.per_chunk.size(); ++i) {
+    for (std::size_t i = 0; i < parts.size(); ++i) {
         list.total += counts.per_chunk[i].total();
         if (counts.per_chunk[i].total() == 0 || list.inputs.size() >= limit) continue;
-        for_each_wrong(row, chunk_of(range, chunk, i), [&](const WrongInput& wrong) {
+        each_wrong_of_part(row, parts[i], [&](const WrongInput& wrong) {
             list.inputs.push_back(wrong);
             return list.inputs.size() < limit;
         });

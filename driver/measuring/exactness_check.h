@@ -24,17 +24,25 @@ struct Range {
     std::uint64_t lo, hi;
 };
 
+// The wrong results among the nonzero inputs below the lane's top bit
+// (2^31 for 32-bit lanes, 2^63 for 64-bit ones) and from it: a signed
+// conversion goes wrong in the second half alone.
 struct Wrongs {
-    std::uint64_t below_2_31 = 0;  // among 1 <= x < 2^31
-    std::uint64_t from_2_31 = 0;   // among 2^31 <= x < 2^32
-    std::uint64_t total() const { return below_2_31 + from_2_31; }
+    std::uint64_t below_top_bit = 0;
+    std::uint64_t from_top_bit = 0;
+    std::uint64_t total() const { return below_top_bit + from_top_bit; }
 };
 
-// An input whose result is not its bit scan, and what the step gives for it.
+// An input whose result is not its bit scan, and what the step gives for
+// it, read as a signed number of the lane's width.
 struct WrongInput {
-    std::uint32_t x;
-    std::uint32_t gives;
+    std::uint64_t x;
+    std::int64_t gives;
 };
+
+// The 64-bit inputs beyond 2^32 that the check of a row of 64-bit lanes
+// adds to its range (sweep.h).
+struct Sweep;
 
 // The wrong results of the method's step among the nonzero inputs of the
 // range, on the calling thread.
@@ -48,9 +56,10 @@ void for_each_wrong(const Row& row, Range range, const std::function<bool(const 
 // The smallest input of the range that the step gets wrong, and what it gives.
 std::optional<WrongInput> first_wrong(const Row& row, Range range);
 
-// What the step gives for 0: one value, or nothing where it differs by
-// lane or depends on what the register held before (as BSR's does).
-std::optional<std::uint32_t> zero_gives(const Row& row);
+// What the step gives for 0, read as a signed number of the lane's width:
+// one value, or nothing where it differs by lane or depends on what the
+// register held before (as BSR's does).
+std::optional<std::int64_t> zero_gives(const Row& row);
 
 // A check that a row's own code ended: the signal ("SIGSEGV"), and the
 // inputs it was checking.
@@ -63,9 +72,10 @@ struct RowCheck {
     bool interrupted = false;  // stopped before every chunk was checked
     Wrongs wrong;
     std::optional<WrongInput> first;
-    bool zero_checked = false;          // 0 lies in the range
-    std::optional<std::uint32_t> zero;  // what 0 gives; nothing: it varies
-    std::optional<Crash> crashed;       // the step ended the check (a user's row)
+    bool zero_checked = false;         // 0 lies in the range
+    std::optional<std::int64_t> zero;  // what 0 gives; nothing: it varies
+    std::optional<Crash> crashed;      // the step ended the check (a user's row)
+    std::uint64_t swept = 0;           // inputs of a sweep checked beyond the range
 };
 
 struct Workers {
@@ -81,8 +91,10 @@ struct Workers {
     std::function<void(Range chunk)> starting = [](Range) {};
 };
 
-// The whole check of one row, its chunks spread over the workers.
-RowCheck check_row(const Row& row, Range range, const Workers& workers);
+// The whole check of one row, its chunks spread over the workers: the
+// inputs of the range and, for a row of 64-bit lanes given a sweep, the
+// sweep's too.
+RowCheck check_row(const Row& row, Range range, const Workers& workers, const Sweep* sweep = nullptr);
 
 // The wrong inputs of a range, smallest first, up to `limit` of them, and
 // how many there are in all.
@@ -92,6 +104,7 @@ struct WrongList {
     std::uint64_t total = 0;
     std::optional<Crash> crashed;  // the step ended the check (a user's row)
 };
-WrongList list_wrong(const Row& row, Range range, std::uint64_t limit, const Workers& workers);
+WrongList list_wrong(const Row& row, Range range, std::uint64_t limit, const Workers& workers,
+                     const Sweep* sweep = nullptr);
 
 #endif

@@ -28,16 +28,15 @@ Range inputs_of(const std::string& last_words) {
 
 bool checked_apart(const Row& row) { return row.origin == MethodOrigin::user; }
 
-RowCheck check_row_apart(const Row& row, Range range, const Workers& workers) {
-    RowCheck crashed;
+RowCheck check_row_apart(const Row& row, Range range, const Workers& workers, const Sweep* sweep) {
     const platform::Apart apart = platform::run_apart(
         [&](const std::function<void(const std::string&)>& say) {
-            const RowCheck c = check_row(row, range, in_child(workers, say));
+            const RowCheck c = check_row(row, range, in_child(workers, say), sweep);
             std::ostringstream out;
-            out << c.interrupted << ' ' << c.wrong.below_2_31 << ' ' << c.wrong.from_2_31 << ' '
+            out << c.interrupted << ' ' << c.wrong.below_top_bit << ' ' << c.wrong.from_top_bit << ' '
                 << c.first.has_value() << ' ' << (c.first ? c.first->x : 0) << ' '
                 << (c.first ? c.first->gives : 0) << ' ' << c.zero_checked << ' ' << c.zero.has_value()
-                << ' ' << c.zero.value_or(0);
+                << ' ' << c.zero.value_or(0) << ' ' << c.swept;
             return out.str();
         },
         [&](const std::string& share) { workers.progress(std::stod(share)); }, workers.stop);
@@ -53,18 +52,19 @@ RowCheck check_row_apart(const Row& row, Range range, const Workers& workers) {
     std::istringstream in(apart.result);
     bool has_first = false, has_zero = false;
     WrongInput first{};
-    std::uint32_t zero = 0;
-    in >> check.interrupted >> check.wrong.below_2_31 >> check.wrong.from_2_31 >> has_first >> first.x >>
-        first.gives >> check.zero_checked >> has_zero >> zero;
+    std::int64_t zero = 0;
+    in >> check.interrupted >> check.wrong.below_top_bit >> check.wrong.from_top_bit >> has_first >> first.x >>
+        first.gives >> check.zero_checked >> has_zero >> zero >> check.swept;
     if (has_first) check.first = first;
     if (has_zero) check.zero = zero;
     return check;
 }
 
-WrongList list_wrong_apart(const Row& row, Range range, std::uint64_t limit, const Workers& workers) {
+WrongList list_wrong_apart(const Row& row, Range range, std::uint64_t limit, const Workers& workers,
+                           const Sweep* sweep) {
     const platform::Apart apart = platform::run_apart(
         [&](const std::function<void(const std::string&)>& say) {
-            const WrongList list = list_wrong(row, range, limit, in_child(workers, say));
+            const WrongList list = list_wrong(row, range, limit, in_child(workers, say), sweep);
             std::ostringstream out;
             out << list.interrupted << ' ' << list.total << ' ' << list.inputs.size();
             for (const WrongInput& wrong : list.inputs) out << ' ' << wrong.x << ' ' << wrong.gives;

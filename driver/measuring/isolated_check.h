@@ -8,8 +8,9 @@
 
 #include "exactness_check.h"
 
-RowCheck check_row_apart(const Row& row, Range range, const Workers& workers);
-WrongList list_wrong_apart(const Row& row, Range range, std::uint64_t limit, const Workers& workers);
+RowCheck check_row_apart(const Row& row, Range range, const Workers& workers, const Sweep* sweep = nullptr);
+WrongList list_wrong_apart(const Row& row, Range range, std::uint64_t limit, const Workers& workers,
+                           const Sweep* sweep = nullptr);
 
 // Rows from a user's file are checked apart, the tools' own in process.
 bool checked_apart(const Row& row);

@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "checker.h"
+#include "sweep.h"
 
 namespace {
 
-bool hand_written(const Row& row) { return row.scan != nullptr; }
+bool hand_written(const Row& row) { return !row.compiled; }
 
 std::string hex(std::uint64_t value) {
     char text[24];
@@ -20,37 +21,50 @@ std::string hex(std::uint64_t value) {
 // Inputs that one turn of the shape takes: its scanner's iteration, or its
 // array loop's chains.
 std::uint64_t turn_of(const Row& canary) {
-    return hand_written(canary) ? canary.scan_inputs : std::uint64_t{canary.chains} * canary.width;
+    return canary.scan != nullptr ? canary.scan_inputs : std::uint64_t{canary.chains} * canary.lanes;
 }
+
+
 
 }  // namespace
 
+void set_canary_input(const Row& canary, std::uint64_t value) {
+    for (std::size_t i = 0; i < std::size(canary_input); ++i) {
+        canary_input[i] = static_cast<std::uint32_t>(canary.lane_bits == 64 && i % 2 == 1 ? value >> 32 : value);
+    }
+}
+
 const Row* canary_for(const Row& row) {
     for (const Row& canary : canary_rows()) {
-        if (hand_written(canary) != hand_written(row) || canary.bank != row.bank) continue;
+        if (canary.compiled != row.compiled || canary.bank != row.bank || canary.lane_bits != row.lane_bits) {
+            continue;
+        }
         if (hand_written(row) || canary.chains == row.chains) return &canary;
     }
     return nullptr;
 }
 
 std::string shape_name(const Row& canary) {
+    const std::string lanes = canary.lane_bits == 32 ? "" : " of " + std::to_string(canary.lane_bits) + "-bit lanes";
     if (hand_written(canary)) {
-        return std::string("the hand-written scanner and array kernel of the ") + canary.bank->name +
-               " bank";
+        return std::string(canary.scan != nullptr ? "the hand-written scanner and array kernel"
+                                                  : "the hand-written array kernel") +
+               lanes + " of the " + canary.bank->name + " bank";
     }
-    return std::string("the compiled array loop of the ") + canary.bank->name + " bank with " +
+    return std::string("the compiled array loop") + lanes + " of the " + canary.bank->name + " bank with " +
            std::to_string(canary.chains) + " chains";
 }
 
-std::optional<std::string> canary_problem(const Row& canary, Range range, std::uint32_t wrong_input,
-                                          const Workers& workers) {
-    for (std::uint32_t& lane : canary_input) lane = wrong_input;
-    const RowCheck check = check_row(canary, range, workers);
-    const auto expected_gives = static_cast<std::uint32_t>(std::bit_width(wrong_input));  // scan + 1
+std::optional<std::string> canary_problem(const Row& canary, Range range, std::uint64_t wrong_input,
+                                          const Workers& workers, const Sweep* sweep) {
+    set_canary_input(canary, wrong_input);
+    const RowCheck check = check_row(canary, range, workers, sweep);
+    const auto expected_gives = static_cast<std::int64_t>(std::bit_width(wrong_input));  // scan + 1
     const std::string where = canary.name + std::string(" wrong at ") + hex(wrong_input) + ": ";
     if (check.wrong.total() != 1) {
         return where + "found " + std::to_string(check.wrong.total()) + " wrong inputs in [" +
-               hex(range.lo) + ", " + hex(range.hi) + "), not 1";
+               hex(range.lo) + ", " + hex(range.hi) + ")" + (check.swept > 0 ? " and the sweep" : "") +
+               ", not 1";
     }
     if (!check.first || check.first->x != wrong_input || check.first->gives != expected_gives) {
         return where + "found " + (check.first ? hex(check.first->x) : "none") + " instead";
@@ -76,15 +90,23 @@ std::optional<std::string> self_check(std::span<const Row* const> rows, const Cp
         struct Probe {
             Range range;
             std::uint64_t wrong_input;
+            std::optional<Sweep> sweep{};
         };
-        const Probe probes[] = {
+        // The sweep of one highest bit, its tails of all zeros and all ones.
+        const auto sweep_of_bit = [](unsigned bit) { return Sweep{bit, bit, false, 0}; };
+        std::vector<Probe> probes = {
             {{p24 - 512, p24 + 4096}, p24 + turn_of(*canary) - 1},  // an iteration's last lane
             {{p24 - 512, p24 + 4096}, p24 - 512 + two.chunk - 1},   // a chunk's last input
-            {{all_inputs - 4096, all_inputs}, all_inputs - 1},      // the last input of all
+            {{all_inputs - 4096, all_inputs}, all_inputs - 1},      // the last input below 2^32
         };
+        if (canary->lane_bits == 64) {
+            // Where the conversion to double first rounds up, and the last input of all.
+            probes.push_back({{1, 1}, 0x003FFFFFFFFFFFFFULL, sweep_of_bit(53)});
+            probes.push_back({{1, 1}, ~0ULL, sweep_of_bit(63)});
+        }
         for (const Probe& probe : probes) {
-            const auto problem = canary_problem(*canary, probe.range,
-                                                static_cast<std::uint32_t>(probe.wrong_input), two);
+            const auto problem = canary_problem(*canary, probe.range, probe.wrong_input, two,
+                                                probe.sweep ? &*probe.sweep : nullptr);
             if (problem) return shape_name(*canary) + " fails its self-check: " + *problem;
         }
     }

@@ -21,16 +21,19 @@
 // is none.
 const Row* canary_for(const Row& row);
 
+// Where the canary is wrong: `value` in every lane of its width.
+void set_canary_input(const Row& canary, std::uint64_t value);
+
 // The shapes a canary stands for, in words: "the hand-written scanner and
 // array kernel of the xmm bank", "the compiled array loop of the ymm bank
 // with 4 chains".
 std::string shape_name(const Row& canary);
 
-// Sets canary_input to `wrong_input`, checks `range` (which holds it) and
-// says what is amiss, if anything: the canary must be found wrong for that
+// Sets canary_input to `wrong_input`, checks `range` and the sweep, if
+// any (which hold it), and says what is amiss, if anything: the canary must be found wrong for that
 // input alone, giving its bit scan plus one.
-std::optional<std::string> canary_problem(const Row& canary, Range range, std::uint32_t wrong_input,
-                                          const Workers& workers);
+std::optional<std::string> canary_problem(const Row& canary, Range range, std::uint64_t wrong_input,
+                                          const Workers& workers, const Sweep* sweep = nullptr);
 
 // The quick self-check (well under 100 ms): for each shape that checking
 // `rows` runs and this processor runs, its canary at a few telling inputs

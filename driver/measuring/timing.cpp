@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "measure.h"
+#include "split_mix.h"
 
 namespace {
 
@@ -17,15 +18,6 @@ struct Estimate {
 
 Estimate estimate(const std::vector<double>& per_round) {
     return {summarize(per_round).median, run_interval(per_round)};
-}
-
-// SplitMix64 (Steele, Lea, Flood): a small generator whose sequence is
-// the same on every platform and standard library, unlike std::shuffle's.
-std::uint64_t split_mix(std::uint64_t& state) {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
 }
 
 }  // namespace
@@ -113,6 +105,7 @@ std::vector<RowStats> derive_stats(std::span<const Row> table, std::span<const R
         s.name = row->name;
         s.origin = row->origin;
         s.requirement = row->needs;
+        s.lane_bits = row->lane_bits;
         if (!can_run_row(*row, features)) {
             s.missing = features_text(missing_for(*row, features));
             derived.push_back(s);

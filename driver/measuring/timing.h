@@ -40,6 +40,7 @@ struct RowStats {
     // comparison of two runs ranks (none in a record that did not keep them).
     std::vector<double> cycles_rounds{}, net_rounds{}, tput_rounds{};
     MethodOrigin origin = MethodOrigin::hand_written;
+    unsigned lane_bits = 32;  // of the lanes (or values) it scans
 };
 
 struct Rounds {

@@ -10,19 +10,11 @@ namespace {
 using ordered = nlohmann::ordered_json;
 using json = nlohmann::json;
 
-// A count, an input or a result: null, or a whole number up to `max`
-// (a result as the lane holds it, -2^31 to 2^31 - 1, when `signed_lane`).
-bool read_whole(const json& value, const std::string& field, std::uint64_t max, bool signed_lane,
+// A count or an input: null, or a whole number up to `max`.
+bool read_whole(const json& value, const std::string& field, std::uint64_t max,
                 std::optional<std::uint64_t>* out, std::string* problem) {
     out->reset();
     if (value.is_null()) return true;
-    if (signed_lane) {
-        if (!value.is_number_integer()) return fail(problem, field + " is no 32-bit result");
-        const auto lane = value.get<std::int64_t>();
-        if (lane < INT32_MIN || lane > INT32_MAX) return fail(problem, field + " is no 32-bit result");
-        *out = static_cast<std::uint32_t>(static_cast<std::int32_t>(lane));
-        return true;
-    }
     if (!value.is_number_unsigned() || value.get<std::uint64_t>() > max) {
         return fail(problem, field + " is not a whole number up to " + std::to_string(max));
     }
@@ -30,30 +22,52 @@ bool read_whole(const json& value, const std::string& field, std::uint64_t max, 
     return true;
 }
 
-// The nonzero inputs of `range` below 2^31 and from it.
-Wrongs inputs_of(const Range& range) {
+// A result as the lane holds it, read signed: null, or a whole number of
+// `lane_bits` bits (-2^31 to 2^31 - 1 for 32).
+bool read_result(const json& value, const std::string& field, unsigned lane_bits,
+                 std::optional<std::int64_t>* out, std::string* problem) {
+    out->reset();
+    if (value.is_null()) return true;
+    const std::string bad = field + " is no " + std::to_string(lane_bits) + "-bit result";
+    if (!value.is_number_integer() || (value.is_number_unsigned() && value.get<std::uint64_t>() > INT64_MAX)) {
+        return fail(problem, bad);
+    }
+    const auto lane = value.get<std::int64_t>();
+    if (lane_bits == 32 && (lane < INT32_MIN || lane > INT32_MAX)) return fail(problem, bad);
+    *out = lane;
+    return true;
+}
+
+// The nonzero inputs of `range` below the lane's top bit and from it.
+Wrongs inputs_of(const Range& range, unsigned lane_bits) {
     const auto count = [&](std::uint64_t lo, std::uint64_t hi) {
         lo = std::max(lo, range.lo);
         hi = std::min(hi, range.hi);
         return hi > lo ? hi - lo : 0;
     };
+    if (lane_bits == 64) return {count(1, all_inputs), 0};
     return {count(1, bit_31), count(bit_31, all_inputs)};
 }
 
-// What a record says of a row must be possible over its range: no more
-// wrong inputs than it has, a first wrong input only where some are wrong,
-// within the range, in a half with wrong ones; a crash within the range;
-// what 0 gives only where 0 was checked.
+// What a record says of a row must be possible over its range (and its
+// sweep): no more wrong inputs than it has, a first wrong input only where
+// some are wrong, among the inputs checked, in a half with wrong ones; a
+// crash within the range; what 0 gives only where 0 was checked.
 bool possible(const RowReport& r, const Range& range, std::string* problem) {
     const RowCheck& c = r.check;
-    const Wrongs inputs = inputs_of(range);
-    if (c.wrong.below_2_31 > inputs.below_2_31 || c.wrong.from_2_31 > inputs.from_2_31) {
+    const Wrongs inputs = inputs_of(range, r.lane_bits);
+    if (c.swept > 0 ? c.wrong.total() > inputs.total() + c.swept
+                    : c.wrong.below_top_bit > inputs.below_top_bit || c.wrong.from_top_bit > inputs.from_top_bit) {
         return fail(problem, "counts more wrong inputs than its range holds");
     }
     if (c.first) {
         const std::uint64_t x = c.first->x;
-        if (x == 0 || x < range.lo || x >= range.hi) return fail(problem, "has a first_wrong outside its range");
-        if ((x < bit_31 ? c.wrong.below_2_31 : c.wrong.from_2_31) == 0) {
+        const bool swept = c.swept > 0 && x >= all_inputs;
+        if (x == 0 || (!swept && (x < range.lo || x >= range.hi))) {
+            return fail(problem, "has a first_wrong outside its range");
+        }
+        const std::uint64_t top_bit = r.lane_bits == 64 ? 1ULL << 63 : bit_31;
+        if ((x < top_bit ? c.wrong.below_top_bit : c.wrong.from_top_bit) == 0) {
             return fail(problem, "has a first_wrong where it counts none wrong");
         }
     } else if (c.wrong.total() > 0 && !c.crashed) {
@@ -71,13 +85,36 @@ bool read_row(const json& row, const Range& range, RowReport* r, std::string* pr
     if (!read_row_name(row, &r->name, &r->origin, problem)) return false;
     if (!read_requirement(row, &r->requirement, problem)) return false;
     const auto field = [&](const char* key) { return row.contains(key) ? row[key] : json(); };
-    std::optional<std::uint64_t> below, from, first, gives, zero;
-    if (!read_whole(field("wrong_below_2^31"), "wrong_below_2^31", bit_31, false, &below, problem) ||
-        !read_whole(field("wrong_from_2^31"), "wrong_from_2^31", bit_31, false, &from, problem) ||
-        !read_whole(field("first_wrong"), "first_wrong", all_inputs - 1, false, &first, problem) ||
-        !read_whole(field("first_wrong_gives"), "first_wrong_gives", 0, true, &gives, problem) ||
-        !read_whole(field("zero_gives"), "zero_gives", 0, true, &zero, problem)) {
+    const json lane_bits = field("lane_bits");
+    if (!lane_bits.is_null()) {
+        if (!lane_bits.is_number_unsigned() || (lane_bits != 32 && lane_bits != 64)) {
+            return fail(problem, "lane_bits is not 32 or 64");
+        }
+        r->lane_bits = lane_bits.get<unsigned>();
+    }
+    const std::string top = top_bit_text(r->lane_bits);
+    const std::string below_key = "wrong_below_" + top, from_key = "wrong_from_" + top;
+    const std::uint64_t most = r->lane_bits == 64 ? UINT64_MAX : bit_31;
+    std::optional<std::uint64_t> below, from, first, checked;
+    std::optional<std::int64_t> gives, zero;
+    if (!read_whole(field(below_key.c_str()), below_key, most, &below, problem) ||
+        !read_whole(field(from_key.c_str()), from_key, most, &from, problem) ||
+        !read_whole(field("first_wrong"), "first_wrong", r->lane_bits == 64 ? UINT64_MAX : all_inputs - 1,
+                    &first, problem) ||
+        !read_result(field("first_wrong_gives"), "first_wrong_gives", r->lane_bits, &gives, problem) ||
+        !read_result(field("zero_gives"), "zero_gives", r->lane_bits, &zero, problem) ||
+        !read_whole(field("inputs_checked"), "inputs_checked", UINT64_MAX, &checked, problem)) {
         return false;
+    }
+    const json coverage = field("coverage");
+    if (coverage == "sweep") {
+        const std::uint64_t in_range = inputs_of(range, r->lane_bits).total();
+        if (r->lane_bits != 64 || !checked || *checked <= in_range) {
+            return fail(problem, "says it swept, without the inputs_checked of a sweep of 64-bit lanes");
+        }
+        r->check.swept = *checked - in_range;
+    } else if (!coverage.is_null() && coverage != "all") {
+        return fail(problem, "coverage is not \"all\" or \"sweep\"");
     }
     const json needs = field("needs");
     if (!needs.is_null() && !read_text(needs, "needs", &r->missing, problem)) return false;
@@ -99,8 +136,8 @@ bool read_row(const json& row, const Range& range, RowReport* r, std::string* pr
         return fail(problem, "has no counts, no crash and no needs");
     }
     r->check.wrong = {below.value_or(0), from.value_or(0)};
-    if (first) r->check.first = WrongInput{static_cast<std::uint32_t>(*first), static_cast<std::uint32_t>(gives.value_or(0))};
-    if (zero) r->check.zero = static_cast<std::uint32_t>(*zero);
+    if (first) r->check.first = WrongInput{*first, gives.value_or(0)};
+    if (zero) r->check.zero = *zero;
     // Schema 1 wrote "varies" where zero_gives varied.
     const bool varies = field("zero_varies").is_boolean() ? field("zero_varies").get<bool>()
                                                           : field("zero_gives") == "varies";
@@ -126,13 +163,17 @@ std::string exactness_json_text(const ExactnessRecord& record) {
         row["requires"] = requirement_json(r.requirement);
         const RowCheck& c = r.check;
         const bool checked = r.missing.empty() && !c.crashed;
-        row["wrong_below_2^31"] = checked ? ordered(c.wrong.below_2_31) : nullptr;
-        row["wrong_from_2^31"] = checked ? ordered(c.wrong.from_2_31) : nullptr;
+        const std::string top = top_bit_text(r.lane_bits);
+        row["lane_bits"] = r.lane_bits;
+        row["wrong_below_" + top] = checked ? ordered(c.wrong.below_top_bit) : nullptr;
+        row["wrong_from_" + top] = checked ? ordered(c.wrong.from_top_bit) : nullptr;
+        row["coverage"] = checked ? ordered(c.swept > 0 ? "sweep" : "all") : nullptr;
+        row["inputs_checked"] = checked ? ordered(checked_inputs(record.range, r)) : nullptr;
         row["first_wrong"] = c.first ? ordered(c.first->x) : nullptr;
-        row["first_wrong_gives"] = c.first ? ordered(static_cast<std::int32_t>(c.first->gives)) : nullptr;
+        row["first_wrong_gives"] = c.first ? ordered(c.first->gives) : nullptr;
         // A number where 0 was checked and gives one value; null otherwise,
         // zero_varies telling the two apart.
-        row["zero_gives"] = c.zero ? ordered(static_cast<std::int32_t>(*c.zero)) : nullptr;
+        row["zero_gives"] = c.zero ? ordered(*c.zero) : nullptr;
         row["zero_varies"] = checked && c.zero_checked && !c.zero;
         row["needs"] = r.missing.empty() ? nullptr : ordered(r.missing);
         row["crashed"] = c.crashed ? ordered{{"signal", c.crashed->signal},
@@ -181,7 +222,18 @@ std::optional<ExactnessRecord> parse_exactness_record(const std::string& text, s
     return record;
 }
 
-std::string lane_text(std::uint32_t value) { return std::to_string(static_cast<std::int32_t>(value)); }
+std::uint64_t checked_inputs(const Range& range, const RowReport& row) {
+    return inputs_of(range, row.lane_bits).total() + row.check.swept;
+}
+
+std::string lane_text(std::int64_t value) { return std::to_string(value); }
+
+std::string top_bit_text(unsigned lane_bits) { return "2^" + std::to_string(lane_bits - 1); }
+
+std::string input_text(std::uint64_t x, unsigned lane_bits) {
+    return lane_bits == 64 ? formatted("0x%016llX", static_cast<unsigned long long>(x))
+                           : formatted("0x%08llX", static_cast<unsigned long long>(x));
+}
 
 std::string range_text(const Range& range) {
     return formatted("[0x%08llX, 0x%08llX)", static_cast<unsigned long long>(range.lo),

@@ -3,9 +3,11 @@
 // back by --compare and by the atlas's --from.
 //
 //   "run": {"date", "range": {"lo", "hi"}, "threads", "seconds", "cpu_seconds", "interrupted"}
-//   "rows": [{"row", "requires", "wrong_below_2^31", "wrong_from_2^31", "first_wrong",
-//             "first_wrong_gives", "zero_gives", "zero_varies", "needs",
-//             "seconds", "cpu_seconds"}]
+//   "rows": [{"row", "origin", "requires", "lane_bits", "wrong_below_2^31", "wrong_from_2^31",
+//             "coverage", "inputs_checked", "first_wrong", "first_wrong_gives", "zero_gives",
+//             "zero_varies", "needs", "crashed", "seconds", "cpu_seconds"}]
+//   (a row of 64-bit lanes: "wrong_below_2^63", "wrong_from_2^63"; "coverage"
+//   "sweep" where it was swept beyond its range)
 #ifndef BSR_LATENCY_DRIVER_EXACTNESS_RECORD_H
 #define BSR_LATENCY_DRIVER_EXACTNESS_RECORD_H
 
@@ -23,6 +25,7 @@ struct RowReport {
     RowCheck check{};
     double seconds = 0, cpu_seconds = 0;
     MethodOrigin origin = MethodOrigin::hand_written;
+    unsigned lane_bits = 32;  // of the lanes it scans
 };
 
 struct ExactnessRecord {
@@ -38,9 +41,18 @@ struct ExactnessRecord {
 
 inline constexpr char exactness_tool[] = "bsr_exactness";
 
-// A lane's result as the reports print it, read as a signed 32-bit
-// number: -127, 287.
-std::string lane_text(std::uint32_t value);
+// The nonzero inputs that checking the row ran: those of the range and
+// its sweep.
+std::uint64_t checked_inputs(const Range& range, const RowReport& row);
+
+// A lane's result as the reports print it, signed: -127, 287.
+std::string lane_text(std::int64_t value);
+
+// The lane's top bit as the reports name it: "2^31", "2^63".
+std::string top_bit_text(unsigned lane_bits);
+
+// An input as the reports print it: 0x01FFFFFF, 0x003FFFFFFFFFFFFF.
+std::string input_text(std::uint64_t x, unsigned lane_bits);
 
 // Inputs as the reports print them: "[0x12340000, 0x12380000)".
 std::string range_text(const Range& range);

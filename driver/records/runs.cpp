@@ -82,6 +82,10 @@ unsigned checking_threads(unsigned requested) {
     return std::max<unsigned>(1, static_cast<unsigned>(platform::allowed_processors().size()));
 }
 
+const Sweep* sweep_with(Range range) {
+    return range.lo == 0 && range.hi == all_inputs ? &full_sweep : nullptr;
+}
+
 ExactnessRecord run_checks(std::span<const Row* const> rows, const CpuFeatures& features,
                            Range range, unsigned threads, volatile std::sig_atomic_t* interrupted) {
     ExactnessRecord record;
@@ -100,6 +104,7 @@ ExactnessRecord run_checks(std::span<const Row* const> rows, const CpuFeatures& 
         const Features missing = missing_for(*row, features);
         RowReport report{row->name, row->needs, missing == 0 ? "" : features_text(missing)};
         report.origin = row->origin;
+        report.lane_bits = row->lane_bits;
         if (missing == 0) {
             Workers workers;
             workers.threads = record.threads;
@@ -112,8 +117,9 @@ ExactnessRecord run_checks(std::span<const Row* const> rows, const CpuFeatures& 
             workers.stop = [interrupted] { return *interrupted != 0; };
             const auto start = std::chrono::steady_clock::now();
             const double cpu_start = platform::process_cpu_seconds();
-            report.check = checked_apart(*row) ? check_row_apart(*row, range, workers)
-                                               : check_row(*row, range, workers);
+            const Sweep* sweep = sweep_with(range);
+            report.check = checked_apart(*row) ? check_row_apart(*row, range, workers, sweep)
+                                               : check_row(*row, range, workers, sweep);
             if (report.check.interrupted) {
                 record.interrupted = true;
                 break;

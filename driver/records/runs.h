@@ -15,6 +15,7 @@
 #include "exactness_record.h"
 #include "run_table.h"
 #include "stats_record.h"
+#include "sweep.h"
 
 // Times `rows` (with the calibration and their baselines) in `repeat`
 // rounds on processor `cpu` (or the first this process may use), at a
@@ -32,7 +33,12 @@ std::string shared_warning(double disagreement);
 // processor this process may use.
 unsigned checking_threads(unsigned requested);
 
+// The sweep that checking rows of 64-bit lanes over `range` adds: the
+// full one where the range is every input below 2^32, else none.
+const Sweep* sweep_with(Range range);
+
 // Checks every input of `range` for each of `rows` (those with a scanner),
+// and, for rows of 64-bit lanes, those of sweep_with(range),
 // on `threads` threads (0: one per processor this process may use); stops
 // after the chunks under way once *interrupted is set, the record then
 // holding the rows checked to the end.

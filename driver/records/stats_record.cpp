@@ -63,6 +63,14 @@ bool read_row(const json& row, unsigned rounds, RowStats* s, std::string* proble
     if (!read_row_name(row, &s->name, &s->origin, problem)) return false;
     if (!read_requirement(row, &s->requirement, problem)) return false;
     const auto field = [&](const char* key) { return row.contains(key) ? row[key] : json(); };
+    const json lane_bits = field("lane_bits");
+    if (!lane_bits.is_null()) {
+        if (!lane_bits.is_number_unsigned() ||
+            (lane_bits != 8 && lane_bits != 16 && lane_bits != 32 && lane_bits != 64)) {
+            return fail(problem, "lane_bits is not 8, 16, 32 or 64");
+        }
+        s->lane_bits = lane_bits.get<unsigned>();
+    }
     std::optional<double> min, median, max, cycles, net, tput, lanes;
     if (!read_figure(field("min"), "min", true, &min, problem) ||
         !read_figure(field("median"), "median", true, &median, problem) ||
@@ -140,6 +148,7 @@ std::string stats_json_text(const StatsRecord& record) {
         r["row"] = row.name;
         r["origin"] = origin_text(row.origin);
         r["requires"] = requirement_json(row.requirement);
+        r["lane_bits"] = row.lane_bits;
         const bool m = row.measured, t = row.throughput_measured;
         r["min"] = m ? rounded(row.ticks.min) : nullptr;
         r["median"] = m ? rounded(row.ticks.median) : nullptr;

@@ -45,5 +45,6 @@ bsr::Registration::Registration(const MethodEntry& entry) {
                               0,
                               entry.array,
                               entry.origin,
-                              entry.function});
+                              entry.function,
+                              true});
 }

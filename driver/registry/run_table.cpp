@@ -53,8 +53,12 @@ constexpr unsigned lanes_of(const Bank& bank, unsigned lane_bits, const Options&
 // registers, two in vector ones (scanner_macros.inc).
 constexpr unsigned scan_inputs_of(const Bank& bank) { return bank.vector() ? 2 * bank.width() : 8; }
 
-#define BSR_SCAN_ENTRY_SCAN(name) scan_##name
-#define BSR_SCAN_ENTRY_NO_SCAN(name) nullptr
+#define BSR_SCANNER_OF_32(name) scan_##name
+#define BSR_SCANNER_OF_8(name) nullptr
+#define BSR_SCANNER_OF_16(name) nullptr
+#define BSR_SCANNER_OF_64(name) nullptr
+#define BSR_SCAN_ENTRY_SCAN(name, lane_bits) BSR_SCANNER_OF_##lane_bits(name)
+#define BSR_SCAN_ENTRY_NO_SCAN(name, lane_bits) nullptr
 #define BSR_ARRAY_ENTRY_SCAN(name) name##_array
 #define BSR_ARRAY_ENTRY_NO_SCAN(name) nullptr
 #define CONSTANT(...)
@@ -70,7 +74,7 @@ constexpr unsigned scan_inputs_of(const Bank& bank) { return bank.vector() ? 2 *
         name##_throughput,                                                                          \
         chains_of(bank_table::bank, shape_##shape, BSR_COUNT consts, Options{} __VA_ARGS__),        \
         step_once_##name,                                                                           \
-        BSR_SCAN_ENTRY_##scan(name),                                                                \
+        BSR_SCAN_ENTRY_##scan(name, lane_bits),                                                     \
         scan_inputs_of(bank_table::bank),                                                           \
         BSR_ARRAY_ENTRY_##scan(name)},
 constexpr Row hand_written[] = {
@@ -84,49 +88,74 @@ constexpr Row hand_written[] = {
 #undef BSR_SCAN_ENTRY_SCAN
 
 // The hand-written canaries: in every bank, the step of its encoding
-// (canary_steps.def).
+// (canary_steps.def), and in banks whose encoding has one the step of
+// wider lanes.
 struct CanaryStep {
     Encoding encoding;
+    unsigned lane_bits;  // 0: the bank's (32, a general bank's width)
     Features needs;
     unsigned constants;
 };
 constexpr CanaryStep canary_steps[] = {
 #define WRITABLE_CONSTANT(name)
-#define CANARY_STEP(encoding, own_needs, step, consts, shape)                                  \
-    {bank_table::encoding, [] { using namespace feature_token; return Features{own_needs}; }(), \
+#define CANARY_STEP(encoding, own_needs, step, consts, shape)                                     \
+    {bank_table::encoding, 0, [] { using namespace feature_token; return Features{own_needs}; }(), \
+     BSR_COUNT consts},
+#define WIDE_CANARY_STEP(encoding, lane_bits, own_needs, step, consts, shape)                             \
+    {bank_table::encoding, lane_bits, [] { using namespace feature_token; return Features{own_needs}; }(), \
      BSR_COUNT consts},
 #include "canary_steps.def"
+#undef WIDE_CANARY_STEP
 #undef CANARY_STEP
 #undef WRITABLE_CONSTANT
 };
 
-constexpr const CanaryStep& canary_step_of(const Bank& bank) {
+constexpr const CanaryStep& canary_step_of(const Bank& bank, unsigned wide_lanes) {
     for (const CanaryStep& step : canary_steps) {
-        if (step.encoding == bank.encoding) return step;
+        if (step.encoding == bank.encoding && step.lane_bits == wide_lanes) return step;
     }
     throw "a bank without a canary step for its encoding (canary_steps.def)";
 }
 
-constexpr Row hand_written_canaries[] = {
-#define BANK(name, ...)                                                                           \
-    Row{"canary_" #name,                                                                          \
+// A general bank's canary scans its register's width, a vector bank's
+// 32-bit lanes.
+constexpr unsigned canary_lane_bits(const Bank& bank) { return bank.vector() ? 32 : bank.bits; }
+
+#define BSR_CANARY_ROW(bank, name, lane_bits, wide, scanner)                                     \
+    Row{#name,                                                                                    \
         "a bit scan wrong only at canary_input, in the bank's own code",                          \
-        &bank_table::name,                                                                        \
-        32,                                                                                       \
-        bank_table::name.needs | canary_step_of(bank_table::name).needs,                          \
-        lanes_of(bank_table::name, 32, Options{}),                                                \
-        bank_table::name.width(),                                                                 \
+        &bank_table::bank,                                                                        \
+        lane_bits,                                                                                \
+        bank_table::bank.needs | canary_step_of(bank_table::bank, wide).needs,                    \
+        lanes_of(bank_table::bank, lane_bits, Options{}),                                         \
+        bank_table::bank.width(),                                                                 \
         nullptr,                                                                                  \
         nullptr,                                                                                  \
         0,                                                                                        \
-        step_once_canary_##name,                                                                  \
-        scan_canary_##name,                                                                       \
-        scan_inputs_of(bank_table::name),                                                         \
-        canary_##name##_array,                                                                    \
+        step_once_##name,                                                                         \
+        scanner,                                                                                  \
+        scan_inputs_of(bank_table::bank),                                                         \
+        name##_array,                                                                             \
         MethodOrigin::canary},
+// Where an encoding has a canary of wider lanes (canary_steps.def).
+#define BSR_WIDE_CANARY_GPR(bank)
+#define BSR_WIDE_CANARY_LEGACY(bank)
+#define BSR_WIDE_CANARY_VEX(bank)
+#define BSR_WIDE_CANARY_EVEX(bank) BSR_CANARY_ROW(bank, canary_##bank##_64, 64, 64, nullptr)
+
+constexpr Row hand_written_canaries[] = {
+#define BANK(name, domain, bits, encoding, ...)                                                  \
+    BSR_CANARY_ROW(name, canary_##name, canary_lane_bits(bank_table::name), 0,                   \
+                   canary_lane_bits(bank_table::name) == 32 ? scan_canary_##name : nullptr)     \
+    BSR_WIDE_CANARY_##encoding(name)
 #include "banks.def"
 #undef BANK
 };
+#undef BSR_WIDE_CANARY_EVEX
+#undef BSR_WIDE_CANARY_VEX
+#undef BSR_WIDE_CANARY_LEGACY
+#undef BSR_WIDE_CANARY_GPR
+#undef BSR_CANARY_ROW
 
 std::vector<Row>& compiled_rows() {
     static std::vector<Row> rows;

@@ -35,6 +35,7 @@ struct Row {
     array_fn array;           // the step over an array, of a whole bit scan; else null
     MethodOrigin origin = MethodOrigin::hand_written;
     const char* function = nullptr;  // of bsr/bitscan.h, for a row that calls one
+    bool compiled = false;           // from a C++ function (bsr/method.h), not rows.def or canaries.S
 
     // Its step computes the bit scan of every lane: the exactness checker
     // runs it.

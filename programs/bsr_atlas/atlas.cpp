@@ -89,7 +89,7 @@ std::optional<ZeroDiffers> zero_differs(const std::vector<LevelVerdict>& below, 
                                         const Pick& now, Pick LevelVerdict::*figure) {
     if (now.method == nullptr) return std::nullopt;
     for (auto v = below.rbegin(); v != below.rend(); ++v) {
-        if (v->level->scalar != level.scalar) continue;
+        if (v->level->scalar != level.scalar || v->lane_bits != now.method->lane_bits()) continue;
         const Pick& then = (*v).*figure;
         if (then.method == nullptr) continue;
         const std::string gives = zero_text(*then.method);
@@ -198,26 +198,33 @@ std::unique_ptr<const Atlas> make_atlas(StatsRecord stats, ExactnessRecord exact
     for (const RowReport& r : atlas.exactness.rows) {
         if (timed.count(r.name) == 0) atlas.methods.push_back({r.name, r.requirement, nullptr, &r});
     }
+    std::vector<unsigned> widths;
+    for (const Method& m : atlas.methods) {
+        if (std::find(widths.begin(), widths.end(), m.lane_bits()) == widths.end()) widths.push_back(m.lane_bits());
+    }
+    std::sort(widths.begin(), widths.end());
     const Features runs = atlas.stats.machine.runs;
-    for (const Level& level : levels()) {
-        if (!within(level.features, runs)) continue;
-        std::vector<const Method*> candidates;
-        for (const Method& m : atlas.methods) {
-            if (m.exact() && m.timed() && is_scalar(m.name) == level.scalar &&
-                within(m.requirement, level.features)) {
-                candidates.push_back(&m);
+    for (unsigned lane_bits : widths) {
+        for (const Level& level : levels()) {
+            if (!within(level.features, runs)) continue;
+            std::vector<const Method*> candidates;
+            for (const Method& m : atlas.methods) {
+                if (m.exact() && m.timed() && m.lane_bits() == lane_bits && is_scalar(m.name) == level.scalar &&
+                    within(m.requirement, level.features)) {
+                    candidates.push_back(&m);
+                }
             }
+            LevelVerdict v{&level, lane_bits, {}, {}, {}, {}, {}, {}};
+            v.latency = pick(candidates, net_of, net_interval, true);
+            v.throughput = pick(candidates, lanes_of, lanes_interval_of, false);
+            v.latency_zero_defined = pick_zero_defined(v.latency, candidates, net_of, net_interval, true);
+            v.throughput_zero_defined =
+                pick_zero_defined(v.throughput, candidates, lanes_of, lanes_interval_of, false);
+            v.latency_zero_differs = zero_differs(atlas.verdict, level, v.latency, &LevelVerdict::latency);
+            v.throughput_zero_differs =
+                zero_differs(atlas.verdict, level, v.throughput, &LevelVerdict::throughput);
+            atlas.verdict.push_back(v);
         }
-        LevelVerdict v{&level, {}, {}, {}, {}, {}, {}};
-        v.latency = pick(candidates, net_of, net_interval, true);
-        v.throughput = pick(candidates, lanes_of, lanes_interval_of, false);
-        v.latency_zero_defined = pick_zero_defined(v.latency, candidates, net_of, net_interval, true);
-        v.throughput_zero_defined =
-            pick_zero_defined(v.throughput, candidates, lanes_of, lanes_interval_of, false);
-        v.latency_zero_differs = zero_differs(atlas.verdict, level, v.latency, &LevelVerdict::latency);
-        v.throughput_zero_differs =
-            zero_differs(atlas.verdict, level, v.throughput, &LevelVerdict::throughput);
-        atlas.verdict.push_back(v);
     }
     return made;
 }

@@ -23,10 +23,15 @@ struct Method {
     bool checked() const { return exactness != nullptr && exactness->missing.empty(); }
     bool crashed() const { return checked() && exactness->check.crashed.has_value(); }
     // Right for every nonzero input of 2^32 (the exactness record covers
-    // them all), below 2^31 and from it.
+    // them all), below its lanes' top bit and from it; for 64-bit lanes,
+    // for those and every input of the sweep.
     bool exact() const { return checked() && !crashed() && exactness->check.wrong.total() == 0; }
     // What it gives for 0 is one value (LZCNT: 63), not "varies" (BSR).
     bool zero_defined() const { return checked() && exactness->check.zero.has_value(); }
+    // The width of the lanes it scans, as its check recorded it.
+    unsigned lane_bits() const { return exactness != nullptr ? exactness->lane_bits : 32; }
+    // Checked on a sweep beyond 2^32 (64-bit lanes), not on every input.
+    bool swept() const { return checked() && exactness->check.swept > 0; }
     // What the machine lacks to run it, if it does ("AVX-512CD"): it was
     // then neither timed nor checked there.
     std::string missing() const;
@@ -85,6 +90,7 @@ struct ZeroDiffers {
 
 struct LevelVerdict {
     const Level* level;
+    unsigned lane_bits;  // the picks scan lanes (or values) of this width
     Pick latency;     // the lowest net~
     Pick throughput;  // the most lanes per cycle
     // Where what the pick gives for 0 varies (BSR's), the best method
@@ -103,7 +109,7 @@ struct Atlas {
     // The whole bit scans, in the stats record's order, then those that
     // only the exactness record has (rows that crashed in their check).
     std::vector<Method> methods;
-    std::vector<LevelVerdict> verdict;  // for the levels the machine runs
+    std::vector<LevelVerdict> verdict;  // for each lane width, the levels the machine runs
 };
 
 // Why a record cannot make an atlas, or nothing: a stats record that does

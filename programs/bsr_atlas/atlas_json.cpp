@@ -29,14 +29,17 @@ std::string atlas_json_text(const Atlas& atlas) {
         j["tput_ci"] = tput ? interval(m.stats->tput_ci) : nullptr;
         j["lanes_per_cycle"] = figure(tput, m.lanes_per_cycle().value_or(0));
         const bool checked = m.checked();
-        j["wrong_below_2^31"] = checked ? ordered(m.exactness->check.wrong.below_2_31) : nullptr;
-        j["wrong_from_2^31"] = checked ? ordered(m.exactness->check.wrong.from_2_31) : nullptr;
+        const std::string top = top_bit_text(m.lane_bits());
+        j["lane_bits"] = m.lane_bits();
+        j["wrong_below_" + top] = checked ? ordered(m.exactness->check.wrong.below_top_bit) : nullptr;
+        j["wrong_from_" + top] = checked ? ordered(m.exactness->check.wrong.from_top_bit) : nullptr;
+        j["coverage"] = checked ? ordered(m.swept() ? "sweep" : "all") : nullptr;
         j["exact"] = m.exact();
         const auto& first = checked ? m.exactness->check.first : std::nullopt;
         j["first_wrong"] = first ? ordered(first->x) : nullptr;
-        j["first_wrong_gives"] = first ? ordered(static_cast<std::int32_t>(first->gives)) : nullptr;
+        j["first_wrong_gives"] = first ? ordered(first->gives) : nullptr;
         const auto& zero = checked ? m.exactness->check.zero : std::nullopt;
-        j["zero_gives"] = zero ? ordered(static_cast<std::int32_t>(*zero)) : nullptr;
+        j["zero_gives"] = zero ? ordered(*zero) : nullptr;
         j["zero_varies"] = checked && m.exactness->check.zero_checked && !zero;
         j["needs"] = m.missing().empty() ? nullptr : ordered(m.missing());
         out["methods"].push_back(j);
@@ -53,6 +56,7 @@ std::string atlas_json_text(const Atlas& atlas) {
             ordered copy = ordered::array();
             for (const Pick::Copy& c : q.copy) copy.push_back({{"function", c.function}, {"row", c.row->name}});
             return ordered{{"method", q.method->name},
+                           {"swept", q.method->swept()},
                            {"fastest", q.fastest->name},
                            {"same_method", names(q.twins)},
                            {"copy", copy},
@@ -68,6 +72,7 @@ std::string atlas_json_text(const Atlas& atlas) {
         out["verdict"].push_back(
             {{"level", v.level->name},
              {"for", v.level->scalar ? "one value" : "vectors"},
+             {"lane_bits", v.lane_bits},
              {"lowest_latency", pick(v.latency, v.latency_zero_defined, v.latency_zero_differs)},
              {"most_lanes_per_cycle",
               pick(v.throughput, v.throughput_zero_defined, v.throughput_zero_differs)}});

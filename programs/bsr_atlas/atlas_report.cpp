@@ -31,10 +31,10 @@ Columns columns(const Method& m) {
         c.first = c.gives = c.zero = "";
     } else if (m.checked()) {
         const RowCheck& check = m.exactness->check;
-        c.below = std::to_string(check.wrong.below_2_31);
-        c.from = std::to_string(check.wrong.from_2_31);
+        c.below = std::to_string(check.wrong.below_top_bit);
+        c.from = std::to_string(check.wrong.from_top_bit);
         if (check.first) {
-            c.first = formatted("0x%08X", check.first->x);
+            c.first = input_text(check.first->x, m.lane_bits());
             c.gives = lane_text(check.first->gives);
         }
         c.zero = zero_text(m);
@@ -46,7 +46,15 @@ std::string not_run(const Method& m) {
     return m.missing().empty() ? "" : "n/a  (needs " + m.missing() + ")";
 }
 
-std::string kind(const Level& level) { return level.scalar ? "one value" : "vectors"; }
+// "one value", "vectors"; of 64 bits: "one 64-bit value", "64-bit lanes".
+std::string kind(const LevelVerdict& v) {
+    if (v.lane_bits == 32) return v.level->scalar ? "one value" : "vectors";
+    const std::string bits = std::to_string(v.lane_bits) + "-bit";
+    return v.level->scalar ? "one " + bits + " value" : bits + " lanes";
+}
+
+// A pick of a sweep of 64-bit inputs says so: it was not run on all.
+std::string swept_mark(const Method& m) { return m.swept() ? " (swept)" : ""; }
 
 std::string joined(const std::vector<std::string>& texts) {
     std::string out;
@@ -76,8 +84,9 @@ std::string copy_text(const Pick& p, std::string (*figure)(const Method&)) {
 std::string pick_lines(const char* what, const Pick& p, std::string (*figure)(const Method&),
                        const char* none) {
     if (p.method == nullptr) return formatted("  %-17s none: %s\n", what, none);
-    std::string out = formatted("  %-17s %s, %s; 0 gives %s", what, p.method->name.c_str(),
-                                figure(*p.method).c_str(), zero_text(*p.method).c_str());
+    std::string out = formatted("  %-17s %s%s, %s; 0 gives %s", what, p.method->name.c_str(),
+                                swept_mark(*p.method).c_str(), figure(*p.method).c_str(),
+                                zero_text(*p.method).c_str());
     if (!p.ties.empty()) out += "; tied with " + joined(p.ties);
     out += "\n";
     if (!p.copy.empty()) out += formatted("  %-17s copy %s\n", "", copy_text(p, figure).c_str());
@@ -86,7 +95,11 @@ std::string pick_lines(const char* what, const Pick& p, std::string (*figure)(co
 }
 
 std::string verdict_lines(const LevelVerdict& v) {
-    std::string out = kind(*v.level) + ", " + v.level->name + ":\n";
+    std::string out = kind(v) + ", " + v.level->name + ":";
+    if (v.lane_bits != 32 && v.latency.method == nullptr && v.throughput.method == nullptr) {
+        return out + " none: no exact method runs at this level\n";
+    }
+    out += "\n";
     out += pick_lines("lowest latency:", v.latency, net_text, "no exact method runs at this level");
     if (v.latency.method != nullptr && !v.latency.method->zero_defined()) {
         out += pick_lines("0 defined:", v.latency_zero_defined, net_text,
@@ -135,29 +148,96 @@ std::string lanes_text(const Method& m) {
     return with_interval(*lanes, interval);
 }
 
+// The widths of the lanes the atlas's methods scan, narrowest first.
+std::vector<unsigned> lane_widths(const Atlas& atlas) {
+    std::vector<unsigned> widths;
+    for (const Method& m : atlas.methods) {
+        if (std::find(widths.begin(), widths.end(), m.lane_bits()) == widths.end()) widths.push_back(m.lane_bits());
+    }
+    std::sort(widths.begin(), widths.end());
+    return widths;
+}
+
+// The picks of each level, widths across: the latency pick with its
+// net~, the batch pick with its lanes per cycle.
+std::string compact_verdict(const Atlas& atlas, const std::vector<unsigned>& widths) {
+    const auto cell = [](const Pick& latency, const Pick& batch) {
+        if (latency.method == nullptr && batch.method == nullptr) return std::string("-");
+        const auto one = [](const Pick& p, std::string (*figure)(const Method&)) {
+            return p.method == nullptr ? std::string("-")
+                                       : p.method->name + " " + figure(*p.method) + swept_mark(*p.method);
+        };
+        return one(latency, net_text) + " / " + one(batch, lanes_text);
+    };
+    std::vector<std::pair<std::string, std::vector<std::string>>> lines;
+    for (const Level& level : levels()) {
+        std::vector<std::string> cells;
+        bool any = false;
+        for (unsigned lane_bits : widths) {
+            const auto v = std::find_if(atlas.verdict.begin(), atlas.verdict.end(), [&](const LevelVerdict& x) {
+                return x.level == &level && x.lane_bits == lane_bits;
+            });
+            cells.push_back(v == atlas.verdict.end() ? "-" : cell(v->latency, v->throughput));
+            any = any || v != atlas.verdict.end();
+        }
+        if (any) lines.emplace_back(std::string(level.scalar ? "one value, " : "vectors, ") + level.name, cells);
+    }
+    std::vector<std::size_t> width(widths.size() + 1, 0);
+    for (const auto& [name, cells] : lines) {
+        width[0] = std::max(width[0], name.size());
+        for (std::size_t i = 0; i < cells.size(); ++i) width[i + 1] = std::max(width[i + 1], cells[i].size());
+    }
+    std::string out = "Per level and lane width, lowest latency (net~) / most lanes per cycle:\n";
+    std::string head = formatted("  %-*s", static_cast<int>(width[0]), "level");
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+        head += formatted("  %-*s", static_cast<int>(width[i + 1]), (std::to_string(widths[i]) + "-bit").c_str());
+    }
+    out += head.substr(0, head.find_last_not_of(' ') + 1) + "\n";
+    for (const auto& [name, cells] : lines) {
+        std::string line = formatted("  %-*s", static_cast<int>(width[0]), name.c_str());
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            line += formatted("  %-*s", static_cast<int>(width[i + 1]), cells[i].c_str());
+        }
+        out += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
+    }
+    return out;
+}
+
 std::string atlas_table(const Atlas& atlas) {
     std::vector<const char*> names;
     for (const Method& m : atlas.methods) names.push_back(m.name.c_str());
     const int w = column_width(names);
-    std::string out = formatted("%-*s %13s %13s %12s %13s %12s %13s %11s %6s %7s\n", w, "method",
-                                "cycles~", "net~", "tput~", "lanes/cycle", "wrong < 2^31",
-                                "wrong >= 2^31", "first wrong", "gives", "0 gives");
-    for (const Method& m : atlas.methods) {
-        const std::string absent = not_run(m);
-        if (!absent.empty()) {
-            out += formatted("%-*s %13s  %s\n", w, m.name.c_str(), "", absent.c_str());
-            continue;
+    const std::vector<unsigned> widths = lane_widths(atlas);
+    std::string out;
+    for (unsigned lane_bits : widths) {
+        const std::string top = top_bit_text(lane_bits);
+        const int first_width = lane_bits == 64 ? 18 : 11;
+        if (!out.empty()) out += "\n";
+        out += formatted("%-*s %13s %13s %12s %13s %12s %13s %*s %6s %7s\n", w, "method", "cycles~", "net~",
+                         "tput~", "lanes/cycle", ("wrong < " + top).c_str(), ("wrong >= " + top).c_str(),
+                         first_width, "first wrong", "gives", "0 gives");
+        for (const Method& m : atlas.methods) {
+            if (m.lane_bits() != lane_bits) continue;
+            const std::string absent = not_run(m);
+            if (!absent.empty()) {
+                out += formatted("%-*s %13s  %s\n", w, m.name.c_str(), "", absent.c_str());
+                continue;
+            }
+            const Columns c = columns(m);
+            out += formatted("%-*s %13s %13s %12s %13s %12s %13s %*s %6s %7s\n", w, m.name.c_str(),
+                             c.cycles.c_str(), c.net.c_str(), c.tput.c_str(), c.lanes.c_str(), c.below.c_str(),
+                             c.from.c_str(), first_width, c.first.c_str(), c.gives.c_str(), c.zero.c_str());
         }
-        const Columns c = columns(m);
-        out += formatted("%-*s %13s %13s %12s %13s %12s %13s %11s %6s %7s\n", w, m.name.c_str(),
-                         c.cycles.c_str(), c.net.c_str(), c.tput.c_str(), c.lanes.c_str(),
-                         c.below.c_str(), c.from.c_str(), c.first.c_str(), c.gives.c_str(),
-                         c.zero.c_str());
     }
     out += "cycles~, net~, tput~: core cycles per step (net~ without the feedback addition;\n"
            "  tput~ on independent chains); ±: the larger half of the 95% interval\n"
            "wrong: the inputs among 1 to 2^31 - 1 and from 2^31 whose result is not the\n"
-           "  index of the highest set bit, of all 2^32; 0 is counted apart\n\n";
+           "  index of the highest set bit, of all 2^32; 0 is counted apart\n";
+    if (std::find(widths.begin(), widths.end(), 64U) != widths.end()) {
+        out += "  64-bit lanes: below 2^63 and from it, of every input below 2^32 and the\n"
+               "  sweep beyond (the README's \"The 64-bit sweep\"): swept, not all 2^64\n";
+    }
+    out += "\n";
     out += "The method to use at each level this machine runs, among those right for\n"
            "every nonzero input. A method is named once, by the first of its rows whose\n"
            "interval overlaps the best one's (its hand-written and bitscan.h rows, its\n"
@@ -165,6 +245,7 @@ std::string atlas_table(const Atlas& atlas) {
            "0 gives varies, the best method whose result for 0 is one value.\n";
     for (const LevelVerdict& v : atlas.verdict) out += verdict_lines(v);
     if (atlas.verdict.empty()) out += "  none: the record does not say which extensions the machine runs\n";
+    if (widths.size() > 1) out += "\n" + compact_verdict(atlas, widths);
     out += "machine: " + machine_line(atlas) + "\n";
     return out;
 }
@@ -193,7 +274,7 @@ std::string atlas_markdown(const Atlas& atlas) {
     };
     for (const LevelVerdict& v : atlas.verdict) {
         const auto method = [](const Pick& p, std::string (*figure)(const Method&)) {
-            std::string text = "`" + p.method->name + "` (0 gives " + zero_text(*p.method);
+            std::string text = "`" + p.method->name + "`" + swept_mark(*p.method) + " (0 gives " + zero_text(*p.method);
             for (const Pick::Copy& c : p.copy) text += "; copy `" + c.function + "`";
             if (!p.twins.empty()) text += "; the same: " + std::to_string(p.twins.size()) + " rows";
             return text + ")" + (figure == nullptr ? "" : " " + figure(*p.method));
@@ -207,7 +288,7 @@ std::string atlas_markdown(const Atlas& atlas) {
             }
             return text + " | " + figure(*p.method) + " | " + names(p.ties);
         };
-        out += "| " + kind(*v.level) + ", " + v.level->name + " | " +
+        out += "| " + kind(v) + ", " + v.level->name + " | " +
                cell(v.latency, v.latency_zero_defined, net_text) + " | " +
                cell(v.throughput, v.throughput_zero_defined, lanes_text) + " |\n";
     }
@@ -217,7 +298,7 @@ std::string atlas_markdown(const Atlas& atlas) {
              {std::tuple{&v.latency_zero_differs, &v.latency, "lowest latency"},
               std::tuple{&v.throughput_zero_differs, &v.throughput, "most lanes/cycle"}}) {
             if (!*differs) continue;
-            notes += "- " + kind(*v.level) + ", " + v.level->name + ", " + what + ": 0 gives " +
+            notes += "- " + kind(v) + ", " + v.level->name + ", " + what + ": 0 gives " +
                      zero_text(*pick->method) + ", at " + (*differs)->level->name + " " +
                      (*differs)->gives + "\n";
         }

@@ -11,8 +11,8 @@ namespace {
 Said said(const RowReport& r) {
     if (!r.missing.empty()) return {"n/a", "n/a", "n/a", "n/a"};
     const RowCheck& c = r.check;
-    return {std::to_string(c.wrong.below_2_31), std::to_string(c.wrong.from_2_31),
-            c.first ? formatted("0x%08X->", c.first->x) + lane_text(c.first->gives) : "-",
+    return {std::to_string(c.wrong.below_top_bit), std::to_string(c.wrong.from_top_bit),
+            c.first ? input_text(c.first->x, r.lane_bits) + "->" + lane_text(c.first->gives) : "-",
             zero_text(c, "-")};
 }
 

@@ -36,8 +36,9 @@ int list_wrong_inputs(const ExactnessOptions& options) {
     Workers workers;
     workers.threads = checking_threads(options.threads);
     workers.stop = [] { return interrupted != 0; };
-    const WrongList list = checked_apart(row) ? list_wrong_apart(row, options.range, options.limit, workers)
-                                              : list_wrong(row, options.range, options.limit, workers);
+    const Sweep* sweep = sweep_with(options.range);
+    const WrongList list = checked_apart(row) ? list_wrong_apart(row, options.range, options.limit, workers, sweep)
+                                              : list_wrong(row, options.range, options.limit, workers, sweep);
     if (list.crashed) {
         std::fprintf(stderr, "%s: %s crashed (%s in [0x%08llX, 0x%08llX))\n", tool, row.name,
                      list.crashed->signal.c_str(), static_cast<unsigned long long>(list.crashed->inputs.lo),
@@ -48,7 +49,7 @@ int list_wrong_inputs(const ExactnessOptions& options) {
         std::fprintf(stderr, "%s: interrupted: nothing listed\n", tool);
         return exit_interrupted;
     }
-    return finish(format_wrong_list(list));
+    return finish(format_wrong_list(list, row.lane_bits));
 }
 
 int compare(const std::vector<std::string>& files, OutputFormat format) {

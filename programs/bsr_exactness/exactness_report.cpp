@@ -1,39 +1,74 @@
 #include "exactness_report.h"
 
+#include <algorithm>
+
 #include "record.h"
 #include "run_table.h"
+#include "sweep.h"
 #include "text.h"
 
 namespace {
+
+// The widths of the lanes that the record's rows scan, narrowest first.
+std::vector<unsigned> lane_widths(const ExactnessRecord& record) {
+    std::vector<unsigned> widths;
+    for (const RowReport& r : record.rows) {
+        if (std::find(widths.begin(), widths.end(), r.lane_bits) == widths.end()) widths.push_back(r.lane_bits);
+    }
+    std::sort(widths.begin(), widths.end());
+    return widths;
+}
+
+// The rows of one lane width, under a header of their own: the halves
+// split at their top bit; for 64-bit lanes whether every input of the
+// range was checked ("all") or a sweep beyond it too ("swept").
+std::string table_of_width(const ExactnessRecord& record, unsigned lane_bits, int w) {
+    const bool wide = lane_bits == 64;
+    const std::string top = top_bit_text(lane_bits);
+    const int first_width = wide ? 18 : 11;
+    std::string out = formatted("%-*s %12s %13s %s%*s %6s %7s\n", w, "row", ("wrong < " + top).c_str(),
+                                ("wrong >= " + top).c_str(), wide ? "inputs " : "", first_width,
+                                "first wrong", "gives", "0 gives");
+    for (const RowReport& r : record.rows) {
+        if (r.lane_bits != lane_bits) continue;
+        if (!r.missing.empty()) {
+            out += formatted("%-*s %12s  %s\n", w, r.name.c_str(), "n/a", unavailable_note(r.missing).c_str());
+            continue;
+        }
+        const RowCheck& c = r.check;
+        if (c.crashed) {
+            out += formatted("%-*s %12s  (%s)\n", w, r.name.c_str(), "crashed", crash_text(*c.crashed).c_str());
+            continue;
+        }
+        const std::string first = c.first ? input_text(c.first->x, lane_bits) : "-";
+        const std::string gives = c.first ? lane_text(c.first->gives) : "-";
+        out += formatted("%-*s %12llu %13llu %s%*s %6s %7s\n", w, r.name.c_str(),
+                         static_cast<unsigned long long>(c.wrong.below_top_bit),
+                         static_cast<unsigned long long>(c.wrong.from_top_bit),
+                         wide ? (c.swept > 0 ? "swept  " : "all    ") : "", first_width, first.c_str(),
+                         gives.c_str(), zero_text(c, "-").c_str());
+    }
+    return out;
+}
 
 std::string as_table(const ExactnessRecord& record) {
     std::vector<const char*> names;
     for (const RowReport& r : record.rows) names.push_back(r.name.c_str());
     const int w = column_width(names);
-    std::string out = formatted("%-*s %12s %13s %11s %6s %7s\n", w, "row", "wrong < 2^31",
-                                "wrong >= 2^31", "first wrong", "gives", "0 gives");
-    for (const RowReport& r : record.rows) {
-        if (!r.missing.empty()) {
-            out += formatted("%-*s %12s  %s\n", w, r.name.c_str(), "n/a",
-                             unavailable_note(r.missing).c_str());
-            continue;
-        }
-        const RowCheck& c = r.check;
-        if (c.crashed) {
-            out += formatted("%-*s %12s  (%s)\n", w, r.name.c_str(), "crashed",
-                             crash_text(*c.crashed).c_str());
-            continue;
-        }
-        const std::string first = c.first ? formatted("0x%08X", c.first->x) : "-";
-        const std::string gives = c.first ? lane_text(c.first->gives) : "-";
-        const std::string zero = zero_text(c, "-");
-        out += formatted("%-*s %12llu %13llu %11s %6s %7s\n", w, r.name.c_str(),
-                         static_cast<unsigned long long>(c.wrong.below_2_31),
-                         static_cast<unsigned long long>(c.wrong.from_2_31), first.c_str(),
-                         gives.c_str(), zero.c_str());
+    std::string out;
+    bool swept = false;
+    for (unsigned lane_bits : lane_widths(record)) {
+        if (!out.empty()) out += "\n";
+        out += table_of_width(record, lane_bits, w);
+        for (const RowReport& r : record.rows) swept = swept || r.check.swept > 0;
     }
     out += "wrong: results that are not the index of the highest set bit, among the\n"
            "       inputs of " + range_text(record.range) + "; 0 is counted apart\n";
+    if (swept) {
+        out += formatted("swept: and %llu inputs of 64 bits beyond 2^32, every class that decides a\n"
+                         "       rounding (the README's \"The 64-bit sweep\"); 2^64 are too many to run\n",
+                         static_cast<unsigned long long>(sweep_size(full_sweep)));
+    }
     out += describe_for_table("bsr_exactness", record.machine);
     out += formatted("run:     %s, %u %s, %.1f s (%.1f s of processor time)\n",
                      record.date.c_str(), record.threads,
@@ -43,35 +78,38 @@ std::string as_table(const ExactnessRecord& record) {
 }
 
 std::string as_csv(const ExactnessRecord& record) {
+    // The wrong counts split at the lane's top bit: 2^31, or 2^63 where
+    // lane_bits is 64.
     std::string out =
         "row,wrong_below_2^31,wrong_from_2^31,first_wrong,first_wrong_gives,zero_gives,needs,"
-        "crashed\n";
+        "crashed,lane_bits,coverage,inputs_checked\n";
     for (const RowReport& r : record.rows) {
         if (!r.missing.empty()) {
-            out += formatted("%s,,,,,,%s,\n", r.name.c_str(), r.missing.c_str());
+            out += formatted("%s,,,,,,%s,,%u,,\n", r.name.c_str(), r.missing.c_str(), r.lane_bits);
             continue;
         }
         if (r.check.crashed) {
-            out += formatted("%s,,,,,,,%s\n", r.name.c_str(), crash_text(*r.check.crashed).c_str());
+            out += formatted("%s,,,,,,,%s,%u,,\n", r.name.c_str(), crash_text(*r.check.crashed).c_str(),
+                             r.lane_bits);
             continue;
         }
         const RowCheck& c = r.check;
-        const std::string first =
-            c.first ? formatted("0x%08X,", c.first->x) + lane_text(c.first->gives) : ",";
-        out += formatted("%s,%llu,%llu,%s,%s,,\n", r.name.c_str(),
-                         static_cast<unsigned long long>(c.wrong.below_2_31),
-                         static_cast<unsigned long long>(c.wrong.from_2_31), first.c_str(),
-                         zero_text(c, "").c_str());
+        const std::string first = c.first ? input_text(c.first->x, r.lane_bits) + "," + lane_text(c.first->gives) : ",";
+        out += formatted("%s,%llu,%llu,%s,%s,,,%u,%s,%llu\n", r.name.c_str(),
+                         static_cast<unsigned long long>(c.wrong.below_top_bit),
+                         static_cast<unsigned long long>(c.wrong.from_top_bit), first.c_str(),
+                         zero_text(c, "").c_str(), r.lane_bits, c.swept > 0 ? "sweep" : "all",
+                         static_cast<unsigned long long>(checked_inputs(record.range, r)));
     }
     return out;
 }
 
 }  // namespace
 
-std::string format_wrong_list(const WrongList& list) {
+std::string format_wrong_list(const WrongList& list, unsigned lane_bits) {
     std::string out;
     for (const WrongInput& wrong : list.inputs) {
-        out += formatted("0x%08X %s\n", wrong.x, lane_text(wrong.gives).c_str());
+        out += input_text(wrong.x, lane_bits) + " " + lane_text(wrong.gives) + "\n";
     }
     if (list.total > list.inputs.size()) {
         out += formatted("... and %llu more\n",

@@ -11,6 +11,6 @@ std::string format_exactness(const ExactnessRecord& record, OutputFormat format)
 
 // --wrong: each wrong input in hex and what it gives, a line each, and a
 // last line with how many more there are past the limit.
-std::string format_wrong_list(const WrongList& list);
+std::string format_wrong_list(const WrongList& list, unsigned lane_bits);
 
 #endif

@@ -89,14 +89,15 @@ std::string bounds(bool measured, const std::optional<Interval>& interval) {
 std::string as_csv(const StatsRecord& record) {
     std::string out =
         "row,min,median,max,cycles,cycles_lo,cycles_hi,net,net_lo,net_hi,tput,tput_lo,tput_hi,"
-        "lanes_per_cycle,needs\n";
+        "lanes_per_cycle,needs,lane_bits\n";
     for (const RowStats& row : record.rows) {
         const bool m = row.measured, t = row.throughput_measured;
         out += row.name + "," + figure(m, row.ticks.min) + "," + figure(m, row.ticks.median) + "," +
                figure(m, row.ticks.max) + "," + figure(m, row.cycles) + "," +
                bounds(m, row.cycles_ci) + "," + figure(m, row.net) + "," + bounds(m, row.net_ci) +
                "," + figure(t, row.tput) + "," + bounds(t, row.tput_ci) + "," +
-               figure(t, row.lanes_per_cycle) + "," + row.missing + "\n";
+               figure(t, row.lanes_per_cycle) + "," + row.missing + "," + std::to_string(row.lane_bits) +
+               "\n";
     }
     return out;
 }
