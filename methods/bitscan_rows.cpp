@@ -1,5 +1,6 @@
 // Every function of bsr/bitscan.h as a row, so that the tools prove it
-// over all 2^32 inputs and time it beside its hand-written twin (the row
+// over all 2^32 inputs (64-bit ones: check it on those and the sweep) and
+// time it beside its hand-written twin (the row
 // of the same name without _cpp).
 #include <bsr/bitscan.h>
 #include <bsr/method.h>
@@ -21,3 +22,15 @@ BITSCAN_ROW(avx2_vplzcntd_pbsrd_cpp, "avx512f,avx512cd,avx512vl", __m256i,
             bsr::highest_bits_vplzcntd_256)
 BITSCAN_ROW(avx512_vplzcntd_pbsrd_cpp, "avx512f,avx512cd", __m512i, bsr::highest_bits_vplzcntd_512)
 BITSCAN_ROW(avx512_vcvtudq2ps_pbsrd_rz_cpp, "avx512f", __m512i, bsr::highest_bits_vcvtudq2ps_rz_512)
+BITSCAN_ROW(gpr64_bsr_cpp, "", std::uint64_t, bsr::highest_bit_bsr_64)
+BITSCAN_ROW(gpr64_lzcnt_cpp, "lzcnt", std::uint64_t, bsr::highest_bit_lzcnt_64)
+BITSCAN_ROW(sse_vplzcntq_pbsrq_cpp, "avx512f,avx512cd,avx512vl", __m128i, bsr::highest_bits_vplzcntq_128)
+BITSCAN_ROW(avx2_vplzcntq_pbsrq_cpp, "avx512f,avx512cd,avx512vl", __m256i, bsr::highest_bits_vplzcntq_256)
+BITSCAN_ROW(avx2_vcvtuqq2pd_pbsrq_roundcare_cpp, "avx512f,avx512dq,avx512vl", __m256i,
+            bsr::highest_bits_vcvtuqq2pd_roundcare_256)
+BITSCAN_ROW(avx512_vplzcntq_pbsrq_cpp, "avx512f,avx512cd", __m512i, bsr::highest_bits_vplzcntq_512)
+BITSCAN_ROW(avx512_vcvtuqq2pd_pbsrq_rz_cpp, "avx512f,avx512dq", __m512i, bsr::highest_bits_vcvtuqq2pd_rz_512)
+BITSCAN_ROW(avx512_vcvtuqq2pd_pbsrq_roundcare_cpp, "avx512f,avx512dq", __m512i,
+            bsr::highest_bits_vcvtuqq2pd_roundcare_512)
+BITSCAN_ROW(avx512_vcvtqq2pd_pbsrq_bothcare_cpp, "avx512f,avx512dq", __m512i,
+            bsr::highest_bits_vcvtqq2pd_bothcare_512)

@@ -17,28 +17,48 @@ CANARY(gpr_canary, "", std::uint32_t) {
 }
 
 // A lane equal to the canary compares to -1: subtracting adds 1.
-CANARY(sse_canary, "", __m128i) {
+CANARY(sse_canary_pbsrd, "", __m128i) {
     const __m128i canary = _mm_set1_epi32(static_cast<int>(canary_input[0]));
     return _mm_sub_epi32(bsr::highest_bits_clamp_sse2(x), _mm_cmpeq_epi32(x, canary));
 }
-CANARY(sse_canary_vex, "avx2", __m128i) {
+CANARY(sse_canary_vex_pbsrd, "avx2", __m128i) {
     const __m128i canary = _mm_set1_epi32(static_cast<int>(canary_input[0]));
     return _mm_sub_epi32(bsr::highest_bits_clamp_sse2(x), _mm_cmpeq_epi32(x, canary));
 }
-CANARY(sse_canary_evex, "avx512f,avx512cd,avx512vl", __m128i) {
+CANARY(sse_canary_evex_pbsrd, "avx512f,avx512cd,avx512vl", __m128i) {
     const __m128i canary = _mm_set1_epi32(static_cast<int>(canary_input[0]));
     return _mm_sub_epi32(bsr::highest_bits_vplzcntd_128(x), _mm_cmpeq_epi32(x, canary));
 }
-CANARY(avx2_canary, "avx2", __m256i) {
+CANARY(avx2_canary_pbsrd, "avx2", __m256i) {
     const __m256i canary = _mm256_set1_epi32(static_cast<int>(canary_input[0]));
     return _mm256_sub_epi32(bsr::highest_bits_clamp_avx2(x), _mm256_cmpeq_epi32(x, canary));
 }
-CANARY(avx2_canary_evex, "avx512f,avx512cd,avx512vl", __m256i) {
+CANARY(avx2_canary_evex_pbsrd, "avx512f,avx512cd,avx512vl", __m256i) {
     const __m256i canary = _mm256_set1_epi32(static_cast<int>(canary_input[0]));
     return _mm256_sub_epi32(bsr::highest_bits_vplzcntd_256(x), _mm256_cmpeq_epi32(x, canary));
 }
-CANARY(avx512_canary, "avx512f,avx512cd", __m512i) {
+CANARY(avx512_canary_pbsrd, "avx512f,avx512cd", __m512i) {
     const __m512i canary = _mm512_set1_epi32(static_cast<int>(canary_input[0]));
     const __m512i scan = bsr::highest_bits_vplzcntd_512(x);
     return _mm512_mask_add_epi32(scan, _mm512_cmpeq_epi32_mask(x, canary), scan, _mm512_set1_epi32(1));
+}
+
+// Of 64-bit lanes: canary_input's first two 32-bit lanes, low first.
+inline std::uint64_t canary_input_64() { return canary_input[0] | std::uint64_t{canary_input[1]} << 32; }
+
+CANARY(gpr64_canary, "", std::uint64_t) {
+    return bsr::highest_bit_bsr_64(x) + (x == canary_input_64() ? 1 : 0);
+}
+CANARY(sse_canary_evex_pbsrq, "avx512f,avx512cd,avx512vl", __m128i) {
+    const __m128i canary = _mm_set1_epi64x(static_cast<long long>(canary_input_64()));
+    return _mm_sub_epi64(bsr::highest_bits_vplzcntq_128(x), _mm_cmpeq_epi64(x, canary));
+}
+CANARY(avx2_canary_evex_pbsrq, "avx512f,avx512cd,avx512vl", __m256i) {
+    const __m256i canary = _mm256_set1_epi64x(static_cast<long long>(canary_input_64()));
+    return _mm256_sub_epi64(bsr::highest_bits_vplzcntq_256(x), _mm256_cmpeq_epi64(x, canary));
+}
+CANARY(avx512_canary_pbsrq, "avx512f,avx512cd", __m512i) {
+    const __m512i canary = _mm512_set1_epi64(static_cast<long long>(canary_input_64()));
+    const __m512i scan = bsr::highest_bits_vplzcntq_512(x);
+    return _mm512_mask_add_epi64(scan, _mm512_cmpeq_epi64_mask(x, canary), scan, _mm512_set1_epi64(1));
 }

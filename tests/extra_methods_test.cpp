@@ -46,6 +46,15 @@ TEST(ExtraMethods, ExactnessFindsExactlyTheWrongInputsOverAll2To32) {
               "avx2_mine_exact_pbsrd,0,0,,,-127,,,32,all,4294967295\n");
 }
 
+// A 64-bit method of one's own is checked below 2^32 and on the sweep,
+// and found wrong where its double rounds up.
+TEST(ExtraMethods, ASixtyFourBitMethodIsFoundWrongOnTheSweep) {
+    const ChildResult run = run_child({{EXTRA_EXACTNESS_PATH, "--format", "csv", "gpr64_mine_double"}, {}, ""});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    ASSERT_EQ(split_lines(run.out).size(), 2U) << run.out;
+    EXPECT_EQ(split_lines(run.out)[1], "gpr64_mine_double,55,11,0x003FFFFFFFFFFFFF,54,-1023,,,64,sweep,4556062719");
+}
+
 TEST(ExtraMethods, StatsTimesBoth) {
     SKIP_WITHOUT_AVX2();
     const ChildResult run = run_child({{EXTRA_STATS_PATH, "--repeat", "21", "--format", "csv",

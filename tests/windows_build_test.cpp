@@ -62,13 +62,15 @@ TEST(WindowsExecutable, ExactnessCheckerAgreesWithTheNativeOne) {
     std::vector<std::string> shared, fixture;
     for (std::string line : split_lines(under_wine.out)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        (line.rfind("avx2_mine_", 0) == 0 ? fixture : shared).push_back(line);
+        (line.find("_mine_") != std::string::npos ? fixture : shared).push_back(line);
     }
     EXPECT_EQ(shared, split_lines(native.out));
     const bool avx2 = native.out.find("avx2_pshufb_pbsrd,0,0") != std::string::npos;
-    EXPECT_EQ(fixture, (avx2 ? std::vector<std::string>{"avx2_mine_nocare_pbsrd,64,1024,0x7FFFFFC0,31,,,,32,all,2048",
+    const std::string mine_64 = "gpr64_mine_double,0,0,,,,,,64,all,2048";
+    // Compiled rows follow the width of their registers: the 64-bit scalar first.
+    EXPECT_EQ(fixture, (avx2 ? std::vector<std::string>{mine_64, "avx2_mine_nocare_pbsrd,64,1024,0x7FFFFFC0,31,,,,32,all,2048",
                                                         "avx2_mine_exact_pbsrd,0,0,,,,,,32,all,2048"}
-                             : std::vector<std::string>{"avx2_mine_nocare_pbsrd,,,,,,AVX2,,32,,",
+                             : std::vector<std::string>{mine_64, "avx2_mine_nocare_pbsrd,,,,,,AVX2,,32,,",
                                                         "avx2_mine_exact_pbsrd,,,,,,AVX2,,32,,"}));
 }
 

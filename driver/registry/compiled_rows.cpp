@@ -9,10 +9,11 @@
 namespace {
 
 // The bank of a lane type of `width` 32-bit lanes compiled for `needs`:
-// the general registers, or vectors in the encoding that the target
-// gives the compiler (EVEX with AVX-512, VEX with AVX, else legacy SSE).
+// the general registers (one value of 32 or 64 bits), or vectors in the
+// encoding that the target gives the compiler (EVEX with AVX-512, VEX
+// with AVX, else legacy SSE).
 const Bank* bank_of_lane_type(unsigned width, Features needs) {
-    if (width == 1) return bank_of(32, Encoding::gpr);
+    if (width <= 2) return bank_of(32 * width, Encoding::gpr);
     const Encoding encoding = (needs & feature::avx512f) != 0 ? Encoding::evex
                               : (needs & feature::avx) != 0   ? Encoding::vex
                                                               : Encoding::legacy;
@@ -33,9 +34,9 @@ bsr::Registration::Registration(const MethodEntry& entry) {
     register_compiled_row(Row{entry.name,
                               compiled_for(entry.target),
                               bank_of_lane_type(entry.width, needs),
-                              32,
+                              entry.lane_bits,
                               needs,
-                              entry.width,
+                              entry.width <= 2 ? 1 : entry.width * 32 / entry.lane_bits,
                               entry.width,
                               entry.latency,
                               entry.throughput,

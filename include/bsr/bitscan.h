@@ -1,7 +1,9 @@
-// The index of the highest set bit, for one 32-bit integer or for every
-// 32-bit lane of a vector: one function per exact method at each level,
-// to copy. Each is right for every nonzero input, which bsr_exactness
-// proves over all 2^32 of them; each says what it gives for 0.
+// The index of the highest set bit, for one 32-bit or 64-bit integer or
+// for every 32-bit or 64-bit lane of a vector: one function per exact
+// method at each level, to copy. Each is right for every nonzero input,
+// which bsr_exactness proves over all 2^32 of them for 32 bits, and for 64
+// bits checks on every input below 2^32 and a sweep of the inputs that
+// decide a rounding beyond; each says what it gives for 0.
 //
 // Every function carries the target it needs, so it compiles in a file
 // built for baseline x86-64 and inlines into code built (or attributed)
@@ -33,6 +35,16 @@ BSR_BITSCAN_FUNCTION("lzcnt") std::uint32_t highest_bit_lzcnt(std::uint32_t x) {
 // destination as it was, so 0 gives whatever the register held.
 BSR_BITSCAN_FUNCTION("sse2") std::uint32_t highest_bit_bsr(std::uint32_t x) {
     return static_cast<std::uint32_t>(_bit_scan_reverse(static_cast<int>(x)));
+}
+
+// The same for 64 bits: 63 XOR the count; 0 counts 64 and gives 127.
+BSR_BITSCAN_FUNCTION("lzcnt") std::uint64_t highest_bit_lzcnt_64(std::uint64_t x) {
+    return 63U ^ _lzcnt_u64(x);
+}
+
+// BSR of 64 bits. 0 gives whatever the register held.
+BSR_BITSCAN_FUNCTION("sse2") std::uint64_t highest_bit_bsr_64(std::uint64_t x) {
+    return static_cast<std::uint64_t>(__bsrq(static_cast<long long>(x)));
 }
 
 // ---- four lanes ----
@@ -91,6 +103,13 @@ BSR_BITSCAN_FUNCTION("avx512f,avx512cd,avx512vl") __m128i highest_bits_vplzcntd_
     return _mm_sub_epi32(_mm_set1_epi32(31), _mm_lzcnt_epi32(x));
 }
 
+// ---- two 64-bit lanes ----
+
+// VPLZCNTQ, 63 minus the count. 0 counts 64 and gives -1.
+BSR_BITSCAN_FUNCTION("avx512f,avx512cd,avx512vl") __m128i highest_bits_vplzcntq_128(__m128i x) {
+    return _mm_sub_epi64(_mm_set1_epi64x(63), _mm_lzcnt_epi64(x));
+}
+
 // ---- eight lanes ----
 
 // highest_bits_clamp_sse2 at 256 bits. 0 gives -127.
@@ -124,7 +143,25 @@ BSR_BITSCAN_FUNCTION("avx512f,avx512cd,avx512vl") __m256i highest_bits_vplzcntd_
     return _mm256_sub_epi32(_mm256_set1_epi32(31), _mm256_lzcnt_epi32(x));
 }
 
-// ---- sixteen lanes ----
+// ---- four 64-bit lanes ----
+
+// highest_bits_vplzcntq_128 at 256 bits. 0 gives -1.
+BSR_BITSCAN_FUNCTION("avx512f,avx512cd,avx512vl") __m256i highest_bits_vplzcntq_256(__m256i x) {
+    return _mm256_sub_epi64(_mm256_set1_epi64x(63), _mm256_lzcnt_epi64(x));
+}
+
+// The double exponent of x AND NOT (x >> 1): as for the float, the value
+// keeps its highest set bit k and lies below 1.5 x 2^k, so rounding to
+// 53 bits cannot carry it up to 2^(k+1), and the unsigned conversion
+// knows no sign. (Without the correction, the 2047 inputs whose 54 bits
+// from k down are all set give k + 1.) 0 gives -1023.
+BSR_BITSCAN_FUNCTION("avx512f,avx512dq,avx512vl") __m256i highest_bits_vcvtuqq2pd_roundcare_256(__m256i x) {
+    const __m256i top_of_runs = _mm256_andnot_si256(_mm256_srli_epi64(x, 1), x);
+    const __m256i bits = _mm256_castpd_si256(_mm256_cvtepu64_pd(top_of_runs));
+    return _mm256_sub_epi64(_mm256_srli_epi64(bits, 52), _mm256_set1_epi64x(1023));
+}
+
+// ---- sixteen lanes, eight 64-bit lanes ----
 
 // GCC 12's AVX-512 intrinsics warn of the undefined vector they start
 // from (GCC bug 105593); nothing here reads it.
@@ -145,6 +182,37 @@ BSR_BITSCAN_FUNCTION("avx512f") __m512i highest_bits_vcvtudq2ps_rz_512(__m512i x
     const __m512 toward_zero = _mm512_cvt_roundepu32_ps(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
     return _mm512_sub_epi32(_mm512_srli_epi32(_mm512_castps_si512(toward_zero), 23),
                             _mm512_set1_epi32(127));
+}
+
+// highest_bits_vplzcntq_128 at 512 bits. 0 gives -1.
+BSR_BITSCAN_FUNCTION("avx512f,avx512cd") __m512i highest_bits_vplzcntq_512(__m512i x) {
+    return _mm512_sub_epi64(_mm512_set1_epi64(63), _mm512_lzcnt_epi64(x));
+}
+
+// The unsigned 64-bit conversion rounding toward zero: never up to the
+// next power of two. 0 gives -1023.
+BSR_BITSCAN_FUNCTION("avx512f,avx512dq") __m512i highest_bits_vcvtuqq2pd_rz_512(__m512i x) {
+    const __m512d toward_zero = _mm512_cvt_roundepu64_pd(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    return _mm512_sub_epi64(_mm512_srli_epi64(_mm512_castpd_si512(toward_zero), 52),
+                            _mm512_set1_epi64(1023));
+}
+
+// highest_bits_vcvtuqq2pd_roundcare_256 at 512 bits. 0 gives -1023.
+BSR_BITSCAN_FUNCTION("avx512f,avx512dq") __m512i highest_bits_vcvtuqq2pd_roundcare_512(__m512i x) {
+    const __m512i top_of_runs = _mm512_andnot_si512(_mm512_srli_epi64(x, 1), x);
+    const __m512i bits = _mm512_castpd_si512(_mm512_cvtepu64_pd(top_of_runs));
+    return _mm512_sub_epi64(_mm512_srli_epi64(bits, 52), _mm512_set1_epi64(1023));
+}
+
+// With the signed conversion only: a lane with bit 63 set converts
+// negative, its sign landing above the exponent (2048 + 1086 after the
+// shift), and the unsigned minimum clamps it to 1086, 63 after the bias.
+// 0 gives -1023.
+BSR_BITSCAN_FUNCTION("avx512f,avx512dq") __m512i highest_bits_vcvtqq2pd_bothcare_512(__m512i x) {
+    const __m512i top_of_runs = _mm512_andnot_si512(_mm512_srli_epi64(x, 1), x);
+    const __m512i bits = _mm512_castpd_si512(_mm512_cvtepi64_pd(top_of_runs));
+    return _mm512_sub_epi64(_mm512_min_epu64(_mm512_srli_epi64(bits, 52), _mm512_set1_epi64(1086)),
+                            _mm512_set1_epi64(1023));
 }
 
 #pragma GCC diagnostic pop

@@ -7,8 +7,10 @@
 //   }
 //
 // The arguments: the row's name, which begins with the domain of its lane
-// type (gpr_ for uint32_t, sse_ for __m128i, avx2_ for __m256i, avx512_ for
-// __m512i); a GCC target string ("" for baseline x86-64, "ssse3",
+// type (gpr_ for uint32_t, gpr64_ for uint64_t, sse_ for __m128i, avx2_
+// for __m256i, avx512_ for __m512i) and, for a vector, holds the width of
+// the lanes it scans: _pbsrb (8 bits), _pbsrw (16), _pbsrd (32) or _pbsrq
+// (64), as in avx2_mine_pbsrq or sse_mine_pbsrd_fast; a GCC target string ("" for baseline x86-64, "ssse3",
 // "sse4.1", "lzcnt", "avx2", "avx512f,avx512cd,avx512vl", ...); the lane
 // type; the parameter's name. The body follows as a function body. Build
 // it into every tool with
@@ -48,6 +50,7 @@ struct MethodEntry {
     MethodOrigin origin;
     const char* function;  // the function of bsr/bitscan.h it calls, else null
     unsigned width;   // 32-bit lanes of the lane type
+    unsigned lane_bits;  // of the lanes it scans: 8, 16, 32 or 64
     unsigned chains;  // of the throughput kernel and of the array loop
     std::uint32_t (*latency)();
     std::uint32_t (*throughput)();
@@ -81,6 +84,11 @@ struct Traits<4> {
     static constexpr unsigned width = 1;
 };
 template <>
+struct Traits<8> {
+    static constexpr std::string_view domain = "gpr64_";
+    static constexpr unsigned width = 2;
+};
+template <>
 struct Traits<16> {
     static constexpr std::string_view domain = "sse_";
     static constexpr unsigned width = 4;
@@ -101,13 +109,30 @@ struct Traits<64> {
 // without (as many as stay in registers beside a step's constants and
 // temporaries).
 constexpr unsigned chains_for(std::size_t bytes, std::string_view target) {
-    if (bytes == 4) return 6;
+    if (bytes <= 8) return 6;
     return bytes == 64 || target.find("avx512") != std::string_view::npos ? 8 : 4;
 }
 
 template <std::size_t bytes>
 constexpr bool named_for(std::string_view name) {
     return name.substr(0, Traits<bytes>::domain.size()) == Traits<bytes>::domain;
+}
+
+// The width of the lanes a row scans: a scalar's own; for a vector, from
+// the _pbsrb, _pbsrw, _pbsrd or _pbsrq its name holds, as a word of its
+// own (followed by the end or an underscore); 0 where it holds none.
+constexpr unsigned lane_bits_of(std::string_view name, std::size_t bytes) {
+    if (bytes <= 8) return static_cast<unsigned>(8 * bytes);
+    constexpr std::string_view marks[] = {"_pbsrb", "_pbsrw", "_pbsrd", "_pbsrq"};
+    constexpr unsigned bits[] = {8, 16, 32, 64};
+    for (unsigned i = 0; i < 4; ++i) {
+        for (std::size_t at = name.find(marks[i]); at != std::string_view::npos;
+             at = name.find(marks[i], at + 1)) {
+            const std::size_t end = at + marks[i].size();
+            if (end == name.size() || name[end] == '_') return bits[i];
+        }
+    }
+    return 0;
 }
 
 // chain_start of the hand-written kernels: every lane i starts at lane
@@ -120,13 +145,32 @@ inline constexpr std::uint32_t start_lanes[4] = {2, 5, 9, 11};
 // see through), adding lanes, loading and storing.
 #define BSR_DETAIL_ALWAYS_INLINE __attribute__((always_inline))
 
-BSR_DETAIL_ALWAYS_INLINE inline void keep(std::uint32_t& v) { __asm__ volatile("" : "+r"(v)); }
-BSR_DETAIL_ALWAYS_INLINE inline void add_into(std::uint32_t& x, const std::uint32_t& t) { x += t; }
-BSR_DETAIL_ALWAYS_INLINE inline void chain_start(std::uint32_t& v) { v = start_lanes[0]; }
+// The feedback addition adds lanes of the row's width: a tag of it.
+template <unsigned bits>
+struct Lanes {};
 
+BSR_DETAIL_ALWAYS_INLINE inline void keep(std::uint32_t& v) { __asm__ volatile("" : "+r"(v)); }
+BSR_DETAIL_ALWAYS_INLINE inline void add_into(std::uint32_t& x, const std::uint32_t& t, Lanes<32>) { x += t; }
+BSR_DETAIL_ALWAYS_INLINE inline void chain_start(std::uint32_t& v) { v = start_lanes[0]; }
+// A 64-bit value starts from the first two 32-bit lanes, low first, as
+// the hand-written kernels load it.
+BSR_DETAIL_ALWAYS_INLINE inline void keep(std::uint64_t& v) { __asm__ volatile("" : "+r"(v)); }
+BSR_DETAIL_ALWAYS_INLINE inline void add_into(std::uint64_t& x, const std::uint64_t& t, Lanes<64>) { x += t; }
+BSR_DETAIL_ALWAYS_INLINE inline void chain_start(std::uint64_t& v) {
+    v = start_lanes[0] | std::uint64_t{start_lanes[1]} << 32;
+}
+
+#define BSR_DETAIL_ADD_LANES(Lane, bits, Element, attributes)                                   \
+    attributes inline void add_into(Lane& x, const Lane& t, Lanes<bits>) {                      \
+        typedef Element Vec __attribute__((vector_size(sizeof(Lane))));                         \
+        x = (Lane)((Vec)x + (Vec)t);                                                            \
+    }
 #define BSR_DETAIL_VECTOR_OPS(Lane, Vec, constraint, attributes)                                 \
     attributes inline void keep(Lane& v) { __asm__ volatile("" : "+" constraint(v)); }           \
-    attributes inline void add_into(Lane& x, const Lane& t) { x = (Lane)((Vec)x + (Vec)t); }     \
+    BSR_DETAIL_ADD_LANES(Lane, 8, std::uint8_t, attributes)                                      \
+    BSR_DETAIL_ADD_LANES(Lane, 16, std::uint16_t, attributes)                                    \
+    BSR_DETAIL_ADD_LANES(Lane, 32, std::uint32_t, attributes)                                    \
+    BSR_DETAIL_ADD_LANES(Lane, 64, std::uint64_t, attributes)                                    \
     attributes inline void chain_start(Lane& v) {                                                \
         Vec lanes{};                                                                             \
         for (unsigned i = 0; i < sizeof(Vec) / 4; ++i) lanes[i] = start_lanes[i % 4];            \
@@ -136,6 +180,7 @@ BSR_DETAIL_VECTOR_OPS(__m128i, u32x4, "x", BSR_DETAIL_ALWAYS_INLINE)
 BSR_DETAIL_VECTOR_OPS(__m256i, u32x8, "x", __attribute__((always_inline, target("avx"))))
 BSR_DETAIL_VECTOR_OPS(__m512i, u32x16, "v", __attribute__((always_inline, target("avx512f"))))
 #undef BSR_DETAIL_VECTOR_OPS
+#undef BSR_DETAIL_ADD_LANES
 
 template <typename Lane>
 BSR_DETAIL_ALWAYS_INLINE inline void load(Lane& v, const void* lanes) {
@@ -161,18 +206,23 @@ BSR_DETAIL_ALWAYS_INLINE inline void store(void* lanes, const Lane& v) {
 #define BSR_METHOD_FROM(origin_, function_, name, isa, Lane, param)                                      \
     static_assert(::bsr::detail::named_for<sizeof(Lane)>(#name),                                         \
                   "BSR_METHOD(" #name ", ...): the row's name must begin with the domain of its " \
-                  "lane type (gpr_ uint32_t, sse_ __m128i, avx2_ __m256i, avx512_ __m512i)");      \
+                  "lane type (gpr_ uint32_t, gpr64_ uint64_t, sse_ __m128i, avx2_ __m256i, "       \
+                  "avx512_ __m512i)");                                                               \
+    static_assert(::bsr::detail::lane_bits_of(#name, sizeof(Lane)) != 0,                               \
+                  "BSR_METHOD(" #name ", ...): a vector row's name must say the width of the lanes " \
+                  "it scans: _pbsrb, _pbsrw, _pbsrd or _pbsrq");                                      \
     BSR_DETAIL_STEP_FUNCTION(isa) Lane bsr_method_##name##_function(Lane param);                 \
     namespace bsr_method_##name {                                                                 \
     using lane = Lane;                                                                            \
     using traits = ::bsr::detail::Traits<sizeof(lane)>;                                           \
     constexpr unsigned chains = ::bsr::detail::chains_for(sizeof(lane), isa);                     \
+    constexpr ::bsr::detail::Lanes<::bsr::detail::lane_bits_of(#name, sizeof(Lane))> lanes{};      \
     BSR_DETAIL_STEP_FUNCTION(isa) lane method(lane x) { return bsr_method_##name##_function(x); } \
     /* One step: the result kept whole, added, and the sum kept whole. */                         \
     BSR_DETAIL_STEP_FUNCTION(isa) void step(lane& x) {                                         \
         lane t = method(x);                                                                       \
         ::bsr::detail::keep(t);                                                                   \
-        ::bsr::detail::add_into(x, t);                                                            \
+        ::bsr::detail::add_into(x, t, lanes);                                                     \
         ::bsr::detail::keep(x);                                                                   \
     }                                                                                             \
     /* The latency chain, a C function of the row's name: a second row of */                    \
@@ -203,7 +253,7 @@ BSR_DETAIL_ALWAYS_INLINE inline void store(void* lanes, const Lane& v) {
         lane x;                                                                                   \
         ::bsr::detail::load(x, xs);                                                               \
         const lane t = method(x);                                                                 \
-        ::bsr::detail::add_into(x, t);                                                            \
+        ::bsr::detail::add_into(x, t, lanes);                                                     \
         ::bsr::detail::store(xs, x);                                                              \
         ::bsr::detail::store(ts, t);                                                              \
     }                                                                                             \
@@ -227,7 +277,8 @@ BSR_DETAIL_ALWAYS_INLINE inline void store(void* lanes, const Lane& v) {
         }                                                                                         \
     }                                                                                             \
     const ::bsr::Registration registration{                                                      \
-        {#name, isa, origin_, function_, traits::width, chains, name, throughput, step_once, array}};         \
+        {#name, isa, origin_, function_, traits::width,                                           \
+         ::bsr::detail::lane_bits_of(#name, sizeof(Lane)), chains, name, throughput, step_once, array}}; \
     }                                                                                             \
     /* The definition takes the declaration's attributes (repeating them  */  \
     /* would crash GCC 12 on a target string with a trailing comma). */          \
