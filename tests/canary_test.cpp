@@ -219,7 +219,9 @@ void array_losing_lane_5(const void* in, void* out, std::size_t count) {
 TEST(SelfCheck, CatchesAShapeThatLosesALane) {
     const Row* sse = nullptr;
     for (const Row& canary : canary_rows()) {
-        if (canary.compiled && canary.bank->bits == 128 && !canary.bank->vex_or_evex()) sse = &canary;
+        if (canary.compiled && canary.lane_bits == 32 && canary.bank->bits == 128 && !canary.bank->vex_or_evex()) {
+            sse = &canary;
+        }
     }
     ASSERT_NE(sse, nullptr);
     broken_canary_source = sse;

@@ -105,6 +105,17 @@ BSR_BITSCAN_FUNCTION("avx512f,avx512cd,avx512vl") __m128i highest_bits_vplzcntd_
 
 // ---- two 64-bit lanes ----
 
+// A 64-bit lane from its 32-bit halves, as Highway does below AVX-512:
+// clampcare of each, 32 added to the upper's, the larger of the two. A
+// nonzero upper half scans to 32 or more, above anything the lower gives;
+// a zero one to -127 + 32, below it. The sign of the result is written
+// over the upper half, so the lane holds it as a 64-bit number. 0 gives -95.
+BSR_BITSCAN_FUNCTION("sse4.1") __m128i highest_bits_clamp_64_sse41(__m128i x) {
+    const __m128i halves = _mm_add_epi32(highest_bits_clamp_sse2(x), _mm_set_epi32(32, 0, 32, 0));
+    const __m128i larger = _mm_max_epi32(halves, _mm_shuffle_epi32(halves, 0xB1));
+    return _mm_blend_epi16(larger, _mm_srai_epi32(larger, 31), 0xCC);
+}
+
 // VPLZCNTQ, 63 minus the count. 0 counts 64 and gives -1.
 BSR_BITSCAN_FUNCTION("avx512f,avx512cd,avx512vl") __m128i highest_bits_vplzcntq_128(__m128i x) {
     return _mm_sub_epi64(_mm_set1_epi64x(63), _mm_lzcnt_epi64(x));
@@ -144,6 +155,14 @@ BSR_BITSCAN_FUNCTION("avx512f,avx512cd,avx512vl") __m256i highest_bits_vplzcntd_
 }
 
 // ---- four 64-bit lanes ----
+
+// highest_bits_clamp_64_sse41 at 256 bits. 0 gives -95.
+BSR_BITSCAN_FUNCTION("avx2") __m256i highest_bits_clamp_64_avx2(__m256i x) {
+    const __m256i halves =
+        _mm256_add_epi32(highest_bits_clamp_avx2(x), _mm256_set_epi32(32, 0, 32, 0, 32, 0, 32, 0));
+    const __m256i larger = _mm256_max_epi32(halves, _mm256_shuffle_epi32(halves, 0xB1));
+    return _mm256_blend_epi32(larger, _mm256_srai_epi32(larger, 31), 0xAA);
+}
 
 // highest_bits_vplzcntq_128 at 256 bits. 0 gives -1.
 BSR_BITSCAN_FUNCTION("avx512f,avx512cd,avx512vl") __m256i highest_bits_vplzcntq_256(__m256i x) {
