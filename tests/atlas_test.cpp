@@ -412,55 +412,91 @@ TEST(AtlasChart, TextsFromTheRecordsCannotBreakTheDocument) {
     EXPECT_EQ(atlas_table(*atlas).find('\x1b'), std::string::npos);
 }
 
-// With 40 methods, some of them crowded together, no label overlaps
-// another and each stays on the page: read at the chart's font metrics.
-TEST(AtlasChart, FortyMethodsStayReadable) {
+// `count` methods of each lane width, twelve of each crowded together
+// near net 9 and 4 lanes per cycle, the rest spread; every other one wrong.
+std::unique_ptr<const Atlas> crowded_atlas(int count, std::initializer_list<unsigned> widths) {
     StatsRecord stats = haswell_stats();
     ExactnessRecord exactness = haswell_exactness();
     stats.rows.clear();
     exactness.rows.clear();
-    for (int i = 0; i < 40; ++i) {
-        RowStats s;
-        s.name = (i % 3 == 0 ? "sse_method_number_" : i % 3 == 1 ? "avx2_method_" : "gpr_m") +
-                 std::to_string(i);
-        s.measured = s.throughput_measured = true;
-        // A crowd of twelve near net 9 and 4 lanes per cycle, the rest spread.
-        const bool crowd = i < 12;
-        s.net = crowd ? 9.0 + 0.05 * i : 0.5 * i;
-        s.cycles = s.net + 1;
-        s.tput = crowd ? 1.0 + 0.01 * i : 0.2 + 0.1 * i;
-        s.lanes_per_cycle = 4 / s.tput;
-        stats.rows.push_back(s);
-        RowReport r{s.name};
-        r.check.zero_checked = true;
-        r.check.wrong.below_top_bit = static_cast<std::uint64_t>(i % 2);
-        exactness.rows.push_back(r);
+    for (unsigned lane_bits : widths) {
+        const std::string bits = lane_bits == 64 ? "q" : "d";
+        for (int i = 0; i < count; ++i) {
+            RowStats s;
+            s.name = (i % 3 == 0 ? "sse_method_number_" : i % 3 == 1 ? "avx2_method_" : "gpr_m") +
+                     std::to_string(i) + (i % 3 == 2 ? "" : "_pbsr" + bits);
+            if (i % 3 == 2 && lane_bits == 64) s.name = "gpr64_m" + std::to_string(i);
+            s.measured = s.throughput_measured = true;
+            const bool crowd = i < 12;
+            s.net = crowd ? 9.0 + 0.05 * i : 0.5 * i;
+            s.cycles = s.net + 1;
+            s.tput = crowd ? 1.0 + 0.01 * i : 0.2 + 0.1 * i;
+            s.lanes_per_cycle = 4 / s.tput;
+            stats.rows.push_back(s);
+            RowReport r{s.name};
+            r.lane_bits = lane_bits;
+            r.check.zero_checked = true;
+            r.check.wrong.below_top_bit = static_cast<std::uint64_t>(i % 2);
+            exactness.rows.push_back(r);
+        }
     }
     std::string problem;
-    const auto atlas = make_atlas(stats, exactness, &problem);
-    const auto chart = parse_chart(atlas_svg(*atlas));
-    ASSERT_EQ(chart->markers.size(), 40u);
-    ASSERT_EQ(chart->labels.size(), 40u);
+    auto atlas = make_atlas(stats, exactness, &problem);
+    EXPECT_TRUE(atlas) << problem;
+    return atlas;
+}
+
+// No label overlaps another and each stays on the page, read at the
+// chart's font metrics.
+void expect_labels_apart_and_on_the_page(const Chart& chart) {
     constexpr double char_width = 6.6, height = 11;  // 11-pixel type
+    const double page_height = chart.doc.RootElement()->DoubleAttribute("height");
     struct Box {
         double x0, y0, x1, y1;
     };
     std::vector<Box> boxes;
-    for (const tinyxml2::XMLElement* label : chart->labels) {
+    for (const tinyxml2::XMLElement* label : chart.labels) {
         const double x = label->DoubleAttribute("x"), y = label->DoubleAttribute("y");
         const double w = char_width * static_cast<double>(std::string(label->GetText()).size());
         boxes.push_back({x, y - height + 2, x + w, y + 2});
         EXPECT_GE(x, 0) << label->GetText();
         EXPECT_LE(x + w, 1250) << label->GetText();
+        EXPECT_LE(y, page_height) << label->GetText();
     }
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         for (std::size_t j = i + 1; j < boxes.size(); ++j) {
             const Box& a = boxes[i];
             const Box& b = boxes[j];
             const bool overlap = a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
-            EXPECT_FALSE(overlap) << chart->labels[i]->GetText() << " and " << chart->labels[j]->GetText();
+            EXPECT_FALSE(overlap) << chart.labels[i]->GetText() << " and " << chart.labels[j]->GetText();
         }
     }
+}
+
+TEST(AtlasChart, FortyMethodsStayReadable) {
+    const auto chart = parse_chart(atlas_svg(*crowded_atlas(40, {32})));
+    ASSERT_EQ(chart->markers.size(), 40u);
+    ASSERT_EQ(chart->labels.size(), 40u);
+    expect_labels_apart_and_on_the_page(*chart);
+}
+
+// Eighty methods of two lane widths: a plot for each, one above the
+// other, every label apart.
+TEST(AtlasChart, EachLaneWidthHasItsOwnPlot) {
+    const auto chart = parse_chart(atlas_svg(*crowded_atlas(40, {32, 64})));
+    ASSERT_EQ(chart->markers.size(), 80u);
+    ASSERT_EQ(chart->labels.size(), 80u);
+    EXPECT_EQ(chart->axes.size(), 4u);  // two titles a plot
+    expect_labels_apart_and_on_the_page(*chart);
+    // The 64-bit methods' labels lie below every 32-bit one's.
+    double lowest_32 = 0, highest_64 = 1e9;
+    for (const tinyxml2::XMLElement* label : chart->labels) {
+        const std::string name = label->GetText();
+        const bool wide = name.ends_with("_pbsrq") || name.starts_with("gpr64_");
+        (wide ? highest_64 : lowest_32) = wide ? std::min(highest_64, label->DoubleAttribute("y"))
+                                                : std::max(lowest_32, label->DoubleAttribute("y"));
+    }
+    EXPECT_LT(lowest_32, highest_64);
 }
 
 // The markdown: a table of the methods and a table of the verdict, every

@@ -145,15 +145,18 @@ std::string xml_text(const std::string& text) {
     return out;
 }
 
-std::string atlas_svg(const Atlas& atlas) {
-    struct Point {
-        const Method* method;
-        double net, lanes;
-    };
-    std::vector<Point> points;
-    for (const Method& m : atlas.methods) {
-        if (m.timed() && m.lanes_per_cycle()) points.push_back({&m, m.stats->net, *m.lanes_per_cycle()});
-    }
+namespace {
+
+struct Point {
+    const Method* method;
+    double net, lanes;
+};
+
+// One plot: the methods of one lane width, from `plot_top` to `plot_bottom`,
+// under a heading; its grid, axes, markers and labels. `taken` holds
+// what labels must keep clear of (the legend), and gains this plot's.
+std::string plot(const std::vector<Point>& points, double plot_top, double plot_bottom, const std::string& heading,
+                 std::vector<Box>& taken) {
     double net_min = 0, net_max = 1, lanes_min = 1, lanes_max = 1;
     for (const Point& p : points) {
         net_min = std::min(net_min, p.net);
@@ -163,29 +166,17 @@ std::string atlas_svg(const Atlas& atlas) {
     }
     const std::vector<double> x_ticks = linear_ticks(net_min, net_max * 1.05);
     const Axis x{x_ticks.front(), x_ticks.back(), left, right, false};
-    const Axis y{nice_below(lanes_min * 0.9), nice_above(lanes_max * 1.1), bottom, top, true};
+    const Axis y{nice_below(lanes_min * 0.9), nice_above(lanes_max * 1.1), plot_bottom, plot_top, true};
 
-    const Machine& machine = atlas.stats.machine;
-    const std::string title = xml_text(machine.brand.empty() ? machine.vendor : machine.brand) + ", " +
-                              xml_text(atlas.stats.run.date.substr(0, 10));
-    std::string svg = formatted(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\" "
-        "font-family=\"DejaVu Sans, Arial, sans-serif\">\n"
-        "<rect width=\"100%%\" height=\"100%%\" fill=\"#ffffff\"/>\n",
-        page_width, page_height, page_width, page_height);
-    svg += "<title>" + title + "</title>\n";
-    svg += formatted("<text x=\"%.0f\" y=\"34\" font-size=\"19\" font-weight=\"bold\">", left) +
-           title + "</text>\n";
-    svg += formatted("<text x=\"%.0f\" y=\"58\" font-size=\"13\" fill=\"#444444\">", left) +
-           "Bit scans: latency against lanes per cycle. Filled: right for every nonzero input; "
-           "hollow: wrong for some.</text>\n";
-
+    std::string svg = formatted("<text class=\"panel\" x=\"%.0f\" y=\"%.0f\" font-size=\"14\" "
+                                "font-weight=\"bold\">",
+                                left, plot_top - 12) +
+                      xml_text(heading) + "</text>\n";
     // Grid, ticks and axis titles.
     for (double v : x_ticks) {
         svg += formatted("<line x1=\"%.1f\" y1=\"%.0f\" x2=\"%.1f\" y2=\"%.0f\" stroke=\"#e4e4e4\"/>"
                          "<text x=\"%.1f\" y=\"%.0f\" font-size=\"12\" text-anchor=\"middle\">%g</text>\n",
-                         x.at(v), top, x.at(v), bottom, x.at(v), bottom + 18, v);
+                         x.at(v), plot_top, x.at(v), plot_bottom, x.at(v), plot_bottom + 18, v);
     }
     for (double v : log_ticks(y.lo, y.hi)) {
         svg += formatted("<line x1=\"%.0f\" y1=\"%.1f\" x2=\"%.0f\" y2=\"%.1f\" stroke=\"#e4e4e4\"/>"
@@ -193,18 +184,17 @@ std::string atlas_svg(const Atlas& atlas) {
                          left, y.at(v), right, y.at(v), left - 8, y.at(v) + 4, v);
     }
     svg += formatted("<rect x=\"%.0f\" y=\"%.0f\" width=\"%.0f\" height=\"%.0f\" fill=\"none\" stroke=\"#888888\"/>\n",
-                     left, top, right - left, bottom - top);
+                     left, plot_top, right - left, plot_bottom - plot_top);
     svg += formatted("<text class=\"axis\" x=\"%.0f\" y=\"%.0f\" font-size=\"13\" text-anchor=\"middle\">"
                      "net~: core cycles per step without the feedback addition (latency)</text>\n",
-                     (left + right) / 2, bottom + 44);
+                     (left + right) / 2, plot_bottom + 44);
     svg += formatted("<text class=\"axis\" x=\"24\" y=\"%.0f\" font-size=\"13\" text-anchor=\"middle\" "
                      "transform=\"rotate(-90 24 %.0f)\">lanes per cycle on independent chains "
                      "(throughput, logarithmic)</text>\n",
-                     (top + bottom) / 2, (top + bottom) / 2);
+                     (plot_top + plot_bottom) / 2, (plot_top + plot_bottom) / 2);
 
     // Markers, then labels placed where they overlap least: right of the
     // marker, left of it, or moved up or down, with a leader line.
-    std::vector<Box> taken{{right + 140, top - 10, page_width, top + 230}};  // the legend
     for (const Point& p : points) taken.push_back({x.at(p.net) - 7, y.at(p.lanes) - 7, x.at(p.net) + 7, y.at(p.lanes) + 7});
     std::string markers, labels;
     std::vector<Point> by_height = points;
@@ -230,7 +220,7 @@ std::string atlas_svg(const Atlas& atlas) {
                 const Box box{tx, ty - label_height + 2, tx + width, ty + 3};
                 double cost = std::abs(dy) * 2 + (on_left ? 4 : 0);
                 for (const Box& other : taken) cost += other.overlap(box) * 50;
-                if (box.x0 < left || box.x1 > page_width - 10 || box.y0 < top || box.y1 > bottom) cost += 1e6;
+                if (box.x0 < left || box.x1 > page_width - 10 || box.y0 < plot_top || box.y1 > plot_bottom) cost += 1e6;
                 if (cost < best_cost) {
                     best_cost = cost;
                     best = box;
@@ -248,7 +238,52 @@ std::string atlas_svg(const Atlas& atlas) {
         labels += formatted("<text class=\"label\" x=\"%.1f\" y=\"%.1f\" font-size=\"11\">", best_tx, best_ty) +
                   xml_text(p.method->name) + "</text>\n";
     }
-    svg += markers + labels;
+    return svg + markers + labels;
+}
+
+}  // namespace
+
+std::string atlas_svg(const Atlas& atlas) {
+    // One plot per lane width, narrowest first, one above the other.
+    std::vector<unsigned> widths;
+    for (const Method& m : atlas.methods) {
+        if (std::find(widths.begin(), widths.end(), m.lane_bits()) == widths.end()) widths.push_back(m.lane_bits());
+    }
+    std::sort(widths.begin(), widths.end());
+    if (widths.empty()) widths.push_back(32);
+    const double plot_step = page_height - top;  // a plot and its axis titles
+    const double height = top + plot_step * static_cast<double>(widths.size());
+
+    const Machine& machine = atlas.stats.machine;
+    const std::string title = xml_text(machine.brand.empty() ? machine.vendor : machine.brand) + ", " +
+                              xml_text(atlas.stats.run.date.substr(0, 10));
+    std::string svg = formatted(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\" "
+        "font-family=\"DejaVu Sans, Arial, sans-serif\">\n"
+        "<rect width=\"100%%\" height=\"100%%\" fill=\"#ffffff\"/>\n",
+        page_width, height, page_width, height);
+    svg += "<title>" + title + "</title>\n";
+    svg += formatted("<text x=\"%.0f\" y=\"34\" font-size=\"19\" font-weight=\"bold\">", left) +
+           title + "</text>\n";
+    svg += formatted("<text x=\"%.0f\" y=\"58\" font-size=\"13\" fill=\"#444444\">", left) +
+           "Bit scans: latency against lanes per cycle. Filled: right for every nonzero input; "
+           "hollow: wrong for some.</text>\n";
+
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+        std::vector<Point> points;
+        for (const Method& m : atlas.methods) {
+            if (m.lane_bits() == widths[i] && m.timed() && m.lanes_per_cycle()) {
+                points.push_back({&m, m.stats->net, *m.lanes_per_cycle()});
+            }
+        }
+        const double offset = plot_step * static_cast<double>(i);
+        std::vector<Box> taken{{right + 140, top - 10, page_width, top + 230}};  // the legend
+        const std::string heading = widths[i] == 32 ? "32-bit values and lanes"
+                                                    : std::to_string(widths[i]) + "-bit values and lanes" +
+                                                          (widths[i] == 64 ? " (checked on the sweep beyond 2^32)" : "");
+        svg += plot(points, top + offset + (i > 0 ? 30 : 0), bottom + offset, heading, taken);
+    }
 
     // The legend: the levels' shapes, and what filled and hollow mean.
     svg += "<g class=\"legend\">\n";
