@@ -42,9 +42,11 @@ BSR_BITSCAN_FUNCTION("lzcnt") std::uint64_t highest_bit_lzcnt_64(std::uint64_t x
     return 63U ^ _lzcnt_u64(x);
 }
 
-// BSR of 64 bits. 0 gives whatever the register held.
+// BSR of 64 bits. 0 gives whatever the register held. (Through an
+// unsigned int, as the index is below 64: a signed int would cost a
+// sign extension on the path.)
 BSR_BITSCAN_FUNCTION("sse2") std::uint64_t highest_bit_bsr_64(std::uint64_t x) {
-    return static_cast<std::uint64_t>(__bsrq(static_cast<long long>(x)));
+    return static_cast<unsigned>(__bsrq(static_cast<long long>(x)));
 }
 
 // ---- four lanes ----
