@@ -79,6 +79,8 @@ TEST(EndToEndAtlas, BadArgumentsAndRecordsExitTwo) {
         {atlas({"--from", stats_fixture}), "--from"},
         {atlas({"--bogus"}), "--bogus"},
         {atlas({"--repeat", "0"}), "--repeat"},
+        {atlas({"gpr_nothing"}), "gpr_nothing: its step does not compute a whole bit scan"},
+        {from_fixtures({"gpr_bsr"}), "--from does not take"},
         {from_fixtures({"--repeat", "5"}), "--from does not take --repeat"},
         {from_fixtures({"--threads", "2"}), "--from does not take --threads"},
         {atlas({"--from", exactness_fixture, exactness_fixture}),
@@ -135,7 +137,10 @@ INSTANTIATE_TEST_SUITE_P(EndToEndAtlas, FailingAtlasOutput,
 // Checked and timed here: every whole bit scan over all 2^32 inputs, then
 // the timings, then the table and the verdict for this processor's levels.
 TEST(EndToEndAtlas, ChecksAndTimesThisProcessor) {
-    const ChildResult run = run_child({atlas({"--repeat", "21", "--format", "json"}), {}, ""});
+    // A few rows of each width: checking them all is a benchmark.
+    const ChildResult run = run_child({atlas({"--repeat", "21", "--format", "json", "gpr_bsr", "gpr_bsr_cpp",
+                                              "sse_cvtdq2ps_pbsrd_nocare", "gpr64_bsr", "gpr64_lzcnt"}),
+                                       {}, ""});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     const nlohmann::json record = nlohmann::json::parse(run.out);
     EXPECT_EQ(record["tool"]["name"], "bsr_atlas");
@@ -148,6 +153,21 @@ TEST(EndToEndAtlas, ChecksAndTimesThisProcessor) {
         }
     }
     EXPECT_TRUE(bsr_exact);
+    ASSERT_EQ(record["methods"].size(), 5u);
+    for (const nlohmann::json& m : record["methods"]) {
+        if (m["row"] == "gpr64_bsr") {
+            EXPECT_EQ(m["coverage"], "sweep");
+        }
+    }
+    bool wide_verdict = false;
+    for (const nlohmann::json& v : record["verdict"]) {
+        if (v["lane_bits"] == 64 && v["for"] == "one value" && v["level"] == "x86-64") {
+            EXPECT_EQ(v["lowest_latency"]["method"], "gpr64_bsr");
+            EXPECT_EQ(v["lowest_latency"]["swept"], true);
+            wide_verdict = true;
+        }
+    }
+    EXPECT_TRUE(wide_verdict);
     // Every x86-64 runs the baseline: BSR for one value, written by hand or
     // compiled from bitscan.h.
     ASSERT_GE(record["verdict"].size(), 2u);

@@ -26,7 +26,9 @@ TEST(Sweep, EveryHighestBitItsPatternsAndTailsAscendingAndDistinct) {
             for (std::size_t i = 0; i < some.size(); ++i) {
                 ASSERT_EQ(std::bit_width(some[i]) - 1, static_cast<int>(bit.bit()));
                 ASSERT_EQ(some[i], bit.input(first + i));
-                if (i > 0) ASSERT_LT(some[i - 1], some[i]);
+                if (i > 0) {
+                    ASSERT_LT(some[i - 1], some[i]);
+                }
             }
         }
     }
@@ -38,12 +40,12 @@ TEST(Sweep, EveryHighestBitItsPatternsAndTailsAscendingAndDistinct) {
 TEST(Sweep, HoldsEveryRunOfOnesFromTheTopAndTheLastInput) {
     for (const SweptBit& bit : swept_bits(full_sweep)) {
         const unsigned h = bit.bit();
-        std::vector<std::uint64_t> all(bit.count());
-        bit.fill(all.data(), 0, all.size());
         for (unsigned stop = 0; stop <= h; ++stop) {
             const std::uint64_t run = (h == 63 ? ~0ULL : (2ULL << h) - 1) >> stop << stop;
-            EXPECT_TRUE(std::binary_search(all.begin(), all.end(), run)) << std::hex << run;
+            EXPECT_TRUE(bit.holds(run)) << std::hex << run;
         }
+        EXPECT_FALSE(bit.holds((std::uint64_t{1} << h) | 5)) << "a tail of none of the kinds";
+        EXPECT_FALSE(bit.holds(std::uint64_t{1} << (h - 1))) << "another highest bit";
     }
     EXPECT_EQ(swept_bits(full_sweep).back().input(swept_bits(full_sweep).back().count() - 1), ~0ULL);
 }

@@ -41,6 +41,12 @@ void SweptBit::fill(std::uint64_t* out, std::uint64_t first, std::size_t count) 
     }
 }
 
+bool SweptBit::holds(std::uint64_t x) const {
+    if (x >> bit_ != 1) return false;
+    const std::uint64_t tail = x & ((std::uint64_t{1} << tail_bits_) - 1);
+    return std::binary_search(tails_.begin(), tails_.end(), tail);
+}
+
 std::vector<SweptBit> swept_bits(const Sweep& sweep) {
     std::vector<SweptBit> bits;
     for (unsigned h = std::max(sweep.lowest_bit, 32U); h <= std::min(sweep.highest_bit, 63U); ++h) {

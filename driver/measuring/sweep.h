@@ -49,6 +49,8 @@ public:
     }
     // out[i] = input(first + i) for i < count.
     void fill(std::uint64_t* out, std::uint64_t first, std::size_t count) const;
+    // Whether x is one of them.
+    bool holds(std::uint64_t x) const;
 
 private:
     unsigned bit_, tail_bits_;

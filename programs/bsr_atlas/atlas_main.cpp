@@ -118,10 +118,7 @@ int atlas_main(int argc, char** argv) {
             return usage_error(tool, *refused);
         }
         const CpuFeatures features = detect_cpu_features();
-        std::vector<const Row*> whole_scans;
-        for (const Row& row : every_row()) {
-            if (row.whole_scan()) whole_scans.push_back(&row);
-        }
+        const std::vector<const Row*>& whole_scans = options.rows;
         if (const auto problem = self_check(whole_scans, features)) {
             return refuse(tool, "the checker cannot be trusted here: " + *problem);
         }

@@ -7,6 +7,7 @@ namespace {
 // The options, declared on `line`, and what they fill.
 struct Declared {
     AtlasOptions options;
+    std::vector<std::string> rows;
     CommandLine::Option from;
     // What measuring takes and --from does not.
     std::vector<CommandLine::Option> run_options;
@@ -22,11 +23,13 @@ void declare(CommandLine& line, Declared& d) {
     d.run_options.push_back(line.number("--threads", &d.options.threads, 1, 1024,
                                         "threads to check on (default: one per processor)"));
     d.run_options.push_back(line.optional_number("--cpu", &d.options.cpu, "the processor to time on"));
+    d.run_options.push_back(line.rows(&d.rows, "the bit scans to check and time (default: every one)"));
     line.flag("--version", &d.options.version, "print the version");
 }
 
 constexpr char description[] =
-    "Checks every bit scan that this processor runs over all 2^32 inputs, times each\n"
+    "Checks every bit scan that this processor runs (or those named) over all 2^32\n"
+    "inputs (64-bit ones: those and a sweep beyond), times each\n"
     "(latency and throughput, in core cycles, as bsr_latency_stats does), and prints\n"
     "them in one table; then, for each instruction-set level this processor runs,\n"
     "the method right for every nonzero input with the lowest latency and the one\n"
@@ -47,7 +50,14 @@ ParsedAtlasOptions parse_atlas_options(std::span<const char* const> args) {
         result.parsed = {false, false, *refused};
         return result;
     }
+    std::string error;
+    const auto rows = select_rows(every_row(), d.rows, true, &error);
+    if (!rows) {
+        result.parsed = {false, false, error};
+        return result;
+    }
     result.options = d.options;
+    result.options.rows = *rows;
     return result;
 }
 

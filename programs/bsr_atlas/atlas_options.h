@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "command_line_types.h"
+#include "run_table.h"
 
 struct AtlasOptions {
     OutputFormat format = OutputFormat::table;
@@ -16,6 +17,7 @@ struct AtlasOptions {
     std::optional<unsigned> cpu;   // the processor to time on
     std::vector<std::string> from;  // --from STATS.json EXACTNESS.json
     bool version = false;
+    std::vector<const Row*> rows;  // the bit scans to check and time, in table order; every one by default
 };
 
 struct ParsedAtlasOptions {
