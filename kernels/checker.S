@@ -16,6 +16,10 @@
  *   size_t first_unequal_64_128(const uint64_t* results, size_t n, uint64_t expected)
  *     The same for 64-bit results; the first at 128 bits only, as it runs
  *     on the few blocks with a wrong result.
+ *   uint64_t count_unequal_<8|16>(const uint<8|16>_t* results, size_t n, uint32_t expected)
+ *   size_t first_unequal_<8|16>(const uint<8|16>_t* results, size_t n, uint32_t expected)
+ *     The same for 8-bit and 16-bit results, one element at a time: a
+ *     lane width of 8 or 16 bits has only 2^8 or 2^16 inputs.
  *
  * The 32-bit ones each at three widths, the same loop in each encoding: 128 (legacy SSE2,
  * every x86-64), 256 (VEX, AVX2) and 512 (EVEX, AVX-512F); the checker
@@ -360,6 +364,49 @@ FUNCTION(first_unequal_64_128)
 5:
     ret
 END_FUNCTION(first_unequal_64_128)
+
+/* ---- 8-bit and 16-bit results: few (every input of the width), one by one ---- */
+
+.macro NARROW_ROUTINES bits, size
+    .p2align 4
+FUNCTION(count_unequal_\bits)
+    xor eax, eax
+    test ARG1, ARG1
+    jz 2f
+1:
+    movzx r11d, \size ptr [ARG0]
+    xor r10d, r10d
+    cmp r11d, ARG2D
+    setne r10b
+    add rax, r10
+    add ARG0, \bits / 8
+    sub ARG1, 1
+    jnz 1b
+2:
+    ret
+END_FUNCTION(count_unequal_\bits)
+
+    .p2align 4
+FUNCTION(first_unequal_\bits)
+    xor eax, eax
+    cmp rax, ARG1
+    jae 3f
+1:
+    movzx r11d, \size ptr [ARG0 + \bits / 8 * rax]
+    cmp r11d, ARG2D
+    jne 2f
+    add rax, 1
+    cmp rax, ARG1
+    jb 1b
+3:
+    mov rax, ARG1
+2:
+    ret
+END_FUNCTION(first_unequal_\bits)
+.endm
+
+    NARROW_ROUTINES 8, byte
+    NARROW_ROUTINES 16, word
 
     .section READ_ONLY_DATA
     .p2align 6

@@ -41,6 +41,12 @@ std::uint64_t count_unequal_64_256(const std::uint64_t* results, std::size_t n, 
 std::uint64_t count_unequal_64_512(const std::uint64_t* results, std::size_t n, std::uint64_t expected);
 std::size_t first_unequal_64_128(const std::uint64_t* results, std::size_t n, std::uint64_t expected);
 
+// The same for 8-bit and 16-bit results, one at a time.
+std::uint64_t count_unequal_8(const std::uint8_t* results, std::size_t n, std::uint32_t expected);
+std::size_t first_unequal_8(const std::uint8_t* results, std::size_t n, std::uint32_t expected);
+std::uint64_t count_unequal_16(const std::uint16_t* results, std::size_t n, std::uint32_t expected);
+std::size_t first_unequal_16(const std::uint16_t* results, std::size_t n, std::uint32_t expected);
+
 // The input at which every canary gives one too many, in every lane (a
 // canary of 64-bit lanes reads two of these as one); the checker sets it
 // before it runs one (canaries.S).

@@ -47,7 +47,9 @@ extern const std::uint32_t chain_start[4];
 #define BANK(name, ...)                                                                       \
     BSR_CANARY_ENTRIES(canary_##name)                                                         \
     void scan_canary_##name(std::uint32_t, std::uint64_t, std::uint32_t, std::uint32_t*); \
-    BSR_CANARY_ENTRIES(canary_##name##_64)
+    BSR_CANARY_ENTRIES(canary_##name##_64)                                                    \
+    BSR_CANARY_ENTRIES(canary_##name##_16)                                                    \
+    BSR_CANARY_ENTRIES(canary_##name##_8)
 #include "banks.def"
 #undef BANK
 #undef BSR_CANARY_ENTRIES

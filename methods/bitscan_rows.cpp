@@ -36,3 +36,7 @@ BITSCAN_ROW(avx512_vcvtqq2pd_pbsrq_bothcare_cpp, "avx512f,avx512dq", __m512i,
             bsr::highest_bits_vcvtqq2pd_bothcare_512)
 BITSCAN_ROW(sse_cvtdq2ps_pbsrq_clampcare_sse41_cpp, "sse4.1", __m128i, bsr::highest_bits_clamp_64_sse41)
 BITSCAN_ROW(avx2_cvtdq2ps_pbsrq_clampcare_cpp, "avx2", __m256i, bsr::highest_bits_clamp_64_avx2)
+BITSCAN_ROW(sse_cvtdq2ps_pbsrw_cpp, "", __m128i, bsr::highest_bits_16_cvt_sse2)
+BITSCAN_ROW(avx2_cvtdq2ps_pbsrw_cpp, "avx2", __m256i, bsr::highest_bits_16_cvt_avx2)
+BITSCAN_ROW(sse_pshufb_pbsrb_cpp, "ssse3", __m128i, bsr::highest_bits_8_pshufb_ssse3)
+BITSCAN_ROW(avx2_pshufb_pbsrb_cpp, "avx2", __m256i, bsr::highest_bits_8_pshufb_avx2)

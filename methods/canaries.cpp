@@ -70,3 +70,21 @@ CANARY(avx2_canary_pbsrq, "avx2", __m256i) {
     const __m256i canary = _mm256_set1_epi64x(static_cast<long long>(canary_input_64()));
     return _mm256_sub_epi64(bsr::highest_bits_clamp_64_avx2(x), _mm256_cmpeq_epi64(x, canary));
 }
+
+// Of 16-bit and 8-bit lanes: canary_input's low 16 or 8 bits.
+CANARY(sse_canary_pbsrw, "", __m128i) {
+    const __m128i canary = _mm_set1_epi16(static_cast<short>(canary_input[0]));
+    return _mm_sub_epi16(bsr::highest_bits_16_cvt_sse2(x), _mm_cmpeq_epi16(x, canary));
+}
+CANARY(avx2_canary_pbsrw, "avx2", __m256i) {
+    const __m256i canary = _mm256_set1_epi16(static_cast<short>(canary_input[0]));
+    return _mm256_sub_epi16(bsr::highest_bits_16_cvt_avx2(x), _mm256_cmpeq_epi16(x, canary));
+}
+CANARY(sse_canary_pbsrb, "ssse3", __m128i) {
+    const __m128i canary = _mm_set1_epi8(static_cast<char>(canary_input[0]));
+    return _mm_sub_epi8(bsr::highest_bits_8_pshufb_ssse3(x), _mm_cmpeq_epi8(x, canary));
+}
+CANARY(avx2_canary_pbsrb, "avx2", __m256i) {
+    const __m256i canary = _mm256_set1_epi8(static_cast<char>(canary_input[0]));
+    return _mm256_sub_epi8(bsr::highest_bits_8_pshufb_avx2(x), _mm256_cmpeq_epi8(x, canary));
+}

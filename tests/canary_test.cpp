@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,20 @@ std::uint64_t span_of(const Row& canary) {
 
 std::vector<Case> telling_cases(const Row& canary) {
     std::vector<Case> cases;
+    if (canary.lane_bits < 32) {
+        // Every input of the width goes through every lane: the first, the
+        // last, either side of the top bit and of a block's 4096 results,
+        // in the whole range and in ranges that end at it.
+        const std::uint64_t inputs = 1ULL << canary.lane_bits, top = inputs / 2;
+        for (std::uint64_t wrong : {std::uint64_t{1}, std::uint64_t{2}, top - 1, top, top + 1, inputs - 1}) {
+            cases.push_back({{0, inputs}, wrong, 1000, 2});
+            cases.push_back({{wrong, wrong + 1}, wrong});
+        }
+        if (canary.lane_bits == 16) {
+            for (std::uint64_t wrong : {4095, 4096, 4097, 8191}) cases.push_back({{0, inputs}, wrong});
+        }
+        return cases;
+    }
     const std::uint64_t span = span_of(canary);
     for (std::uint64_t i = 0; i < span; ++i) {
         // Counted by the scanner, found by the array path.
@@ -89,13 +104,16 @@ TEST_P(CanaryShape, FoundWrongExactlyWhereItIsAtEveryTellingInput) {
 TEST_P(CanaryShape, ListsItsOneWrongInput) {
     const Row& canary = *GetParam();
     SKIP_UNLESS_PROCESSOR_RUNS(canary.needs);
-    set_canary_input(canary, 0x12345677);
-    const WrongList list = list_wrong(canary, {0x12340000, 0x12350000}, 10, Workers{});
+    // An input of the canary's width, in a range around it.
+    const std::uint64_t wrong = canary.lane_bits < 32 ? 77 : 0x12345677;
+    const Range range = canary.lane_bits < 32 ? Range{0, 1ULL << canary.lane_bits} : Range{0x12340000, 0x12350000};
+    set_canary_input(canary, wrong);
+    const WrongList list = list_wrong(canary, range, 10, Workers{});
     for (std::uint32_t& lane : canary_input) lane = 0;
     EXPECT_EQ(list.total, 1U);
     ASSERT_EQ(list.inputs.size(), 1U);
-    EXPECT_EQ(list.inputs[0].x, 0x12345677U);
-    EXPECT_EQ(list.inputs[0].gives, 29);
+    EXPECT_EQ(list.inputs[0].x, wrong);
+    EXPECT_EQ(list.inputs[0].gives, std::bit_width(wrong));
     if (canary.lane_bits != 64) return;
     // And in the sweep, after the range's.
     const std::uint64_t swept = (1ULL << 50) | (0x1234ULL << 34) | ((1ULL << 34) - 1);
@@ -192,6 +210,38 @@ TEST(CheckerRoutines, SixtyFourBitResultsAtEveryWidth) {
             }
         }
     }
+}
+
+// A row of narrow lanes wrong in one lane position alone (lane 5, at one
+// input) is found: every input runs in every lane.
+const Row* narrow_source = nullptr;
+void array_wrong_in_lane_5_at_77(const void* in, void* out, std::size_t count) {
+    narrow_source->array(in, out, count);
+    const auto* inputs = static_cast<const std::uint8_t*>(in);
+    auto* results = static_cast<std::uint8_t*>(out);
+    const std::size_t lanes = narrow_source->width * 4;
+    for (std::size_t r = 0; r < count; ++r) {
+        if (inputs[r * lanes + 5] == 77) results[r * lanes + 5] += 1;
+    }
+}
+
+TEST(SelfCheck, EveryLanePositionOfANarrowLaneIsChecked) {
+    const Row* canary = nullptr;
+    for (const Row& c : canary_rows()) {
+        if (c.lane_bits == 8 && !c.compiled && !c.bank->vex_or_evex()) canary = &c;
+    }
+    ASSERT_NE(canary, nullptr);
+    SKIP_UNLESS_PROCESSOR_RUNS(canary->needs);
+    narrow_source = canary;
+    Row broken = *canary;
+    broken.array = array_wrong_in_lane_5_at_77;
+    set_canary_input(broken, 200);  // the canary's own input elsewhere
+    const WrongList list = list_wrong(broken, {0, 256}, 10, Workers{});
+    for (std::uint32_t& lane : canary_input) lane = 0;
+    ASSERT_EQ(list.total, 2U);
+    EXPECT_EQ(list.inputs[0].x, 77U);
+    EXPECT_EQ(list.inputs[0].gives, 7);
+    EXPECT_EQ(list.inputs[1].x, 200U);
 }
 
 // Each row's shapes have a canary, and the quick self-check of all of them

@@ -276,7 +276,7 @@ TEST(Compare, ExactnessRecordsThatCannotBeTrustedAreRefusedWithTheReason) {
          "row 1 crashed outside its range"},
         // Rows of 64-bit lanes: their counts by 2^63, a sweep with its inputs.
         {record(all, R"({"row": "gpr64_bsr", "lane_bits": 48, "wrong_below_2^63": 0, "wrong_from_2^63": 0})"),
-         "row 1 lane_bits is not 32 or 64"},
+         "row 1 lane_bits is not 8, 16, 32 or 64"},
         {record(all, R"({"row": "gpr64_bsr", "lane_bits": 64, "wrong_below_2^31": 0, "wrong_from_2^31": 0})"),
          "row 1 has no counts, no crash and no needs"},
         {record(all, R"({"row": "gpr64_bsr", "lane_bits": 64, "wrong_below_2^63": 0, "wrong_from_2^63": 0,)"

@@ -96,6 +96,10 @@ const std::map<std::string, std::optional<std::int64_t>>& zeros() {
         {"avx512_vcvtqq2pd_pbsrq_bothcare", -1023},
         {"sse_cvtdq2ps_pbsrq_clampcare_sse41", -95},  // -127 + 32, the upper half's
         {"avx2_cvtdq2ps_pbsrq_clampcare", -95},
+        {"sse_cvtdq2ps_pbsrw", -127},
+        {"avx2_cvtdq2ps_pbsrw", -127},
+        {"sse_pshufb_pbsrb", 0},
+        {"avx2_pshufb_pbsrb", 0},
     };
     return table;
 }
@@ -117,6 +121,7 @@ std::int64_t expected_result(const Row& row, std::uint64_t x) {
         const auto found = wide_models().find(declared_as(row));
         return found == wide_models().end() ? std::int64_t{bit_scan(x)} : found->second(x);
     }
+    if (row.lane_bits < 32) return bit_scan(x);  // no deviations among them
     const auto lane = static_cast<std::uint32_t>(x);
     const auto found = models().find(declared_as(row));
     return static_cast<std::int32_t>(found == models().end() ? bit_scan(lane) : found->second(lane));

@@ -15,6 +15,7 @@
 #include "bank_probes.h"
 #include "checked_call.h"
 #include "checked_entries.h"
+#include "deviations.h"
 #include "kernels.h"
 #include "processor_support.h"
 #include "roles.h"
@@ -143,13 +144,24 @@ std::vector<std::uint32_t> start_lanes(std::size_t halves) {
     return start;
 }
 
-// The chain of a whole bit scan of 64-bit lanes after 200000 steps.
-std::vector<std::uint32_t> scanned_chain_end_64(std::size_t halves) {
-    std::vector<std::uint64_t> x = joined(start_lanes(halves));
-    for (std::uint64_t& lane : x) {
-        for (std::uint32_t s = 0; s < steps; ++s) lane += static_cast<std::uint64_t>(63 - __builtin_clzll(lane));
+// The chain of a whole bit scan of lanes other than 32 bits after 200000
+// steps, in `words` 32-bit words: each lane by the row's model, a narrow
+// lane starting at or passing through 0 as the row declares it gives.
+std::vector<std::uint32_t> scanned_chain_end_of(const Row& row, std::size_t words) {
+    const std::vector<std::uint32_t> start = start_lanes(words);
+    const std::size_t bytes = row.lane_bits / 8;
+    const std::uint64_t mask = row.lane_bits == 64 ? ~0ULL : (1ULL << row.lane_bits) - 1;
+    std::vector<std::uint32_t> end(words);
+    for (std::size_t at = 0; at + bytes <= 4 * words; at += bytes) {
+        std::uint64_t lane = 0;
+        std::memcpy(&lane, reinterpret_cast<const unsigned char*>(start.data()) + at, bytes);
+        for (std::uint32_t s = 0; s < steps; ++s) {
+            const std::int64_t gives = lane != 0 ? expected_result(row, lane) : expected_zero(row).value;
+            lane = (lane + static_cast<std::uint64_t>(gives)) & mask;
+        }
+        std::memcpy(reinterpret_cast<unsigned char*>(end.data()) + at, &lane, bytes);
     }
-    return split(x);
+    return end;
 }
 
 // The end of the row's latency chain from `before`; `after` for the rows
@@ -157,7 +169,7 @@ std::vector<std::uint32_t> scanned_chain_end_64(std::size_t halves) {
 std::vector<std::uint32_t> expected_chain_end(const Row& row, const MachineState& before,
                                               const MachineState& after) {
     const std::size_t lanes = lanes_of(after, row, role_register(row, ROLE_X_XMM)).size();
-    if (row.whole_scan() && row.lane_bits == 64) return scanned_chain_end_64(lanes);
+    if (row.whole_scan() && row.lane_bits != 32) return scanned_chain_end_of(row, lanes);
     if (row.whole_scan()) {
         std::vector<std::uint32_t> end;
         for (unsigned lane = 0; lane < lanes; ++lane) end.push_back(scanned_chain_end[lane % 4]);

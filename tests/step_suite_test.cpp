@@ -4,6 +4,7 @@
 // of the chain.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,14 @@ namespace {
 // bit 31; and every power of two, with its neighbours. For 64-bit lanes
 // the same edges of the 53-bit significand and bit 63 besides.
 std::vector<std::uint64_t> telling_inputs(unsigned lane_bits) {
-    std::vector<std::uint64_t> x{1,          2,          3,          0x007FFFFF, 0x00FFFFFF,
-                                 0x01000000, 0x01000001, 0x01FFFFFE, 0x01FFFFFF, 0x3FFFFFFF,
-                                 0x40000000, 0x7FFFFFBF, 0x7FFFFFC0, 0x7FFFFFFF, 0x80000000,
-                                 0x80000001, 0xA0000000, 0xC0000000, 0xFFFFFF7F, 0xFFFFFFFE,
-                                 0xFFFFFFFF};
+    std::vector<std::uint64_t> x;
+    if (lane_bits < 32) {  // every one
+        for (std::uint64_t v = 1; v < (1ULL << lane_bits); ++v) x.push_back(v);
+        return x;
+    }
+    x = {1,          2,          3,          0x007FFFFF, 0x00FFFFFF, 0x01000000, 0x01000001,
+         0x01FFFFFE, 0x01FFFFFF, 0x3FFFFFFF, 0x40000000, 0x7FFFFFBF, 0x7FFFFFC0, 0x7FFFFFFF,
+         0x80000000, 0x80000001, 0xA0000000, 0xC0000000, 0xFFFFFF7F, 0xFFFFFFFE, 0xFFFFFFFF};
     if (lane_bits == 64) {
         x.insert(x.end(), {0x001FFFFFFFFFFFFF, 0x0020000000000000, 0x003FFFFFFFFFFFFE, 0x003FFFFFFFFFFFFF,
                            0x0040000000000000, 0x7FFFFFFFFFFFFDFF, 0x7FFFFFFFFFFFFE00, 0x7FFFFFFFFFFFFFFF,
@@ -40,26 +44,30 @@ std::vector<std::uint64_t> telling_inputs(unsigned lane_bits) {
 }
 
 // The values of a row's lanes as the one-step entry takes them: 32-bit
-// words, a 64-bit lane in two (low first).
+// words, lanes packed into them low first (a 64-bit lane in two).
 std::vector<std::uint32_t> words_of(const Row& row, const std::vector<std::uint64_t>& lanes) {
-    std::vector<std::uint32_t> words;
-    for (std::uint64_t lane : lanes) {
-        words.push_back(static_cast<std::uint32_t>(lane));
-        if (row.lane_bits == 64) words.push_back(static_cast<std::uint32_t>(lane >> 32));
+    const std::size_t bytes = row.lane_bits / 8;
+    std::vector<std::uint32_t> words((lanes.size() * bytes + 3) / 4);
+    for (std::size_t i = 0; i < lanes.size(); ++i) {
+        std::memcpy(reinterpret_cast<unsigned char*>(words.data()) + i * bytes, &lanes[i], bytes);
     }
     return words;
 }
 std::uint64_t lane_of(const Row& row, const std::vector<std::uint32_t>& words, std::size_t lane) {
-    if (row.lane_bits == 64) return words[2 * lane] | std::uint64_t{words[2 * lane + 1]} << 32;
-    return words[lane];
+    const std::size_t bytes = row.lane_bits / 8;
+    std::uint64_t value = 0;
+    std::memcpy(&value, reinterpret_cast<const unsigned char*>(words.data()) + lane * bytes, bytes);
+    return value;
 }
+std::uint64_t lane_mask(const Row& row) { return row.lane_bits == 64 ? ~0ULL : (1ULL << row.lane_bits) - 1; }
 // A result read signed at the lane's width.
 std::int64_t signed_lane(const Row& row, std::uint64_t value) {
-    return row.lane_bits == 64 ? static_cast<std::int64_t>(value) : static_cast<std::int32_t>(value);
+    const unsigned shift = 64 - row.lane_bits;
+    return static_cast<std::int64_t>(value << shift) >> shift;
 }
 
-// The lanes of one register, and chain_start in them (lane i from 32-bit
-// lane i % 4, a 64-bit lane from two).
+// The lanes of one register, and chain_start in them (its bytes, as the
+// kernels load it into every 128-bit half).
 std::size_t lanes_of(const Row& row) { return row.width * 32 / row.lane_bits; }
 std::vector<std::uint64_t> chain_start_lanes(const Row& row) {
     std::vector<std::uint32_t> words;
@@ -75,7 +83,7 @@ std::vector<std::uint64_t> chain_start_lanes(const Row& row) {
 std::vector<std::int64_t> results(const Row& row, const std::vector<std::uint64_t>& xs,
                                   std::uint32_t seed = 0xDEADBEEF) {
     const std::size_t lanes = lanes_of(row);
-    const std::uint64_t mask = row.lane_bits == 64 ? ~0ULL : 0xFFFFFFFFULL;
+    const std::uint64_t mask = lane_mask(row);
     std::vector<std::int64_t> t_all;
     for (std::size_t first = 0; first < xs.size(); first += lanes) {
         std::vector<std::uint64_t> x_lanes(lanes);
@@ -128,13 +136,16 @@ TEST_P(WholeScanStep, ZeroGivesWhatTheRowDeclares) {
 TEST_P(WholeScanStep, TheChainEndsInEveryLaneWhereItsModelEnds) {
     const Row& row = *GetParam();
     SKIP_UNLESS_PROCESSOR_RUNS(row.needs);
-    const std::uint64_t mask = row.lane_bits == 64 ? ~0ULL : 0xFFFFFFFFULL;
+    const std::uint64_t mask = lane_mask(row);
+    const ZeroGives zero = expected_zero(row);
     std::vector<std::uint64_t> model = chain_start_lanes(row);
     std::vector<std::uint32_t> x = words_of(row, model), t(row.width);
     for (std::uint32_t step = 0; step < 200000; ++step) row.step_once(x.data(), t.data());
     for (std::size_t lane = 0; lane < model.size(); ++lane) {
         for (std::uint32_t step = 0; step < 200000; ++step) {
-            model[lane] = (model[lane] + static_cast<std::uint64_t>(expected_result(row, model[lane]))) & mask;
+            // A narrow lane may start at or pass through 0.
+            const std::int64_t gives = model[lane] != 0 ? expected_result(row, model[lane]) : zero.value;
+            model[lane] = (model[lane] + static_cast<std::uint64_t>(gives)) & mask;
         }
         EXPECT_EQ(lane_of(row, x, lane), model[lane]) << "lane " << lane;
     }

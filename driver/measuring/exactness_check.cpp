@@ -5,12 +5,14 @@
 #include <atomic>
 #include <bit>
 #include <chrono>
+#include <cstring>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
 #include "checker.h"
 #include "cpu_features.h"
+#include "narrow_check.h"
 #include "sweep.h"
 
 namespace {
@@ -269,6 +271,7 @@ std::vector<SweptBit> swept_for(const Row& row, const Sweep* sweep) {
 }  // namespace
 
 Wrongs count_wrong(const Row& row, Range range) {
+    if (row.lane_bits < 32) return count_narrow_wrong(row, range);
     Wrongs wrong;
     for_each_power_of_two(range, [&](std::uint64_t lo, std::uint64_t hi, std::uint32_t k) {
         if (row.lane_bits == 64) {
@@ -284,6 +287,7 @@ Wrongs count_wrong(const Row& row, Range range) {
 
 void for_each_wrong(const Row& row, Range range,
                     const std::function<bool(const WrongInput&)>& found) {
+    if (row.lane_bits < 32) return for_each_narrow_wrong(row, range, found);
     for_each_power_of_two(range, [&](std::uint64_t lo, std::uint64_t hi, std::uint32_t k) {
         if (row.lane_bits == 64) {
             return each_wide_wrong(row, hi - lo, k, consecutive_from(lo), found);
@@ -314,15 +318,18 @@ std::optional<std::int64_t> zero_gives(const Row& row) {
     // Registers that held different values before the step: a result that
     // depends on them shows.
     std::optional<std::int64_t> value;
-    const unsigned halves = row.lane_bits == 64 ? 2 : 1;
+    const unsigned bytes = row.lane_bits / 8;
     for (std::uint32_t seed : {0x00000000U, 0xFFFFFFFFU, 0x5EED5EEDU}) {
         std::array<std::uint32_t, max_lanes> zeros{}, out{};
         out.fill(seed);
         row.step_once(zeros.data(), out.data());
-        for (std::size_t lane = 0; lane + halves <= row.width; lane += halves) {
-            const std::int64_t gives =
-                halves == 2 ? static_cast<std::int64_t>(out[lane] | std::uint64_t{out[lane + 1]} << 32)
-                            : std::int64_t{static_cast<std::int32_t>(out[lane])};
+        const auto* lanes = reinterpret_cast<const unsigned char*>(out.data());
+        for (std::size_t at = 0; at + bytes <= 4 * std::size_t{row.width}; at += bytes) {
+            std::uint64_t lane = 0;
+            std::memcpy(&lane, lanes + at, bytes);
+            // Read signed at the lane's width.
+            const unsigned shift = 64 - row.lane_bits;
+            const std::int64_t gives = static_cast<std::int64_t>(lane << shift) >> shift;
             if (value && *value != gives) return std::nullopt;
             value = gives;
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "checker.h"
@@ -29,9 +30,10 @@ std::uint64_t turn_of(const Row& canary) {
 }  // namespace
 
 void set_canary_input(const Row& canary, std::uint64_t value) {
-    for (std::size_t i = 0; i < std::size(canary_input); ++i) {
-        canary_input[i] = static_cast<std::uint32_t>(canary.lane_bits == 64 && i % 2 == 1 ? value >> 32 : value);
-    }
+    // The value in every lane of the canary's width, over all 16 bytes.
+    auto* bytes = reinterpret_cast<unsigned char*>(canary_input);
+    const std::size_t size = canary.lane_bits / 8;
+    for (std::size_t at = 0; at < sizeof canary_input; at += size) std::memcpy(bytes + at, &value, size);
 }
 
 const Row* canary_for(const Row& row) {
@@ -99,6 +101,11 @@ std::optional<std::string> self_check(std::span<const Row* const> rows, const Cp
             {{p24 - 512, p24 + 4096}, p24 - 512 + two.chunk - 1},   // a chunk's last input
             {{all_inputs - 4096, all_inputs}, all_inputs - 1},      // the last input below 2^32
         };
+        if (canary->lane_bits < 32) {
+            // Every input of the width: the first, the top bit's, the last.
+            const std::uint64_t inputs = 1ULL << canary->lane_bits;
+            probes = {{{0, inputs}, 1}, {{0, inputs}, inputs / 2}, {{0, inputs}, inputs - 1}};
+        }
         if (canary->lane_bits == 64) {
             // Where the conversion to double first rounds up, and the last input of all.
             probes.push_back({{1, 1}, 0x003FFFFFFFFFFFFFULL, sweep_of_bit(53)});

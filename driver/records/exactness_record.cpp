@@ -33,7 +33,10 @@ bool read_result(const json& value, const std::string& field, unsigned lane_bits
         return fail(problem, bad);
     }
     const auto lane = value.get<std::int64_t>();
-    if (lane_bits == 32 && (lane < INT32_MIN || lane > INT32_MAX)) return fail(problem, bad);
+    if (lane_bits < 64) {
+        const std::int64_t most = (std::int64_t{1} << (lane_bits - 1)) - 1;
+        if (lane < -most - 1 || lane > most) return fail(problem, bad);
+    }
     *out = lane;
     return true;
 }
@@ -46,7 +49,8 @@ Wrongs inputs_of(const Range& range, unsigned lane_bits) {
         return hi > lo ? hi - lo : 0;
     };
     if (lane_bits == 64) return {count(1, all_inputs), 0};
-    return {count(1, bit_31), count(bit_31, all_inputs)};
+    const std::uint64_t top_bit = 1ULL << (lane_bits - 1);
+    return {count(1, top_bit), count(top_bit, 2 * top_bit)};
 }
 
 // What a record says of a row must be possible over its range (and its
@@ -66,7 +70,7 @@ bool possible(const RowReport& r, const Range& range, std::string* problem) {
         if (x == 0 || (!swept && (x < range.lo || x >= range.hi))) {
             return fail(problem, "has a first_wrong outside its range");
         }
-        const std::uint64_t top_bit = r.lane_bits == 64 ? 1ULL << 63 : bit_31;
+        const std::uint64_t top_bit = 1ULL << (r.lane_bits - 1);
         if ((x < top_bit ? c.wrong.below_top_bit : c.wrong.from_top_bit) == 0) {
             return fail(problem, "has a first_wrong where it counts none wrong");
         }
@@ -87,20 +91,21 @@ bool read_row(const json& row, const Range& range, RowReport* r, std::string* pr
     const auto field = [&](const char* key) { return row.contains(key) ? row[key] : json(); };
     const json lane_bits = field("lane_bits");
     if (!lane_bits.is_null()) {
-        if (!lane_bits.is_number_unsigned() || (lane_bits != 32 && lane_bits != 64)) {
-            return fail(problem, "lane_bits is not 32 or 64");
+        if (!lane_bits.is_number_unsigned() ||
+            (lane_bits != 8 && lane_bits != 16 && lane_bits != 32 && lane_bits != 64)) {
+            return fail(problem, "lane_bits is not 8, 16, 32 or 64");
         }
         r->lane_bits = lane_bits.get<unsigned>();
     }
     const std::string top = top_bit_text(r->lane_bits);
     const std::string below_key = "wrong_below_" + top, from_key = "wrong_from_" + top;
-    const std::uint64_t most = r->lane_bits == 64 ? UINT64_MAX : bit_31;
+    const std::uint64_t most = r->lane_bits == 64 ? UINT64_MAX : 1ULL << (r->lane_bits - 1);
     std::optional<std::uint64_t> below, from, first, checked;
     std::optional<std::int64_t> gives, zero;
     if (!read_whole(field(below_key.c_str()), below_key, most, &below, problem) ||
         !read_whole(field(from_key.c_str()), from_key, most, &from, problem) ||
-        !read_whole(field("first_wrong"), "first_wrong", r->lane_bits == 64 ? UINT64_MAX : all_inputs - 1,
-                    &first, problem) ||
+        !read_whole(field("first_wrong"), "first_wrong",
+                    r->lane_bits == 64 ? UINT64_MAX : (2ULL << (r->lane_bits - 1)) - 1, &first, problem) ||
         !read_result(field("first_wrong_gives"), "first_wrong_gives", r->lane_bits, &gives, problem) ||
         !read_result(field("zero_gives"), "zero_gives", r->lane_bits, &zero, problem) ||
         !read_whole(field("inputs_checked"), "inputs_checked", UINT64_MAX, &checked, problem)) {
@@ -231,8 +236,7 @@ std::string lane_text(std::int64_t value) { return std::to_string(value); }
 std::string top_bit_text(unsigned lane_bits) { return "2^" + std::to_string(lane_bits - 1); }
 
 std::string input_text(std::uint64_t x, unsigned lane_bits) {
-    return lane_bits == 64 ? formatted("0x%016llX", static_cast<unsigned long long>(x))
-                           : formatted("0x%08llX", static_cast<unsigned long long>(x));
+    return formatted("0x%0*llX", static_cast<int>(lane_bits / 4), static_cast<unsigned long long>(x));
 }
 
 std::string range_text(const Range& range) {

@@ -51,7 +51,8 @@ std::string lane_text(std::int64_t value);
 // The lane's top bit as the reports name it: "2^31", "2^63".
 std::string top_bit_text(unsigned lane_bits);
 
-// An input as the reports print it: 0x01FFFFFF, 0x003FFFFFFFFFFFFF.
+// An input as the reports print it, a hex digit for every 4 bits of the
+// lane: 0x01FFFFFF, 0x003FFFFFFFFFFFFF, 0x7F.
 std::string input_text(std::uint64_t x, unsigned lane_bits);
 
 // Inputs as the reports print them: "[0x12340000, 0x12380000)".

@@ -139,8 +139,11 @@ constexpr unsigned canary_lane_bits(const Bank& bank) { return bank.vector() ? 3
         MethodOrigin::canary},
 // Where an encoding has a canary of wider lanes (canary_steps.def).
 #define BSR_WIDE_CANARY_GPR(bank)
-#define BSR_WIDE_CANARY_LEGACY(bank) BSR_CANARY_ROW(bank, canary_##bank##_64, 64, 64, nullptr)
-#define BSR_WIDE_CANARY_VEX(bank) BSR_CANARY_ROW(bank, canary_##bank##_64, 64, 64, nullptr)
+#define BSR_WIDE_CANARY_LEGACY(bank)                                  \
+    BSR_CANARY_ROW(bank, canary_##bank##_64, 64, 64, nullptr)         \
+    BSR_CANARY_ROW(bank, canary_##bank##_16, 16, 16, nullptr)         \
+    BSR_CANARY_ROW(bank, canary_##bank##_8, 8, 8, nullptr)
+#define BSR_WIDE_CANARY_VEX(bank) BSR_WIDE_CANARY_LEGACY(bank)
 #define BSR_WIDE_CANARY_EVEX(bank) BSR_CANARY_ROW(bank, canary_##bank##_64, 64, 64, nullptr)
 
 constexpr Row hand_written_canaries[] = {

@@ -105,6 +105,29 @@ BSR_BITSCAN_FUNCTION("avx512f,avx512cd,avx512vl") __m128i highest_bits_vplzcntd_
     return _mm_sub_epi32(_mm_set1_epi32(31), _mm_lzcnt_epi32(x));
 }
 
+// ---- eight 16-bit lanes, sixteen 8-bit lanes ----
+
+// Each 16-bit half of a 32-bit lane, zero-extended, converts to float
+// exactly (16 bits never round); the exponents go back to their halves
+// and lose the bias in 16-bit lanes. No sign to care for. 0 gives -127.
+BSR_BITSCAN_FUNCTION("sse2") __m128i highest_bits_16_cvt_sse2(__m128i x) {
+    const __m128i low = _mm_castps_si128(_mm_cvtepi32_ps(_mm_and_si128(x, _mm_set1_epi32(0xFFFF))));
+    const __m128i high = _mm_castps_si128(_mm_cvtepi32_ps(_mm_srli_epi32(x, 16)));
+    const __m128i exponents = _mm_or_si128(_mm_srli_epi32(low, 23), _mm_slli_epi32(_mm_srli_epi32(high, 23), 16));
+    return _mm_sub_epi16(exponents, _mm_set1_epi16(127));
+}
+
+// Two nibble lookups: the high nibble's (4 + its scan, its index masked,
+// as PSHUFB reads bit 7) and the low one's (unmasked: a byte with bit 7
+// set looks up 0 there, and its high nibble wins), the larger of the two.
+// Exact. 0 gives 0.
+BSR_BITSCAN_FUNCTION("ssse3") __m128i highest_bits_8_pshufb_ssse3(__m128i x) {
+    const __m128i low_nibble = _mm_setr_epi8(0, 0, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+    const __m128i high_nibble = _mm_setr_epi8(0, 4, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7);
+    const __m128i high = _mm_and_si128(_mm_srli_epi16(x, 4), _mm_set1_epi8(15));
+    return _mm_max_epu8(_mm_shuffle_epi8(high_nibble, high), _mm_shuffle_epi8(low_nibble, x));
+}
+
 // ---- two 64-bit lanes ----
 
 // A 64-bit lane from its 32-bit halves, as Highway does below AVX-512:
@@ -154,6 +177,28 @@ BSR_BITSCAN_FUNCTION("avx2") __m256i highest_bits_pshufb_avx2(__m256i x) {
 // highest_bits_vplzcntd_128 at 256 bits. 0 gives -1.
 BSR_BITSCAN_FUNCTION("avx512f,avx512cd,avx512vl") __m256i highest_bits_vplzcntd_256(__m256i x) {
     return _mm256_sub_epi32(_mm256_set1_epi32(31), _mm256_lzcnt_epi32(x));
+}
+
+// ---- sixteen 16-bit lanes, thirty-two 8-bit lanes ----
+
+// highest_bits_16_cvt_sse2 at 256 bits. 0 gives -127.
+BSR_BITSCAN_FUNCTION("avx2") __m256i highest_bits_16_cvt_avx2(__m256i x) {
+    const __m256i low =
+        _mm256_castps_si256(_mm256_cvtepi32_ps(_mm256_and_si256(x, _mm256_set1_epi32(0xFFFF))));
+    const __m256i high = _mm256_castps_si256(_mm256_cvtepi32_ps(_mm256_srli_epi32(x, 16)));
+    const __m256i exponents =
+        _mm256_or_si256(_mm256_srli_epi32(low, 23), _mm256_slli_epi32(_mm256_srli_epi32(high, 23), 16));
+    return _mm256_sub_epi16(exponents, _mm256_set1_epi16(127));
+}
+
+// highest_bits_8_pshufb_ssse3 at 256 bits, the tables in both halves. 0 gives 0.
+BSR_BITSCAN_FUNCTION("avx2") __m256i highest_bits_8_pshufb_avx2(__m256i x) {
+    const __m256i low_nibble =
+        _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 0, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
+    const __m256i high_nibble =
+        _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 4, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7));
+    const __m256i high = _mm256_and_si256(_mm256_srli_epi16(x, 4), _mm256_set1_epi8(15));
+    return _mm256_max_epu8(_mm256_shuffle_epi8(high_nibble, high), _mm256_shuffle_epi8(low_nibble, x));
 }
 
 // ---- four 64-bit lanes ----

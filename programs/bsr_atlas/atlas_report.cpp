@@ -233,6 +233,7 @@ std::string atlas_table(const Atlas& atlas) {
            "  tput~ on independent chains); ±: the larger half of the 95% interval\n"
            "wrong: the inputs among 1 to 2^31 - 1 and from 2^31 whose result is not the\n"
            "  index of the highest set bit, of all 2^32; 0 is counted apart\n";
+    if (widths.front() < 32) out += "  8-bit and 16-bit lanes: every input of the width, in every lane\n";
     if (std::find(widths.begin(), widths.end(), 64U) != widths.end()) {
         out += "  64-bit lanes: below 2^63 and from it, of every input below 2^32 and the\n"
                "  sweep beyond (the README's \"The 64-bit sweep\"): swept, not all 2^64\n";

@@ -56,14 +56,18 @@ std::string as_table(const ExactnessRecord& record) {
     for (const RowReport& r : record.rows) names.push_back(r.name.c_str());
     const int w = column_width(names);
     std::string out;
-    bool swept = false;
+    bool swept = false, narrow = false;
     for (unsigned lane_bits : lane_widths(record)) {
+        narrow = narrow || lane_bits < 32;
         if (!out.empty()) out += "\n";
         out += table_of_width(record, lane_bits, w);
         for (const RowReport& r : record.rows) swept = swept || r.check.swept > 0;
     }
     out += "wrong: results that are not the index of the highest set bit, among the\n"
            "       inputs of " + range_text(record.range) + "; 0 is counted apart\n";
+    if (narrow) {
+        out += "       (8-bit and 16-bit lanes: every input of the width, in every lane)\n";
+    }
     if (swept) {
         out += formatted("swept: and %llu inputs of 64 bits beyond 2^32, every class that decides a\n"
                          "       rounding (the README's \"The 64-bit sweep\"); 2^64 are too many to run\n",
