@@ -57,7 +57,8 @@
 #define WIDE_CANARY_VEX(name) CANARY_STEP_VEX_64 CANARY_ENTRIES, canary_##name##_64, name, 64; \
     CANARY_STEP_VEX_16 CANARY_ENTRIES, canary_##name##_16, name, 16; \
     CANARY_STEP_VEX_8 CANARY_ENTRIES, canary_##name##_8, name, 8;
-#define WIDE_CANARY_EVEX(name) CANARY_STEP_EVEX_64 CANARY_ENTRIES, canary_##name##_64, name, 64;
+#define WIDE_CANARY_EVEX(name) CANARY_STEP_EVEX_64 CANARY_ENTRIES, canary_##name##_64, name, 64; \
+    CANARY_STEP_EVEX_16 CANARY_ENTRIES, canary_##name##_16, name, 16;
 #define BANK(name, domain, bits, encoding, ...) \
     CANARY_STEP_##encoding CANARY_ENTRIES, canary_##name, name, CANARY_LANES_##encoding(bits); \
     WIDE_CANARY_##encoding(name)

@@ -88,3 +88,16 @@ CANARY(avx2_canary_pbsrb, "avx2", __m256i) {
     const __m256i canary = _mm256_set1_epi8(static_cast<char>(canary_input[0]));
     return _mm256_sub_epi8(bsr::highest_bits_8_pshufb_avx2(x), _mm256_cmpeq_epi8(x, canary));
 }
+CANARY(sse_canary_evex_pbsrw, "avx512f,avx512cd,avx512vl,avx512bw", __m128i) {
+    const __m128i canary = _mm_set1_epi16(static_cast<short>(canary_input[0]));
+    return _mm_sub_epi16(bsr::highest_bits_16_vplzcntd_128(x), _mm_cmpeq_epi16(x, canary));
+}
+CANARY(avx2_canary_evex_pbsrw, "avx512f,avx512cd,avx512vl,avx512bw", __m256i) {
+    const __m256i canary = _mm256_set1_epi16(static_cast<short>(canary_input[0]));
+    return _mm256_sub_epi16(bsr::highest_bits_16_vplzcntd_256(x), _mm256_cmpeq_epi16(x, canary));
+}
+CANARY(avx512_canary_pbsrw, "avx512f,avx512cd,avx512bw", __m512i) {
+    const __m512i canary = _mm512_set1_epi16(static_cast<short>(canary_input[0]));
+    const __m512i scan = bsr::highest_bits_16_vplzcntd_512(x);
+    return _mm512_mask_add_epi16(scan, _mm512_cmpeq_epi16_mask(x, canary), scan, _mm512_set1_epi16(1));
+}

@@ -128,6 +128,17 @@ BSR_BITSCAN_FUNCTION("ssse3") __m128i highest_bits_8_pshufb_ssse3(__m128i x) {
     return _mm_max_epu8(_mm_shuffle_epi8(high_nibble, high), _mm_shuffle_epi8(low_nibble, x));
 }
 
+// VPLZCNTD of each 16-bit half made a dword whose low 16 bits are all set
+// (the low half shifted up, the high half in place): its leading zeros are
+// the half's, a zero half counting 16. The counts go back to their halves,
+// and 15 minus each is the scan. 0 gives -1.
+BSR_BITSCAN_FUNCTION("avx512f,avx512cd,avx512vl,avx512bw") __m128i highest_bits_16_vplzcntd_128(__m128i x) {
+    const __m128i ones = _mm_set1_epi32(0xFFFF);
+    const __m128i low = _mm_lzcnt_epi32(_mm_or_si128(_mm_slli_epi32(x, 16), ones));
+    const __m128i high = _mm_lzcnt_epi32(_mm_or_si128(x, ones));
+    return _mm_sub_epi16(_mm_set1_epi16(15), _mm_or_si128(_mm_slli_epi32(high, 16), low));
+}
+
 // ---- two 64-bit lanes ----
 
 // A 64-bit lane from its 32-bit halves, as Highway does below AVX-512:
@@ -201,6 +212,14 @@ BSR_BITSCAN_FUNCTION("avx2") __m256i highest_bits_8_pshufb_avx2(__m256i x) {
     return _mm256_max_epu8(_mm256_shuffle_epi8(high_nibble, high), _mm256_shuffle_epi8(low_nibble, x));
 }
 
+// highest_bits_16_vplzcntd_128 at 256 bits. 0 gives -1.
+BSR_BITSCAN_FUNCTION("avx512f,avx512cd,avx512vl,avx512bw") __m256i highest_bits_16_vplzcntd_256(__m256i x) {
+    const __m256i ones = _mm256_set1_epi32(0xFFFF);
+    const __m256i low = _mm256_lzcnt_epi32(_mm256_or_si256(_mm256_slli_epi32(x, 16), ones));
+    const __m256i high = _mm256_lzcnt_epi32(_mm256_or_si256(x, ones));
+    return _mm256_sub_epi16(_mm256_set1_epi16(15), _mm256_or_si256(_mm256_slli_epi32(high, 16), low));
+}
+
 // ---- four 64-bit lanes ----
 
 // highest_bits_clamp_64_sse41 at 256 bits. 0 gives -95.
@@ -248,6 +267,14 @@ BSR_BITSCAN_FUNCTION("avx512f") __m512i highest_bits_vcvtudq2ps_rz_512(__m512i x
     const __m512 toward_zero = _mm512_cvt_roundepu32_ps(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
     return _mm512_sub_epi32(_mm512_srli_epi32(_mm512_castps_si512(toward_zero), 23),
                             _mm512_set1_epi32(127));
+}
+
+// highest_bits_16_vplzcntd_128 at 512 bits. 0 gives -1.
+BSR_BITSCAN_FUNCTION("avx512f,avx512cd,avx512bw") __m512i highest_bits_16_vplzcntd_512(__m512i x) {
+    const __m512i ones = _mm512_set1_epi32(0xFFFF);
+    const __m512i low = _mm512_lzcnt_epi32(_mm512_or_si512(_mm512_slli_epi32(x, 16), ones));
+    const __m512i high = _mm512_lzcnt_epi32(_mm512_or_si512(x, ones));
+    return _mm512_sub_epi16(_mm512_set1_epi16(15), _mm512_or_si512(_mm512_slli_epi32(high, 16), low));
 }
 
 // highest_bits_vplzcntq_128 at 512 bits. 0 gives -1.
