@@ -43,3 +43,4 @@ BITSCAN_ROW(avx2_pshufb_pbsrb_cpp, "avx2", __m256i, bsr::highest_bits_8_pshufb_a
 BITSCAN_ROW(sse_vplzcntd_pbsrw_cpp, "avx512f,avx512cd,avx512vl,avx512bw", __m128i, bsr::highest_bits_16_vplzcntd_128)
 BITSCAN_ROW(avx2_vplzcntd_pbsrw_cpp, "avx512f,avx512cd,avx512vl,avx512bw", __m256i, bsr::highest_bits_16_vplzcntd_256)
 BITSCAN_ROW(avx512_vplzcntd_pbsrw_cpp, "avx512f,avx512cd,avx512bw", __m512i, bsr::highest_bits_16_vplzcntd_512)
+BITSCAN_ROW(sse_cvtdq2ps_pbsrq_clampcare_sse2_cpp, "", __m128i, bsr::highest_bits_clamp_64_sse2)

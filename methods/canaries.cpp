@@ -62,10 +62,6 @@ CANARY(avx512_canary_pbsrq, "avx512f,avx512cd", __m512i) {
     const __m512i scan = bsr::highest_bits_vplzcntq_512(x);
     return _mm512_mask_add_epi64(scan, _mm512_cmpeq_epi64_mask(x, canary), scan, _mm512_set1_epi64(1));
 }
-CANARY(sse_canary_pbsrq, "sse4.1", __m128i) {
-    const __m128i canary = _mm_set1_epi64x(static_cast<long long>(canary_input_64()));
-    return _mm_sub_epi64(bsr::highest_bits_clamp_64_sse41(x), _mm_cmpeq_epi64(x, canary));
-}
 CANARY(avx2_canary_pbsrq, "avx2", __m256i) {
     const __m256i canary = _mm256_set1_epi64x(static_cast<long long>(canary_input_64()));
     return _mm256_sub_epi64(bsr::highest_bits_clamp_64_avx2(x), _mm256_cmpeq_epi64(x, canary));
@@ -100,4 +96,10 @@ CANARY(avx512_canary_pbsrw, "avx512f,avx512cd,avx512bw", __m512i) {
     const __m512i canary = _mm512_set1_epi16(static_cast<short>(canary_input[0]));
     const __m512i scan = bsr::highest_bits_16_vplzcntd_512(x);
     return _mm512_mask_add_epi16(scan, _mm512_cmpeq_epi16_mask(x, canary), scan, _mm512_set1_epi16(1));
+}
+CANARY(sse_canary_sse2_pbsrq, "", __m128i) {
+    // SSE2 has no 64-bit comparison: both halves equal.
+    const __m128i canary = _mm_set1_epi64x(static_cast<long long>(canary_input_64()));
+    const __m128i halves = _mm_cmpeq_epi32(x, canary);
+    return _mm_sub_epi64(bsr::highest_bits_clamp_64_sse2(x), _mm_and_si128(halves, _mm_shuffle_epi32(halves, 0xB1)));
 }

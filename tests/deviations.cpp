@@ -95,6 +95,7 @@ const std::map<std::string, std::optional<std::int64_t>>& zeros() {
         {"avx2_vcvtuqq2pd_pbsrq_roundcare", -1023},
         {"avx512_vcvtqq2pd_pbsrq_bothcare", -1023},
         {"sse_cvtdq2ps_pbsrq_clampcare_sse41", -95},  // -127 + 32, the upper half's
+        {"sse_cvtdq2ps_pbsrq_clampcare_sse2", -95},
         {"avx2_cvtdq2ps_pbsrq_clampcare", -95},
         {"sse_cvtdq2ps_pbsrw", -127},
         {"avx2_cvtdq2ps_pbsrw", -127},

@@ -37,13 +37,18 @@ void set_canary_input(const Row& canary, std::uint64_t value) {
 }
 
 const Row* canary_for(const Row& row) {
+    // Of the canaries of the shape, one that needs nothing the row does
+    // not: it runs wherever the row does.
+    const Row* found = nullptr;
     for (const Row& canary : canary_rows()) {
         if (canary.compiled != row.compiled || canary.bank != row.bank || canary.lane_bits != row.lane_bits) {
             continue;
         }
-        if (hand_written(row) || canary.chains == row.chains) return &canary;
+        if (!hand_written(row) && canary.chains != row.chains) continue;
+        if ((canary.needs & ~row.needs) == 0) return &canary;
+        if (found == nullptr) found = &canary;
     }
-    return nullptr;
+    return found;
 }
 
 std::string shape_name(const Row& canary) {

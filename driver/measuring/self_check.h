@@ -17,8 +17,9 @@
 
 // The canary that runs the shapes which checking `row` runs: a
 // hand-written row's scanner and array kernel are its bank's, a compiled
-// row's array loop is that of its lane type and chains. Null where there
-// is none.
+// row's array loop is that of its lane type and chains, each of its lane
+// width; one that needs no extension the row does not, where there is
+// one. Null where there is none.
 const Row* canary_for(const Row& row);
 
 // Where the canary is wrong: `value` in every lane of its width.

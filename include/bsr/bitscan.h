@@ -141,6 +141,17 @@ BSR_BITSCAN_FUNCTION("avx512f,avx512cd,avx512vl,avx512bw") __m128i highest_bits_
 
 // ---- two 64-bit lanes ----
 
+// The same as highest_bits_clamp_64_sse41 below with SSE2 alone: the scans
+// lie in -127 to 63, so the 16-bit maximum takes the larger, and a shift
+// pair, a shuffle and an interleave put each lane's beside its sign.
+// 0 gives -95.
+BSR_BITSCAN_FUNCTION("sse2") __m128i highest_bits_clamp_64_sse2(__m128i x) {
+    const __m128i halves = _mm_add_epi32(highest_bits_clamp_sse2(x), _mm_set_epi32(32, 0, 32, 0));
+    const __m128i larger = _mm_max_epi16(halves, _mm_shuffle_epi32(halves, 0xB1));
+    const __m128i both = _mm_shuffle_epi32(_mm_srai_epi32(_mm_slli_epi32(larger, 16), 16), 0x88);
+    return _mm_unpacklo_epi32(both, _mm_srai_epi32(both, 31));
+}
+
 // A 64-bit lane from its 32-bit halves, as Highway does below AVX-512:
 // clampcare of each, 32 added to the upper's, the larger of the two. A
 // nonzero upper half scans to 32 or more, above anything the lower gives;
