@@ -68,8 +68,9 @@ TEST(EndToEndRecord, ProcessorOutsideItsSetIsAnError) {
 // Ctrl-C then ends it with the rounds completed.
 TEST(EndToEndRecord, KeepsTheNiceValueAndReportsTheRoundsBeforeAnInterrupt) {
     int nice_while_running = 0;
+    // A few rows: a round of every row may outlast the quarter second.
     ChildSpec spec{{"/usr/bin/nice", "-n", "10", BSR_LATENCY_STATS_PATH, "--repeat", "100000",
-                    "--format", "json"},
+                    "--format", "json", "gpr_bsr", "sse_nothing", "sse_pshufb_pbsrb", "gpr64_bsr"},
                    {},
                    ""};
     spec.after_ms = 100;

@@ -27,7 +27,9 @@ constexpr std::uint64_t p24 = 1ULL << 24, p25 = 1ULL << 25, p31 = 1ULL << 31;
 const Range around_2_24{p24 - 1024, p24 + 1024};
 const Range around_2_25{p25 - 1024, p25 + 1024};
 const Range around_2_31{p31 - 1024, p31 + 1024};
-const Range from_2_24_to_2_25{p24, p25};
+// The top of the float's rounding band below 2^25, where the first of its
+// round-ups lies (0x01FFFFFF); the whole band is the benchmark's.
+const Range below_2_25{p25 - 65536, p25};
 
 // What the check must find in a range: counted from the row's model.
 RowCheck expected_check(const Row& row, Range range) {
@@ -46,7 +48,7 @@ class ExactnessOfRow : public testing::TestWithParam<const Row*> {};
 TEST_P(ExactnessOfRow, WrongInputsAsItsModelTellsAndWhatZeroGives) {
     const Row& row = *GetParam();
     SKIP_UNLESS_PROCESSOR_RUNS(row.needs);
-    for (const Range& range : {around_2_24, around_2_25, around_2_31, from_2_24_to_2_25}) {
+    for (const Range& range : {around_2_24, around_2_25, around_2_31, below_2_25}) {
         SCOPED_TRACE("range from " + std::to_string(range.lo));
         Workers two;
         two.threads = 2;
@@ -90,7 +92,7 @@ TEST(Exactness, BrokenStepIsReportedWrongExactlyWhereItShouldBe) {
     ASSERT_TRUE(near_2_31.first);
     EXPECT_EQ(near_2_31.first->x, 0x80000000u);
     EXPECT_EQ(near_2_31.first->gives, 287u);
-    const RowCheck rounding = check_row(broken, from_2_24_to_2_25, Workers{});
+    const RowCheck rounding = check_row(broken, below_2_25, Workers{});
     EXPECT_EQ(rounding.wrong.total(), 0u);
     const RowCheck top = check_row(broken, {0xFFFFF000, 1ULL << 32}, Workers{});
     EXPECT_EQ(top.wrong.from_top_bit, 0x1000u);
