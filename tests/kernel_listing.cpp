@@ -252,12 +252,12 @@ Features needs_of_isa_set(const std::string& isa_set) {
         {"SSSE3", feature::ssse3}, {"SSE4", feature::sse41}, {"SSE42", feature::sse42},
         {"AVX", feature::avx}, {"AVX2", feature::avx2}, {"LZCNT", feature::lzcnt},
         {"BMI1", feature::bmi1}, {"BMI2", feature::bmi2}, {"FMA", feature::fma},
-        {"POPCNT", feature::popcnt}};
+        {"POPCNT", feature::popcnt}, {"GFNI", feature::gfni}, {"AVX_GFNI", feature::gfni | feature::avx}};
     if (const auto found = plain.find(isa_set); found != plain.end()) return found->second;
     // AVX512<EXT>_<128|256|512|SCALAR|KOP>: the extension, and VL below 512 bits.
     static const std::map<std::string, Features> avx512{
         {"F", feature::avx512f},   {"CD", feature::avx512cd}, {"BW", feature::avx512bw},
-        {"DQ", feature::avx512dq}, {"_VBMI", feature::avx512vbmi}};
+        {"DQ", feature::avx512dq}, {"_VBMI", feature::avx512vbmi}, {"_GFNI", feature::gfni}};
     if (isa_set.rfind("AVX512", 0) == 0) {
         const std::size_t underscore = isa_set.rfind('_');
         const auto found = avx512.find(isa_set.substr(6, underscore - 6));

@@ -139,6 +139,16 @@ BSR_BITSCAN_FUNCTION("avx512f,avx512cd,avx512vl,avx512bw") __m128i highest_bits_
     return _mm_sub_epi16(_mm_set1_epi16(15), _mm_or_si128(_mm_slli_epi32(high, 16), low));
 }
 
+// With GFNI, three steps: the bits of each byte reversed (an affine map),
+// so its highest set bit becomes the lowest; Y AND -Y keeps that bit
+// alone; a second affine map sends the one bit at j to 7 - j, the index
+// it had before. Exact; 0 stays 0 and gives 0.
+BSR_BITSCAN_FUNCTION("gfni") __m128i highest_bits_8_gfni_sse(__m128i x) {
+    const __m128i reversed = _mm_gf2p8affine_epi64_epi8(x, _mm_set1_epi64x(0x8040201008040201LL), 0);
+    const __m128i lowest = _mm_and_si128(reversed, _mm_sub_epi8(_mm_setzero_si128(), reversed));
+    return _mm_gf2p8affine_epi64_epi8(lowest, _mm_set1_epi64x(0x55330F0000000000LL), 0);
+}
+
 // ---- two 64-bit lanes ----
 
 // The same as highest_bits_clamp_64_sse41 below with SSE2 alone: the scans
@@ -229,6 +239,14 @@ BSR_BITSCAN_FUNCTION("avx512f,avx512cd,avx512vl,avx512bw") __m256i highest_bits_
     const __m256i low = _mm256_lzcnt_epi32(_mm256_or_si256(_mm256_slli_epi32(x, 16), ones));
     const __m256i high = _mm256_lzcnt_epi32(_mm256_or_si256(x, ones));
     return _mm256_sub_epi16(_mm256_set1_epi16(15), _mm256_or_si256(_mm256_slli_epi32(high, 16), low));
+}
+
+// highest_bits_8_gfni_sse at 256 bits, in VEX form. 0 gives 0.
+BSR_BITSCAN_FUNCTION("gfni,avx2") __m256i highest_bits_8_gfni_avx2(__m256i x) {
+    const __m256i reversed =
+        _mm256_gf2p8affine_epi64_epi8(x, _mm256_set1_epi64x(0x8040201008040201LL), 0);
+    const __m256i lowest = _mm256_and_si256(reversed, _mm256_sub_epi8(_mm256_setzero_si256(), reversed));
+    return _mm256_gf2p8affine_epi64_epi8(lowest, _mm256_set1_epi64x(0x55330F0000000000LL), 0);
 }
 
 // ---- four 64-bit lanes ----
