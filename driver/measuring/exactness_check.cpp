@@ -327,9 +327,7 @@ std::optional<std::int64_t> zero_gives(const Row& row) {
         for (std::size_t at = 0; at + bytes <= 4 * std::size_t{row.width}; at += bytes) {
             std::uint64_t lane = 0;
             std::memcpy(&lane, lanes + at, bytes);
-            // Read signed at the lane's width.
-            const unsigned shift = 64 - row.lane_bits;
-            const std::int64_t gives = static_cast<std::int64_t>(lane << shift) >> shift;
+            const std::int64_t gives = signed_lane(lane, row.lane_bits);
             if (value && *value != gives) return std::nullopt;
             value = gives;
         }

@@ -40,6 +40,12 @@ struct WrongInput {
     std::int64_t gives;
 };
 
+// A lane's result of `lane_bits` (8 to 64) read as a signed number.
+inline std::int64_t signed_lane(std::uint64_t value, unsigned lane_bits) {
+    const unsigned shift = 64 - lane_bits;
+    return static_cast<std::int64_t>(value << shift) >> shift;
+}
+
 // The 64-bit inputs beyond 2^32 that the check of a row of 64-bit lanes
 // adds to its range (sweep.h).
 struct Sweep;

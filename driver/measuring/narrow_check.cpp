@@ -8,11 +8,6 @@
 
 namespace {
 
-// A result of `bits` read as a signed number.
-std::int64_t signed_result(std::uint32_t value, unsigned bits) {
-    return bits == 8 ? std::int64_t{static_cast<std::int8_t>(value)} : std::int64_t{static_cast<std::int16_t>(value)};
-}
-
 // Values a pass takes at most: a block of 4096 results.
 constexpr std::size_t block_results = 4096;
 
@@ -56,7 +51,7 @@ void each_wrong(const Row& row, Range range, const std::function<bool(const Wron
                 const bool beside = count_unequal(results.data() + i, 1, k) != 0;
                 if (!alone[i] && !beside) continue;
                 const Element gives = alone[i] ? wrong_alone[i] : results[i];
-                if (!found({first + i, signed_result(gives, bits)})) return;
+                if (!found({first + i, signed_lane(gives, bits)})) return;
             }
         }
     }

@@ -227,6 +227,14 @@ std::optional<ExactnessRecord> parse_exactness_record(const std::string& text, s
     return record;
 }
 
+std::vector<unsigned> lane_widths(const ExactnessRecord& record) {
+    std::vector<unsigned> widths;
+    for (const RowReport& r : record.rows) widths.push_back(r.lane_bits);
+    std::sort(widths.begin(), widths.end());
+    widths.erase(std::unique(widths.begin(), widths.end()), widths.end());
+    return widths;
+}
+
 std::uint64_t checked_inputs(const Range& range, const RowReport& row) {
     return inputs_of(range, row.lane_bits).total() + row.check.swept;
 }

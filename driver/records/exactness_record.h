@@ -41,6 +41,10 @@ struct ExactnessRecord {
 
 inline constexpr char exactness_tool[] = "bsr_exactness";
 
+// The widths of the lanes that the record's rows scan, narrowest first,
+// each once: the tables and verdicts that go width by width.
+std::vector<unsigned> lane_widths(const ExactnessRecord& record);
+
 // The nonzero inputs that checking the row ran: those of the range and
 // its sweep.
 std::uint64_t checked_inputs(const Range& range, const RowReport& row);

@@ -198,13 +198,9 @@ std::unique_ptr<const Atlas> make_atlas(StatsRecord stats, ExactnessRecord exact
     for (const RowReport& r : atlas.exactness.rows) {
         if (timed.count(r.name) == 0) atlas.methods.push_back({r.name, r.requirement, nullptr, &r});
     }
-    std::vector<unsigned> widths;
-    for (const Method& m : atlas.methods) {
-        if (std::find(widths.begin(), widths.end(), m.lane_bits()) == widths.end()) widths.push_back(m.lane_bits());
-    }
-    std::sort(widths.begin(), widths.end());
+    // Every method is a row of the exactness record: its widths are theirs.
     const Features runs = atlas.stats.machine.runs;
-    for (unsigned lane_bits : widths) {
+    for (unsigned lane_bits : lane_widths(atlas.exactness)) {
         for (const Level& level : levels()) {
             if (!within(level.features, runs)) continue;
             std::vector<const Method*> candidates;

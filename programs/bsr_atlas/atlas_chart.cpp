@@ -245,11 +245,7 @@ std::string plot(const std::vector<Point>& points, double plot_top, double plot_
 
 std::string atlas_svg(const Atlas& atlas) {
     // One plot per lane width, narrowest first, one above the other.
-    std::vector<unsigned> widths;
-    for (const Method& m : atlas.methods) {
-        if (std::find(widths.begin(), widths.end(), m.lane_bits()) == widths.end()) widths.push_back(m.lane_bits());
-    }
-    std::sort(widths.begin(), widths.end());
+    std::vector<unsigned> widths = lane_widths(atlas.exactness);
     if (widths.empty()) widths.push_back(32);
     const double plot_step = page_height - top;  // a plot and its axis titles
     const double height = top + plot_step * static_cast<double>(widths.size());

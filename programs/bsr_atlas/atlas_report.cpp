@@ -148,16 +148,6 @@ std::string lanes_text(const Method& m) {
     return with_interval(*lanes, interval);
 }
 
-// The widths of the lanes the atlas's methods scan, narrowest first.
-std::vector<unsigned> lane_widths(const Atlas& atlas) {
-    std::vector<unsigned> widths;
-    for (const Method& m : atlas.methods) {
-        if (std::find(widths.begin(), widths.end(), m.lane_bits()) == widths.end()) widths.push_back(m.lane_bits());
-    }
-    std::sort(widths.begin(), widths.end());
-    return widths;
-}
-
 // The picks of each level, widths across: the latency pick with its
 // net~, the batch pick with its lanes per cycle.
 std::string compact_verdict(const Atlas& atlas, const std::vector<unsigned>& widths) {
@@ -207,7 +197,7 @@ std::string atlas_table(const Atlas& atlas) {
     std::vector<const char*> names;
     for (const Method& m : atlas.methods) names.push_back(m.name.c_str());
     const int w = column_width(names);
-    const std::vector<unsigned> widths = lane_widths(atlas);
+    const std::vector<unsigned> widths = lane_widths(atlas.exactness);
     std::string out;
     for (unsigned lane_bits : widths) {
         const std::string top = top_bit_text(lane_bits);

@@ -1,23 +1,11 @@
 #include "exactness_report.h"
 
-#include <algorithm>
-
 #include "record.h"
 #include "run_table.h"
 #include "sweep.h"
 #include "text.h"
 
 namespace {
-
-// The widths of the lanes that the record's rows scan, narrowest first.
-std::vector<unsigned> lane_widths(const ExactnessRecord& record) {
-    std::vector<unsigned> widths;
-    for (const RowReport& r : record.rows) {
-        if (std::find(widths.begin(), widths.end(), r.lane_bits) == widths.end()) widths.push_back(r.lane_bits);
-    }
-    std::sort(widths.begin(), widths.end());
-    return widths;
-}
 
 // The rows of one lane width, under a header of their own: the halves
 // split at their top bit; for 64-bit lanes whether every input of the
