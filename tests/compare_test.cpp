@@ -77,25 +77,37 @@ TEST(Compare, AChangeOnlyBeyondTheIntervals) {
     not_run.missing = "AVX2";
     RowStats throughput_only = timed("sse_pshufb_pbsrd", 20, {19.9, 20.1}, 5, {4.9, 5.1});
     throughput_only.measured = false;
-    const StatsRecord a = with_rows({timed("gpr_bsr", 2.0, {1.98, 2.02}, 0.43, {0.42, 0.44}),
+    // array~ is lanes per cycle: more is faster.
+    const auto with_array = [](RowStats row, double lanes, Interval ci) {
+        row.array_measured = true;
+        row.array = lanes;
+        row.array_ci = ci;
+        return row;
+    };
+    const StatsRecord a = with_rows({with_array(timed("gpr_bsr", 2.0, {1.98, 2.02}, 0.43, {0.42, 0.44}), 1.5,
+                                                {1.45, 1.55}),
                                      timed("sse_cvtdq2ps_pbsrd_clampcare", 15.3, {15.2, 15.4}, 4.1, {4.0, 4.2}),
                                      timed("avx2_pshufb_pbsrd", 20.4, {20.3, 20.5}, 5.4, {5.3, 5.5}),
                                      timed("sse_pshufb_pbsrd", 20.4, {20.3, 20.5}, 5.4, {5.3, 5.5})});
-    const StatsRecord b = with_rows({timed("gpr_bsr", 2.01, {1.99, 2.03}, 0.60, {0.55, 0.65}),
+    const StatsRecord b = with_rows({with_array(timed("gpr_bsr", 2.01, {1.99, 2.03}, 0.60, {0.55, 0.65}), 2.0,
+                                                {1.9, 2.1}),
                                      timed("sse_cvtdq2ps_pbsrd_clampcare", 13.0, {12.9, 13.1}, 4.1, {4.0, 4.2}),
                                      not_run, throughput_only});
     const std::string csv = format_comparison(a, b, OutputFormat::csv);
     EXPECT_EQ(csv,
               "row,old_cycles,new_cycles,cycles_ratio,cycles_p,cycles_change,old_net,new_net,net_ratio,"
-              "net_p,net_change,old_tput,new_tput,tput_ratio,tput_p,tput_change,note\n"
-              "gpr_bsr,2.000,2.010,1.005,,noise,1.000,1.010,1.010,,noise,0.430,0.600,1.395,,slower,\n"
+              "net_p,net_change,old_tput,new_tput,tput_ratio,tput_p,tput_change,old_array,new_array,"
+              "array_ratio,array_p,array_change,note\n"
+              "gpr_bsr,2.000,2.010,1.005,,noise,1.000,1.010,1.010,,noise,0.430,0.600,1.395,,slower,"
+              "1.500,2.000,1.333,,faster,\n"
               "sse_cvtdq2ps_pbsrd_clampcare,15.300,13.000,0.850,,faster,14.300,12.000,0.839,,faster,"
-              "4.100,4.100,1.000,,noise,\n"
-              "avx2_pshufb_pbsrd,20.400,,,,,19.400,,,,,5.400,,,,,n/a in new (needs AVX2)\n"
-              "sse_pshufb_pbsrd,20.400,,,,,19.400,,,,,5.400,5.000,0.926,,faster,\n");
+              "4.100,4.100,1.000,,noise,,,,,,\n"
+              "avx2_pshufb_pbsrd,20.400,,,,,19.400,,,,,5.400,,,,,,,,,,n/a in new (needs AVX2)\n"
+              "sse_pshufb_pbsrd,20.400,,,,,19.400,,,,,5.400,5.000,0.926,,faster,,,,,,\n");
     const nlohmann::json j = nlohmann::json::parse(format_comparison(a, b, OutputFormat::json));
     EXPECT_EQ(j["rows"][1]["cycles"]["change"], "faster");
     EXPECT_EQ(j["rows"][0]["tput"]["change"], "slower");
+    EXPECT_EQ(j["rows"][0]["array"]["change"], "faster");
     EXPECT_EQ(j["rows"][2]["note"], "n/a in new (needs AVX2)");
     EXPECT_EQ(j["rows"][3]["cycles"]["new"], nullptr);
 }

@@ -107,14 +107,21 @@ std::vector<std::string> stats_table_problems(const std::string& out,
     }
     if (lines.size() <= names.size()) return {"only " + std::to_string(lines.size()) + " lines"};
     // ticks (min, median, max), cycles~, net~ and tput~ with the half width
-    // of their intervals where the rounds give one, lanes/cycle
-    const std::regex figures(
-        R"( +[0-9]+\.[0-9]{3} +[0-9]+\.[0-9]{3} +[0-9]+\.[0-9]{3})"
-        R"(( +-?[0-9]+\.[0-9]{2}( ±[0-9]+\.[0-9]{2})?){3} +[0-9]+\.[0-9]{2})");
+    // of their intervals where the rounds give one, lanes/cycle; then
+    // array~, of a whole bit scan, else "-". A compiler's loop has array~
+    // alone.
+    const std::string steps = R"( +[0-9]+\.[0-9]{3} +[0-9]+\.[0-9]{3} +[0-9]+\.[0-9]{3})"
+                              R"(( +-?[0-9]+\.[0-9]{2}( ±[0-9]+\.[0-9]{2})?){3} +[0-9]+\.[0-9]{2})";
+    const std::string array = R"( +[0-9]+\.[0-9]{2}( ±[0-9]+\.[0-9]{2}| {6})?)";
+    const std::regex step_figures(steps + " +-"), scan_figures(steps + array), loop_figures("( +-){7}" + array);
+    const std::span<const Row> rows = every_row();
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string& line = lines[1 + i];
         const std::string name = names[i] + std::string(width - names[i].size(), ' ');
         const auto marked = unavailable.find(names[i]);
+        const std::regex& figures = rows[i].kernel == nullptr ? loop_figures
+                                    : rows[i].whole_scan()    ? scan_figures
+                                                              : step_figures;
         const bool ok = line.rfind(name, 0) == 0 &&
                         (marked != unavailable.end()
                              ? line == name + "       n/a  (needs " + marked->second + ")"

@@ -65,7 +65,8 @@ TEST(ExtraMethods, StatsTimesBoth) {
     ASSERT_EQ(lines.size(), 3U) << run.out;
     for (std::size_t i = 1; i < lines.size(); ++i) {
         // row, min, median, max, cycles, net and tput each with its interval,
-        // lanes_per_cycle, needs, lane_bits: every figure there, no needs
+        // lanes_per_cycle, needs, lane_bits, array with its interval: every
+        // figure there, no needs
         std::size_t fields = 0, empty = 0;
         std::size_t start = 0;
         for (std::size_t comma; (comma = lines[i].find(',', start)) != std::string::npos;) {
@@ -73,7 +74,7 @@ TEST(ExtraMethods, StatsTimesBoth) {
             empty += comma == start;
             start = comma + 1;
         }
-        EXPECT_EQ(fields, 15U) << lines[i];
+        EXPECT_EQ(fields, 18U) << lines[i];
         EXPECT_EQ(empty, 1U) << lines[i];
     }
 }

@@ -125,6 +125,10 @@ StatsRecord full_record() {
     bsr.cycles_rounds = {2.00041, 1.99962};
     bsr.net_rounds = {1.0, 0.99987};
     bsr.tput_rounds = {0.4375};
+    bsr.array_measured = true;
+    bsr.array = 1.5625;
+    bsr.array_ci = Interval{1.5, 1.6001};
+    bsr.array_rounds = {1.5625, 1.6};
     record.rows = {bsr, {"sse_insext_pbsrd", with_implied(feature::sse41), "SSE4.1"}};
     return record;
 }
@@ -170,10 +174,13 @@ TEST(Record, JsonParsesBackWithEveryField) {
                                             {"tput", 0.438},
                                             {"tput_ci", nullptr},
                                             {"lanes_per_cycle", 2.286},
+                                            {"array", 1.563},
+                                            {"array_ci", {1.5, 1.6}},
                                             {"needs", nullptr},
                                             {"rounds", {{"cycles", {2.0004, 1.9996}},
                                                         {"net", {1.0, 0.9999}},
-                                                        {"tput", {0.4375}}}}}));
+                                                        {"tput", {0.4375}},
+                                                        {"array", {1.5625, 1.6}}}}}));
     EXPECT_EQ(j["rows"][1], (nlohmann::json{{"row", "sse_insext_pbsrd"},
                                             {"origin", "hand-written"},
                                             {"requires", {"sse2", "sse3", "ssse3", "sse4.1"}},
@@ -188,10 +195,13 @@ TEST(Record, JsonParsesBackWithEveryField) {
                                             {"tput", nullptr},
                                             {"tput_ci", nullptr},
                                             {"lanes_per_cycle", nullptr},
+                                            {"array", nullptr},
+                                            {"array_ci", nullptr},
                                             {"needs", "SSE4.1"},
                                             {"rounds", {{"cycles", nlohmann::json::array()},
                                                         {"net", nlohmann::json::array()},
-                                                        {"tput", nlohmann::json::array()}}}}));
+                                                        {"tput", nlohmann::json::array()},
+                                                        {"array", nlohmann::json::array()}}}}));
     EXPECT_EQ(j.size(), 5u);
 }
 

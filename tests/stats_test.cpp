@@ -205,6 +205,9 @@ StatsRecord sample_record() {
     bsr.cycles_ci = Interval{1.98, 2.03};
     bsr.net_ci = Interval{0.99, 1.01};
     bsr.tput_ci = Interval{0.43, 0.4453};
+    bsr.array_measured = true;
+    bsr.array = 1.5;
+    bsr.array_ci = Interval{1.46, 1.52};
     record.rows = {bsr,
                    {"sse_insext_pbsrd", feature::sse41, "SSE4.1"},
                    {"avx2_nothing", feature::avx2, "AVX2"},
@@ -216,12 +219,13 @@ StatsRecord sample_record() {
 TEST(StatsReport, CsvIsOneHeaderLineAndTheRows) {
     EXPECT_EQ(format_stats(sample_record(), OutputFormat::csv),
               "row,min,median,max,cycles,cycles_lo,cycles_hi,net,net_lo,net_hi,tput,tput_lo,"
-              "tput_hi,lanes_per_cycle,needs,lane_bits\n"
-              "gpr_bsr,0.500,0.600,1.250,2.000,1.980,2.030,1.000,0.990,1.010,0.438,0.430,0.445,2.286,,32\n"
-              "sse_insext_pbsrd,,,,,,,,,,,,,,SSE4.1,32\n"
-              "avx2_nothing,,,,,,,,,,,,,,AVX2,32\n"
-              "sse_nothing,,,,,,,,,,,,,,,32\n"
-              "sse_pshufb_pbsrd,,,,,,,,,,5.000,,,0.800,,32\n");
+              "tput_hi,lanes_per_cycle,needs,lane_bits,array,array_lo,array_hi\n"
+              "gpr_bsr,0.500,0.600,1.250,2.000,1.980,2.030,1.000,0.990,1.010,0.438,0.430,0.445,2.286,,32,"
+              "1.500,1.460,1.520\n"
+              "sse_insext_pbsrd,,,,,,,,,,,,,,SSE4.1,32,,,\n"
+              "avx2_nothing,,,,,,,,,,,,,,AVX2,32,,,\n"
+              "sse_nothing,,,,,,,,,,,,,,,32,,,\n"
+              "sse_pshufb_pbsrd,,,,,,,,,,5.000,,,0.800,,32,,,\n");
 }
 
 TEST(StatsReport, TableMarksRowsItCouldNotRunAndEndsWithTheRecord) {
@@ -229,16 +233,16 @@ TEST(StatsReport, TableMarksRowsItCouldNotRunAndEndsWithTheRecord) {
     const std::string version = tool_version();
     for (const std::string& line : std::vector<std::string>{
              "row                                     min    median       max       cycles~          net~"
-             "         tput~  lanes/cycle\n",
+             "         tput~  lanes/cycle        array~\n",
              // The larger half of each interval: [1.98, 2.03] is ±0.03.
              "gpr_bsr                               0.500     0.600     1.250   2.00 ±0.03   1.00 ±0.01"
-             "   0.44 ±0.01         2.29\n",
+             "   0.44 ±0.01         2.29   1.50 ±0.04\n",
              "sse_insext_pbsrd                        n/a  (needs SSE4.1)\n",
              "avx2_nothing                            n/a  (needs AVX2)\n",
              "sse_nothing                               -         -         -             -             -"
-             "             -            -\n",
+             "             -            -             -\n",
              "sse_pshufb_pbsrd                          -         -         -             -             -"
-             "    5.00               0.80\n",
+             "    5.00               0.80             -\n",
              "machine: AMD Ryzen 9 9950X 16-Core Processor (AuthenticAMD, family 26, model 68, "
              "stepping 0, microcode 0xb404023), 32 logical processors\n",
              "system:  Linux 6.1.0-28-amd64; bsr_latency_stats " + version +

@@ -30,12 +30,7 @@ double time_one_call(kernel_fn kernel) {
     return ticks_per_step(start, end, steps);
 }
 
-double time_one_call_fenced(kernel_fn kernel) {
-    const std::uint64_t start = platform::read_time_stamp_counter_fenced();
-    const std::uint32_t steps = kernel();
-    const std::uint64_t end = platform::read_time_stamp_counter_fenced();
-    return ticks_per_step(start, end, steps);
-}
+double time_one_call_fenced(kernel_fn kernel) { return time_fenced(kernel); }
 
 void measure_kernel(const char* row_name, kernel_fn kernel) {
     platform::wait_milliseconds(settle_milliseconds);

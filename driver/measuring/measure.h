@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "kernel_types.h"
+#include "platform.h"
 
 // Ticks per step between two counter readings. The difference is taken
 // modulo 2^64, so a counter that wrapped between the readings still gives
@@ -18,6 +19,15 @@ double time_one_call(kernel_fn kernel);
 // The same between fenced readings (read_time_stamp_counter_fenced), as
 // the companion tools time every kernel and clock chain.
 double time_one_call_fenced(kernel_fn kernel);
+
+// The same of anything that runs steps and returns how many.
+template <typename Call>
+double time_fenced(Call&& call) {
+    const std::uint64_t start = platform::read_time_stamp_counter_fenced();
+    const std::uint32_t steps = call();
+    const std::uint64_t end = platform::read_time_stamp_counter_fenced();
+    return ticks_per_step(start, end, steps);
+}
 
 // Prints "<name padded to 33> <ticks per step, %6.3f>" and a newline.
 void print_row(const char* row_name, double ticks_per_step);

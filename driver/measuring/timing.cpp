@@ -5,6 +5,7 @@
 #include <map>
 #include <utility>
 
+#include "array_timing.h"
 #include "measure.h"
 #include "split_mix.h"
 
@@ -22,6 +23,15 @@ Estimate estimate(const std::vector<double>& per_round) {
 
 }  // namespace
 
+std::uint32_t TimedKernel::run() const {
+    switch (figure) {
+        case Figure::latency: return row->kernel();
+        case Figure::throughput: return row->throughput();
+        case Figure::array: return run_array_batches(*row);
+    }
+    return 0;
+}
+
 std::vector<std::size_t> round_order(std::size_t n, unsigned round) {
     std::vector<std::size_t> order(n);
     for (std::size_t i = 0; i < n; ++i) order[i] = i;
@@ -35,27 +45,32 @@ std::vector<std::size_t> round_order(std::size_t n, unsigned round) {
 std::vector<TimedKernel> plan_timings(std::span<const Row> table, std::span<const Row* const> rows,
                                       const CpuFeatures& features, Measure measure) {
     std::vector<TimedKernel> plan;
-    const auto add = [&](const Row* row, bool throughput) {
+    const auto add = [&](const Row* row, Figure figure) {
         if (row == nullptr || !can_run_row(*row, features)) return;
-        if (throughput && row->throughput == nullptr) return;
+        if (figure == Figure::latency && row->kernel == nullptr) return;
+        if (figure == Figure::throughput && row->throughput == nullptr) return;
+        if (figure == Figure::array && row->array == nullptr) return;
         for (const TimedKernel& t : plan) {
-            if (t.row == row && t.throughput == throughput) return;
+            if (t.row == row && t.figure == figure) return;
         }
-        plan.push_back({row, throughput});
+        plan.push_back({row, figure});
     };
     if (measure.latency) {
-        for (const Row* row : rows) add(domain_baseline(table, *row), false);
+        for (const Row* row : rows) {
+            if (row->kernel != nullptr) add(domain_baseline(table, *row), Figure::latency);
+        }
     }
     for (const Row* row : rows) {
-        if (measure.latency) add(row, false);
-        if (measure.throughput) add(row, true);
+        if (measure.latency) add(row, Figure::latency);
+        if (measure.throughput) add(row, Figure::throughput);
+        if (measure.throughput) add(row, Figure::array);
     }
     return plan;
 }
 
 Timings time_rounds(const std::vector<TimedKernel>& plan, unsigned repeat, const Rounds& hooks,
                     const Clock& clock) {
-    for (const TimedKernel& t : plan) (void)t.kernel()();
+    for (const TimedKernel& t : plan) (void)t.run();
     (void)read_clock(clock);
     Timings timings;
     timings.ticks.resize(plan.size());
@@ -76,7 +91,7 @@ Timings time_rounds(const std::vector<TimedKernel>& plan, unsigned repeat, const
                 return timings;
             }
             const std::size_t k = order[i];
-            const double ticks = time_one_call_fenced(plan[k].kernel());
+            const double ticks = time_fenced([&] { return plan[k].run(); });
             const ClockReading after = read_clock(clock);
             timings.ticks[k].push_back(ticks);
             timings.cycles[k].push_back(ticks / ticks_per_cycle(before, after, is_scalar(*plan[k].row)));
@@ -94,9 +109,10 @@ std::vector<RowStats> derive_stats(std::span<const Row> table, std::span<const R
     // A throughput kernel's steps are those of all its chains, so its
     // cycles per step are one chain's over their number. The net figure is
     // the median of the rounds' differences from the baseline's cycles.
-    std::map<const Row*, std::size_t> latency_of, throughput_of;
+    std::map<const Row*, std::size_t> latency_of, throughput_of, array_of;
     for (std::size_t i = 0; i < plan.size(); ++i) {
-        (plan[i].throughput ? throughput_of : latency_of)[plan[i].row] = i;
+        const Figure f = plan[i].figure;
+        (f == Figure::latency ? latency_of : f == Figure::throughput ? throughput_of : array_of)[plan[i].row] = i;
     }
 
     std::vector<RowStats> derived;
@@ -145,6 +161,15 @@ std::vector<RowStats> derive_stats(std::span<const Row> table, std::span<const R
             s.tput = e.median;
             s.tput_ci = e.interval;
             s.lanes_per_cycle = row->lanes / s.tput;
+        }
+        if (const auto found = array_of.find(row); found != array_of.end()) {
+            // Lanes per cycle round by round: its median and interval are
+            // those of the figure itself.
+            for (double cycles : timings.cycles[found->second]) s.array_rounds.push_back(row->lanes / cycles);
+            const Estimate e = estimate(s.array_rounds);
+            s.array_measured = true;
+            s.array = e.median;
+            s.array_ci = e.interval;
         }
         derived.push_back(s);
     }

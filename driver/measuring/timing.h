@@ -17,7 +17,8 @@
 #include "statistics.h"
 
 // What a run measures of each row: the latency of its chain, the
-// throughput of its steps on independent chains, or both.
+// throughput of its steps on independent chains (and, of a whole bit scan,
+// of its batch over an array), or both.
 struct Measure {
     bool latency = true;
     bool throughput = true;
@@ -34,11 +35,15 @@ struct RowStats {
     bool throughput_measured = false;
     double tput = 0;             // core cycles per step on independent chains
     double lanes_per_cycle = 0;  // the lanes one step works on, over tput
-    // 95% intervals of cycles, net and tput; none with too few rounds.
-    std::optional<Interval> cycles_ci{}, net_ci{}, tput_ci{};
+    // Lanes per cycle of the step over an array in the L1 cache
+    // (array_timing.h): of a whole bit scan, where throughput is measured.
+    bool array_measured = false;
+    double array = 0;
+    // 95% intervals of cycles, net, tput and array; none with too few rounds.
+    std::optional<Interval> cycles_ci{}, net_ci{}, tput_ci{}, array_ci{};
     // The figures of each round, whose medians the figures are: what a
     // comparison of two runs ranks (none in a record that did not keep them).
-    std::vector<double> cycles_rounds{}, net_rounds{}, tput_rounds{};
+    std::vector<double> cycles_rounds{}, net_rounds{}, tput_rounds{}, array_rounds{};
     MethodOrigin origin = MethodOrigin::hand_written;
     unsigned lane_bits = 32;  // of the lanes (or values) it scans
 };
@@ -60,16 +65,21 @@ struct Collected {
 
 // ---- the three jobs of a run: plan, time, derive ----
 
-// One kernel that a round times: a row's latency or throughput kernel.
+// What a round times of a row: its latency kernel, its throughput kernel
+// or its array kernel over the batch.
+enum class Figure { latency, throughput, array };
+
 struct TimedKernel {
     const Row* row;
-    bool throughput;
-    kernel_fn kernel() const { return throughput ? row->throughput : row->kernel; }
+    Figure figure;
+    // Runs it once; returns the steps it ran.
+    std::uint32_t run() const;
 };
 
 // What a round times: the domain baselines that the net figures of the
 // selected `rows` need (gpr_nothing, sse_nothing, ... of `table`), then
-// each of their kernels that `measure` chooses and the processor can run.
+// each of their kernels that `measure` chooses and the processor can run:
+// with throughput, the array kernel of a whole bit scan too.
 std::vector<TimedKernel> plan_timings(std::span<const Row> table, std::span<const Row* const> rows,
                                       const CpuFeatures& features, Measure measure);
 

@@ -71,7 +71,7 @@ bool read_row(const json& row, unsigned rounds, RowStats* s, std::string* proble
         }
         s->lane_bits = lane_bits.get<unsigned>();
     }
-    std::optional<double> min, median, max, cycles, net, tput, lanes;
+    std::optional<double> min, median, max, cycles, net, tput, lanes, array;
     if (!read_figure(field("min"), "min", true, &min, problem) ||
         !read_figure(field("median"), "median", true, &median, problem) ||
         !read_figure(field("max"), "max", true, &max, problem) ||
@@ -79,6 +79,8 @@ bool read_row(const json& row, unsigned rounds, RowStats* s, std::string* proble
         !read_figure(field("net"), "net", false, &net, problem) ||
         !read_figure(field("tput"), "tput", true, &tput, problem) ||
         !read_figure(field("lanes_per_cycle"), "lanes_per_cycle", true, &lanes, problem) ||
+        !read_figure(field("array"), "array", true, &array, problem) ||
+        !read_interval(field("array_ci"), "array_ci", &s->array_ci, problem) ||
         !read_interval(field("cycles_ci"), "cycles_ci", &s->cycles_ci, problem) ||
         !read_interval(field("net_ci"), "net_ci", &s->net_ci, problem) ||
         !read_interval(field("tput_ci"), "tput_ci", &s->tput_ci, problem)) {
@@ -86,7 +88,8 @@ bool read_row(const json& row, unsigned rounds, RowStats* s, std::string* proble
     }
     if ((cycles && !within_its_interval(*cycles, s->cycles_ci, "cycles", problem)) ||
         (net && !within_its_interval(*net, s->net_ci, "net", problem)) ||
-        (tput && !within_its_interval(*tput, s->tput_ci, "tput", problem))) {
+        (tput && !within_its_interval(*tput, s->tput_ci, "tput", problem)) ||
+        (array && !within_its_interval(*array, s->array_ci, "array", problem))) {
         return false;
     }
     const json per_round = field("rounds");
@@ -96,7 +99,8 @@ bool read_row(const json& row, unsigned rounds, RowStats* s, std::string* proble
     };
     if (!read_rounds(round_field("cycles"), "rounds.cycles", true, rounds, &s->cycles_rounds, problem) ||
         !read_rounds(round_field("net"), "rounds.net", false, rounds, &s->net_rounds, problem) ||
-        !read_rounds(round_field("tput"), "rounds.tput", true, rounds, &s->tput_rounds, problem)) {
+        !read_rounds(round_field("tput"), "rounds.tput", true, rounds, &s->tput_rounds, problem) ||
+        !read_rounds(round_field("array"), "rounds.array", true, rounds, &s->array_rounds, problem)) {
         return false;
     }
     if (cycles) {
@@ -109,6 +113,10 @@ bool read_row(const json& row, unsigned rounds, RowStats* s, std::string* proble
         s->throughput_measured = true;
         s->tput = *tput;
         s->lanes_per_cycle = lanes.value_or(0);
+    }
+    if (array) {
+        s->array_measured = true;
+        s->array = *array;
     }
     const json needs = field("needs");
     if (!needs.is_null() && !read_text(needs, "needs", &s->missing, problem)) return false;
@@ -160,10 +168,13 @@ std::string stats_json_text(const StatsRecord& record) {
         r["tput"] = t ? rounded(row.tput) : nullptr;
         r["tput_ci"] = t ? rounded(row.tput_ci) : nullptr;
         r["lanes_per_cycle"] = t ? rounded(row.lanes_per_cycle) : nullptr;
+        r["array"] = row.array_measured ? rounded(row.array) : nullptr;
+        r["array_ci"] = row.array_measured ? rounded(row.array_ci) : nullptr;
         r["needs"] = row.missing.empty() ? nullptr : ordered(row.missing);
         r["rounds"] = {{"cycles", per_round(row.cycles_rounds)},
                        {"net", per_round(row.net_rounds)},
-                       {"tput", per_round(row.tput_rounds)}};
+                       {"tput", per_round(row.tput_rounds)},
+                       {"array", per_round(row.array_rounds)}};
         out["rows"].push_back(r);
     }
     return out.dump(2) + "\n";

@@ -1,5 +1,7 @@
 #include "stats_compare.h"
 
+#include <vector>
+
 #include "stats_comparison.h"
 #include "text.h"
 
@@ -24,12 +26,17 @@ std::string as_table(const StatsRecord& a, const StatsRecord& b) {
     // Each figure is a group of columns: old, new, new/old, the rank test's
     // p where either record kept its rounds, and the verdict.
     bool tested = false;
-    for (const Compared& c : rows) tested = tested || c.cycles.p || c.net.p || c.tput.p;
+    for (const Compared& c : rows) tested = tested || c.cycles.p || c.net.p || c.tput.p || c.array.p;
     const auto p_column = [tested](const std::string& text) {
         return tested ? formatted(" %5s", text.c_str()) : std::string();
     };
     std::string figures = formatted("%-*s", w, ""), columns = formatted("%-*s", w, "row");
-    for (const char* figure : {"cycles~", "net~", "tput~"}) {
+    // array~ only where a record has it (those before it was timed do not).
+    bool arrays = false;
+    for (const Compared& c : rows) arrays = arrays || c.array.old_value || c.array.new_value;
+    std::vector<const char*> figure_names{"cycles~", "net~", "tput~"};
+    if (arrays) figure_names.push_back("array~");
+    for (const char* figure : figure_names) {
         figures += formatted(" %22s %-*s", figure, tested ? 13 : 7, "");
         columns += formatted(" %6s %6s %7s", "old", "new", "new/old") + p_column("p") + "        ";
     }
@@ -39,7 +46,9 @@ std::string as_table(const StatsRecord& a, const StatsRecord& b) {
     }
     for (const Compared& c : rows) {
         std::string line = formatted("%-*s", w, c.name.c_str());
-        for (const Change* ch : {&c.cycles, &c.net, &c.tput}) {
+        std::vector<const Change*> changes{&c.cycles, &c.net, &c.tput};
+        if (arrays) changes.push_back(&c.array);
+        for (const Change* ch : changes) {
             line += formatted(" %6s %6s %7s", number(ch->old_value).c_str(),
                               number(ch->new_value).c_str(), ratio(*ch).c_str()) +
                     p_column(p_text(*ch)) + formatted(" %-7s", ch->verdict().c_str());
@@ -63,14 +72,15 @@ std::string as_table(const StatsRecord& a, const StatsRecord& b) {
 std::string as_csv(const StatsRecord& a, const StatsRecord& b) {
     std::string out =
         "row,old_cycles,new_cycles,cycles_ratio,cycles_p,cycles_change,old_net,new_net,net_ratio,"
-        "net_p,net_change,old_tput,new_tput,tput_ratio,tput_p,tput_change,note\n";
+        "net_p,net_change,old_tput,new_tput,tput_ratio,tput_p,tput_change,old_array,new_array,"
+        "array_ratio,array_p,array_change,note\n";
     const auto csv_number = [](const std::optional<double>& v) {
         return v ? formatted("%.3f", *v) : std::string();
     };
     for (const Compared& c : compare(a, b)) {
         out += c.name;
         // Appended field by field: "," + std::string trips GCC 12's -Wrestrict.
-        for (const Change* ch : {&c.cycles, &c.net, &c.tput}) {
+        for (const Change* ch : {&c.cycles, &c.net, &c.tput, &c.array}) {
             for (const std::string& field :
                  {csv_number(ch->old_value), csv_number(ch->new_value),
                   ch->has_ratio() ? formatted("%.3f", ch->ratio()) : std::string(),

@@ -25,6 +25,7 @@ std::string comparison_json_text(const StatsRecord& a, const StatsRecord& b) {
                                {"cycles", figure(c.cycles)},
                                {"net", figure(c.net)},
                                {"tput", figure(c.tput)},
+                               {"array", figure(c.array)},
                                {"note", c.note.empty() ? nullptr : ordered(c.note)}});
     }
     return out.dump(2) + "\n";

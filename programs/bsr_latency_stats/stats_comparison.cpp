@@ -17,7 +17,7 @@ std::string Change::verdict() const {
         if (!old_ci || !new_ci) return "unknown";
         if (old_ci->overlaps(*new_ci)) return "noise";
     }
-    return *new_value < *old_value ? "faster" : "slower";
+    return (*new_value < *old_value) != rate ? "faster" : "slower";
 }
 
 namespace {
@@ -69,8 +69,11 @@ std::vector<Compared> compare(const StatsRecord& a, const StatsRecord& b) {
                              &RowStats::measured),
                    change_of(o, n, &RowStats::tput, &RowStats::tput_ci, &RowStats::tput_rounds,
                              &RowStats::throughput_measured),
+                   change_of(o, n, &RowStats::array, &RowStats::array_ci, &RowStats::array_rounds,
+                             &RowStats::array_measured),
                    ""};
-        for (Change* change : {&c.cycles, &c.net, &c.tput}) change->floor = noise_floor(a, b);
+        c.array.rate = true;
+        for (Change* change : {&c.cycles, &c.net, &c.tput, &c.array}) change->floor = noise_floor(a, b);
         if (o == nullptr) c.note = "only in new";
         else if (n == nullptr) c.note = "only in old";
         else if (!o->missing.empty() && n->missing.empty()) c.note = "n/a in old (needs " + o->missing + ")";

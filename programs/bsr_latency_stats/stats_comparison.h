@@ -24,6 +24,8 @@ struct Change {
     // No change smaller than this share is called one: how far either
     // run's clock chains disagreed (clock.h).
     double floor = 0;
+    // Of a rate (array~, lanes per cycle): more is faster.
+    bool rate = false;
 
     bool both() const { return old_value && new_value; }
     // A ratio only of positive figures: a net of 0 or less has none.
@@ -41,7 +43,7 @@ struct Compared {
     std::string name;
     const RowStats* old_row;
     const RowStats* new_row;
-    Change cycles, net, tput;
+    Change cycles, net, tput, array;
     std::string note;  // only on one side, or not run on one side
 };
 

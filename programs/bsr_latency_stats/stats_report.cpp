@@ -35,8 +35,8 @@ std::string as_table(const StatsRecord& record) {
     std::vector<const char*> names;
     for (const RowStats& row : record.rows) names.push_back(row.name.c_str());
     const int w = column_width(names);
-    std::string out = formatted("%-*s %9s %9s %9s %13s %13s %13s %12s\n", w, "row", "min", "median",
-                                "max", "cycles~", "net~", "tput~", "lanes/cycle");
+    std::string out = formatted("%-*s %9s %9s %9s %13s %13s %13s %12s %13s\n", w, "row", "min", "median",
+                                "max", "cycles~", "net~", "tput~", "lanes/cycle", "array~");
     for (const RowStats& row : record.rows) {
         if (!row.missing.empty()) {
             out += formatted("%-*s %9s  %s\n", w, row.name.c_str(), "n/a",
@@ -52,11 +52,12 @@ std::string as_table(const StatsRecord& record) {
             out += formatted("%-*s %9s %9s %9s %13s %13s", w, row.name.c_str(), "-", "-", "-", "-", "-");
         }
         if (row.throughput_measured) {
-            out += formatted(" %13s %12.2f\n", aligned(row.tput, row.tput_ci).c_str(),
-                             row.lanes_per_cycle);
+            out += formatted(" %13s %12.2f", aligned(row.tput, row.tput_ci).c_str(), row.lanes_per_cycle);
         } else {
-            out += formatted(" %13s %12s\n", "-", "-");
+            out += formatted(" %13s %12s", "-", "-");
         }
+        out += row.array_measured ? formatted(" %13s\n", aligned(row.array, row.array_ci).c_str())
+                                  : formatted(" %13s\n", "-");
     }
     out += "min, median, max: time-stamp-counter ticks per step over the timed calls\n"
            "cycles~: core cycles per step, the median over the rounds; each call's ticks\n"
@@ -71,7 +72,10 @@ std::string as_table(const StatsRecord& record) {
            "±:       the larger half of the 95% confidence interval of the median over\n"
            "         the rounds, from their order statistics, widened to the medians of\n"
            "         the run's five blocks of rounds where those spread further\n"
-           "lanes/cycle: the lanes one step works on (1, 2, 4, 8 or 16) over tput~\n";
+           "lanes/cycle: the lanes one step works on over tput~\n"
+           "array~:  lanes per cycle of the step over a 4 KiB array of inputs into a\n"
+           "         4 KiB array of results, both in the L1 cache, K registers a turn:\n"
+           "         with the loads, stores and loop (a whole bit scan's)\n";
     out += describe_for_table(stats_tool, record.machine);
     out += run_line(record.run);
     return out;
@@ -89,7 +93,7 @@ std::string bounds(bool measured, const std::optional<Interval>& interval) {
 std::string as_csv(const StatsRecord& record) {
     std::string out =
         "row,min,median,max,cycles,cycles_lo,cycles_hi,net,net_lo,net_hi,tput,tput_lo,tput_hi,"
-        "lanes_per_cycle,needs,lane_bits\n";
+        "lanes_per_cycle,needs,lane_bits,array,array_lo,array_hi\n";
     for (const RowStats& row : record.rows) {
         const bool m = row.measured, t = row.throughput_measured;
         out += row.name + "," + figure(m, row.ticks.min) + "," + figure(m, row.ticks.median) + "," +
@@ -97,6 +101,7 @@ std::string as_csv(const StatsRecord& record) {
                bounds(m, row.cycles_ci) + "," + figure(m, row.net) + "," + bounds(m, row.net_ci) +
                "," + figure(t, row.tput) + "," + bounds(t, row.tput_ci) + "," +
                figure(t, row.lanes_per_cycle) + "," + row.missing + "," + std::to_string(row.lane_bits) +
+               "," + figure(row.array_measured, row.array) + "," + bounds(row.array_measured, row.array_ci) +
                "\n";
     }
     return out;

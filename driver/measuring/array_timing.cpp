@@ -1,0 +1,44 @@
+#include "array_timing.h"
+
+#include <cstring>
+
+#include "kernel_types.h"
+#include "split_mix.h"
+
+namespace {
+
+struct alignas(64) Batch {
+    unsigned char bytes[array_batch_bytes];
+};
+
+// Lanes of the width with their highest set bit spread over every bit,
+// the same in every run: a value whose cost depends on its input (none of
+// the rows' does, as far as is known) meets all kinds.
+const Batch& inputs_of(unsigned lane_bits) {
+    static Batch batches[4];
+    static bool filled[4] = {};
+    const unsigned which = lane_bits == 8 ? 0 : lane_bits == 16 ? 1 : lane_bits == 32 ? 2 : 3;
+    if (!filled[which]) {
+        std::uint64_t state = lane_bits;
+        const std::size_t bytes = lane_bits / 8;
+        for (std::size_t at = 0; at < array_batch_bytes; at += bytes) {
+            const std::uint64_t value = split_mix(state) >> (split_mix(state) % 64);
+            std::memcpy(batches[which].bytes + at, &value, bytes);
+        }
+        filled[which] = true;
+    }
+    return batches[which];
+}
+
+}  // namespace
+
+std::size_t array_batch_registers(const Row& row) { return array_batch_bytes / (4 * std::size_t{row.width}); }
+
+std::uint32_t run_array_batches(const Row& row) {
+    static Batch out;
+    const Batch& in = inputs_of(row.lane_bits);
+    const std::size_t registers = array_batch_registers(row);
+    const std::size_t passes = (steps_per_call + registers - 1) / registers;
+    for (std::size_t pass = 0; pass < passes; ++pass) row.array(in.bytes, out.bytes, registers);
+    return static_cast<std::uint32_t>(passes * registers);
+}

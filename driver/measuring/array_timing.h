@@ -1,0 +1,25 @@
+// The batch over an array in memory: a row's array kernel run on an input
+// array and writing an output array, both 4 KiB and aligned, so that both
+// stay in the L1 data cache. What it costs beyond the step in registers:
+// a load and a store per register, the loop, and the call per batch; not
+// cache misses, page faults or the bandwidth of any level beyond L1.
+#ifndef BSR_LATENCY_DRIVER_MEASURING_ARRAY_TIMING_H
+#define BSR_LATENCY_DRIVER_MEASURING_ARRAY_TIMING_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "run_table.h"
+
+inline constexpr std::size_t array_batch_bytes = 4096;
+
+// The registers' worth of lanes one batch holds for the row.
+std::size_t array_batch_registers(const Row& row);
+
+// Runs the row's array kernel over the batch as many times as it takes to
+// do about as many steps as a latency kernel's call; returns the registers
+// it did, the steps a timing divides by. The input array holds values of
+// the row's lane width with every highest set bit, and 0.
+std::uint32_t run_array_batches(const Row& row);
+
+#endif
