@@ -1,5 +1,6 @@
 #include "row_list.h"
 
+#include "loop_body.h"
 #include "text.h"
 
 std::string format_row_list(const std::vector<const Row*>& rows, const CpuFeatures& features) {
@@ -12,7 +13,7 @@ std::string format_row_list(const std::vector<const Row*>& rows, const CpuFeatur
         out += formatted("%-*s %-4u %-13s %-5s %-13s %s\n", width, row->name, row->lane_bits,
                          features_text(row->needs).c_str(),
                          can_run_row(*row, features) ? "runs" : "n/a", origin_text(row->origin),
-                         row->computes);
+                         what_it_does(*row).c_str());
     }
     return out;
 }

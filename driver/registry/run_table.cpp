@@ -304,13 +304,15 @@ const char* origin_text(MethodOrigin origin) {
         case MethodOrigin::simd_library: return "SIMDe";
         case MethodOrigin::user: return "your file";
         case MethodOrigin::canary: return "canary";
+        case MethodOrigin::compiler: return "compiler";
     }
     return "";
 }
 
 std::optional<MethodOrigin> origin_of_text(std::string_view text) {
     for (MethodOrigin origin : {MethodOrigin::hand_written, MethodOrigin::bitscan_h,
-                                MethodOrigin::simd_library, MethodOrigin::user, MethodOrigin::canary}) {
+                                MethodOrigin::simd_library, MethodOrigin::user, MethodOrigin::canary,
+                                MethodOrigin::compiler}) {
         if (text == origin_text(origin)) return origin;
     }
     return std::nullopt;
@@ -322,6 +324,8 @@ bool built_in_row_name(std::string_view name) {
     for (std::string_view lacked : rows_a_build_may_lack) {
         if (name == lacked) return true;
     }
+    // The loops of a compiler that a build did not find.
+    if (name.starts_with("loop_clang_")) return true;
     for (const Row& row : every_row()) {
         if (row.origin != MethodOrigin::user && name == row.name) return true;
     }

@@ -36,6 +36,7 @@ struct Row {
     MethodOrigin origin = MethodOrigin::hand_written;
     const char* function = nullptr;  // of bsr/bitscan.h, for a row that calls one
     bool compiled = false;           // from a C++ function (bsr/method.h), not rows.def or canaries.S
+    const void* code = nullptr;      // a compiler's loop, which --list decodes
 
     // Its step computes the bit scan of every lane: the exactness checker
     // runs it.
