@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "array_timing.h"
+#include "loop_body.h"
 #include "measure.h"
 #include "split_mix.h"
 
@@ -120,6 +121,7 @@ std::vector<RowStats> derive_stats(std::span<const Row> table, std::span<const R
         RowStats s;
         s.name = row->name;
         s.origin = row->origin;
+        if (row->origin == MethodOrigin::compiler) s.compiler = what_it_does(*row);
         s.requirement = row->needs;
         s.lane_bits = row->lane_bits;
         if (!can_run_row(*row, features)) {

@@ -46,6 +46,7 @@ struct RowStats {
     std::vector<double> cycles_rounds{}, net_rounds{}, tput_rounds{}, array_rounds{};
     MethodOrigin origin = MethodOrigin::hand_written;
     unsigned lane_bits = 32;  // of the lanes (or values) it scans
+    std::string compiler{};   // of a compiler's loop: what compiled it, what it became
 };
 
 struct Rounds {

@@ -88,6 +88,7 @@ bool possible(const RowReport& r, const Range& range, std::string* problem) {
 bool read_row(const json& row, const Range& range, RowReport* r, std::string* problem) {
     if (!read_row_name(row, &r->name, &r->origin, problem)) return false;
     if (!read_requirement(row, &r->requirement, problem)) return false;
+    if (!read_compiled_as(row, r->name, &r->compiler, problem)) return false;
     const auto field = [&](const char* key) { return row.contains(key) ? row[key] : json(); };
     const json lane_bits = field("lane_bits");
     if (!lane_bits.is_null()) {
@@ -165,6 +166,7 @@ std::string exactness_json_text(const ExactnessRecord& record) {
         ordered row;
         row["row"] = r.name;
         row["origin"] = origin_text(r.origin);
+        write_compiled_as(row, r.compiler);
         row["requires"] = requirement_json(r.requirement);
         const RowCheck& c = r.check;
         const bool checked = r.missing.empty() && !c.crashed;

@@ -3,7 +3,7 @@
 // back by --compare and by the atlas's --from.
 //
 //   "run": {"date", "range": {"lo", "hi"}, "threads", "seconds", "cpu_seconds", "interrupted"}
-//   "rows": [{"row", "origin", "requires", "lane_bits", "wrong_below_2^31", "wrong_from_2^31",
+//   "rows": [{"row", "origin", ["compiler"], "requires", "lane_bits", "wrong_below_2^31", "wrong_from_2^31",
 //             "coverage", "inputs_checked", "first_wrong", "first_wrong_gives", "zero_gives",
 //             "zero_varies", "needs", "crashed", "seconds", "cpu_seconds"}]
 //   (a row of 64-bit lanes: "wrong_below_2^63", "wrong_from_2^63"; "coverage"
@@ -26,6 +26,7 @@ struct RowReport {
     double seconds = 0, cpu_seconds = 0;
     MethodOrigin origin = MethodOrigin::hand_written;
     unsigned lane_bits = 32;  // of the lanes it scans
+    std::string compiler{};   // of a compiler's loop: what compiled it, what it became
 };
 
 struct ExactnessRecord {

@@ -324,6 +324,16 @@ bool read_row_name(const json& row, std::string* name, MethodOrigin* origin, std
     return true;
 }
 
+bool read_compiled_as(const json& row, const std::string& name, std::string* text, std::string* problem) {
+    text->clear();
+    if (!row.contains("compiler")) return true;
+    return read_text(row["compiler"], name + ": compiler", text, problem);
+}
+
+void write_compiled_as(nlohmann::ordered_json& row, const std::string& text) {
+    if (!text.empty()) row["compiler"] = text;
+}
+
 bool each_row_once(const std::vector<std::string>& names, std::string* problem) {
     std::set<std::string> seen;
     for (const std::string& name : names) {

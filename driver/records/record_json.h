@@ -68,6 +68,13 @@ bool read_text(const nlohmann::json& value, const std::string& field, std::strin
 bool read_row_name(const nlohmann::json& row, std::string* name, MethodOrigin* origin,
                    std::string* problem);
 
+// A compiler's loop says what compiled it and what its loop became
+// ("compiler": "GCC 12.2.0, -O3 -march=x86-64-v3: lzcnt, scalar"); other
+// rows have no such field.
+bool read_compiled_as(const nlohmann::json& row, const std::string& name, std::string* text,
+                      std::string* problem);
+void write_compiled_as(nlohmann::ordered_json& row, const std::string& text);
+
 // Each of `names` once, or false, naming the one twice.
 bool each_row_once(const std::vector<std::string>& names, std::string* problem);
 

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "isolated_check.h"
+#include "loop_body.h"
 #include "machine.h"
 #include "placement.h"
 #include "platform.h"
@@ -104,6 +105,7 @@ ExactnessRecord run_checks(std::span<const Row* const> rows, const CpuFeatures& 
         const Features missing = missing_for(*row, features);
         RowReport report{row->name, row->needs, missing == 0 ? "" : features_text(missing)};
         report.origin = row->origin;
+        if (row->origin == MethodOrigin::compiler) report.compiler = what_it_does(*row);
         report.lane_bits = row->lane_bits;
         if (missing == 0) {
             Workers workers;

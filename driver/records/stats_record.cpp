@@ -62,6 +62,7 @@ bool within_its_interval(double figure, const std::optional<Interval>& interval,
 bool read_row(const json& row, unsigned rounds, RowStats* s, std::string* problem) {
     if (!read_row_name(row, &s->name, &s->origin, problem)) return false;
     if (!read_requirement(row, &s->requirement, problem)) return false;
+    if (!read_compiled_as(row, s->name, &s->compiler, problem)) return false;
     const auto field = [&](const char* key) { return row.contains(key) ? row[key] : json(); };
     const json lane_bits = field("lane_bits");
     if (!lane_bits.is_null()) {
@@ -155,6 +156,7 @@ std::string stats_json_text(const StatsRecord& record) {
         ordered r;
         r["row"] = row.name;
         r["origin"] = origin_text(row.origin);
+        write_compiled_as(r, row.compiler);
         r["requires"] = requirement_json(row.requirement);
         r["lane_bits"] = row.lane_bits;
         const bool m = row.measured, t = row.throughput_measured;

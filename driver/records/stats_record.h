@@ -4,7 +4,7 @@
 //
 //   "run": {"date", "repeat", "measure", "cpu", "pinned", "priority_raised",
 //           "tsc_ghz", "interrupted", "rounds", "clock_disagreement"}
-//   "rows": [{"row", "origin", "requires", "lane_bits", "min", "median", "max", "cycles", "cycles_ci", "net",
+//   "rows": [{"row", "origin", ["compiler"], "requires", "lane_bits", "min", "median", "max", "cycles", "cycles_ci", "net",
 //             "net_ci", "tput", "tput_ci", "lanes_per_cycle", "array", "array_ci", "needs", "rounds"}]
 #ifndef BSR_LATENCY_DRIVER_STATS_RECORD_H
 #define BSR_LATENCY_DRIVER_STATS_RECORD_H
