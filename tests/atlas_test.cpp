@@ -125,6 +125,7 @@ struct Timed {
     std::uint64_t wrong_below, wrong_from;  // wrong inputs below 2^31 and from it
     std::optional<std::int64_t> zero;       // what 0 gives; none: it varies
     bool crashed = false;                   // in its check, wrong at no input before
+    std::optional<double> array{};          // array~, with an interval of ±1%
 };
 
 std::unique_ptr<const Atlas> atlas_of(std::initializer_list<Timed> rows) {
@@ -148,8 +149,19 @@ std::unique_ptr<const Atlas> atlas_of(std::initializer_list<Timed> rows) {
         s.tput = 1;
         s.tput_ci = Interval{0.99, 1.01};
         s.lanes_per_cycle = t.lanes;
+        if (t.array) {
+            s.array_measured = true;
+            s.array = *t.array;
+            s.array_ci = Interval{*t.array * 0.99, *t.array * 1.01};
+        }
+        // A compiler's loop has no chain to time: its array~ alone.
+        if (row != nullptr && row->origin == MethodOrigin::compiler) {
+            s.origin = MethodOrigin::compiler;
+            s.measured = s.throughput_measured = false;
+        }
         stats.rows.push_back(s);
         RowReport r{t.name, s.requirement};
+        r.origin = s.origin;
         r.lane_bits = s.lane_bits = row != nullptr ? row->lane_bits : 32;
         if (r.lane_bits == 64) r.check.swept = 261095424;  // the full sweep's inputs
         r.check.wrong = {t.wrong_below, t.wrong_from};
@@ -191,6 +203,55 @@ TEST(AtlasVerdict, AMethodWrongInEitherHalfIsNeverPicked) {
         EXPECT_EQ(name_of(v.latency), "sse_cvtdq2ps_pbsrd_clampcare") << level;
         EXPECT_EQ(name_of(v.throughput), "sse_cvtdq2ps_pbsrd_clampcare") << level;
         EXPECT_EQ(names_of(v.latency.ties), "") << level;
+    }
+}
+
+// The batch pick ranks by array~ where it was timed: a method slower in
+// registers but faster over an array wins. The compiler's loops stand
+// beside the picks and are never picked, however fast: at each level, the
+// loop of the highest -march that the level runs, with how many times
+// faster the pick is (tied where their intervals overlap).
+TEST(AtlasVerdict, TheBatchPickRanksByTheArrayAndTheCompilersLoopsStandBeside) {
+    const auto atlas = atlas_of({
+        {"sse_cvtdq2ps_pbsrd_clampcare", 13.5, 2.0, 0, 0, -127, false, 0.5},
+        {"avx2_cvtdq2ps_pbsrd_clampcare", 13.0, 8.0, 0, 0, -127, false, 2.0},
+        {"avx2_pshufb_pbsrd", 18.0, 1.5, 0, 0, 0, false, 3.0},
+        {"loop_gcc_v1_pbsrd", 0, 0, 0, 0, -1, false, 0.5},
+        {"loop_gcc_v2_pbsrd", 0, 0, 0, 0, -1, false, 3.0},
+        {"loop_gcc_v3_pbsrd", 0, 0, 0, 0, -1, false, 1.0},
+        {"loop_gcc_v4_pbsrd", 0, 0, 0, 0, -1, false, 50.0},
+    });
+    const auto loop_at = [&](const char* level) {
+        const LevelVerdict& v = verdict_at(*atlas, false, level);
+        EXPECT_EQ(v.loops.size(), 1u) << level;
+        return v.loops.empty() ? LoopBeside{} : v.loops.front();
+    };
+    const LevelVerdict& avx2 = verdict_at(*atlas, false, "AVX2");
+    EXPECT_EQ(name_of(avx2.throughput), "avx2_pshufb_pbsrd");
+    EXPECT_EQ(name_of(avx2.latency), "avx2_cvtdq2ps_pbsrd_clampcare");
+    EXPECT_EQ(name_of(verdict_at(*atlas, false, "AVX-512").throughput), "avx2_pshufb_pbsrd");
+
+    EXPECT_EQ(loop_at("x86-64").loop->name, "loop_gcc_v1_pbsrd");
+    EXPECT_TRUE(loop_at("x86-64").tied);
+    EXPECT_EQ(loop_at("SSSE3").loop->name, "loop_gcc_v1_pbsrd");
+    EXPECT_EQ(loop_at("SSE4.1").loop->name, "loop_gcc_v2_pbsrd");
+    EXPECT_NEAR(*loop_at("SSE4.1").pick_faster_by, 0.5 / 3.0, 1e-9);  // the loop is faster
+    EXPECT_EQ(loop_at("AVX2").loop->name, "loop_gcc_v3_pbsrd");
+    EXPECT_NEAR(*loop_at("AVX2").pick_faster_by, 3.0, 1e-9);
+    EXPECT_FALSE(loop_at("AVX2").tied);
+    EXPECT_EQ(loop_at("AVX-512").loop->name, "loop_gcc_v4_pbsrd");
+
+    const std::string table = atlas_table(*atlas);
+    EXPECT_NE(table.find("gcc's loop:       loop_gcc_v3_pbsrd 1.00 ±0.01, pick 3.0x faster\n"), std::string::npos)
+        << table;
+    EXPECT_NE(table.find("loop_gcc_v1_pbsrd 0.50 ±0.01, as fast as the pick (intervals overlap)"), std::string::npos);
+    EXPECT_NE(table.find("loop_gcc_v2_pbsrd 3.00 ±0.03, pick 0.17x (the loop is faster)"), std::string::npos);
+    const nlohmann::json j = nlohmann::json::parse(atlas_json_text(*atlas));
+    for (const nlohmann::json& v : j["verdict"]) {
+        if (v["level"] == "AVX2" && v["lane_bits"] == 32 && v["for"] == "vectors") {
+            EXPECT_EQ(v["compilers_loops"][0]["row"], "loop_gcc_v3_pbsrd");
+            EXPECT_DOUBLE_EQ(v["compilers_loops"][0]["pick_faster_by"].get<double>(), 3.0);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "atlas.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -80,8 +81,41 @@ Pick pick_zero_defined(const Pick& over, const std::vector<const Method*>& candi
 
 std::optional<double> net_of(const Method& m) { return m.stats->net; }
 std::optional<Interval> net_interval(const Method& m) { return m.stats->net_ci; }
-std::optional<double> lanes_of(const Method& m) { return m.lanes_per_cycle(); }
-std::optional<Interval> lanes_interval_of(const Method& m) { return m.lanes_interval(); }
+std::optional<double> lanes_of(const Method& m) { return m.batch(); }
+std::optional<Interval> lanes_interval_of(const Method& m) { return m.batch_interval(); }
+
+// "gcc" and 3 of loop_gcc_v3_pbsrd.
+std::pair<std::string, int> compiler_and_level(const std::string& name) {
+    const std::size_t compiler = name.find('_') + 1, level = name.find('_', compiler) + 1;
+    return {name.substr(compiler, level - 1 - compiler), std::atoi(name.c_str() + level + 1)};
+}
+
+std::vector<LoopBeside> loops_beside(const std::vector<Method>& methods, const Level& level, unsigned lane_bits,
+                                     const Pick& batch_pick) {
+    std::vector<LoopBeside> loops;
+    std::vector<int> levels;
+    for (const Method& m : methods) {
+        if (!m.compiler_loop() || m.lane_bits() != lane_bits || !within(m.requirement, level.features)) continue;
+        const auto [compiler, loop_level] = compiler_and_level(m.name);
+        const auto same = std::find_if(loops.begin(), loops.end(),
+                                       [&](const LoopBeside& l) { return l.compiler == compiler; });
+        if (same == loops.end()) {
+            loops.push_back({&m, compiler, std::nullopt});
+            levels.push_back(loop_level);
+        } else if (loop_level > levels[static_cast<std::size_t>(same - loops.begin())]) {
+            same->loop = &m;
+            levels[static_cast<std::size_t>(same - loops.begin())] = loop_level;
+        }
+    }
+    for (LoopBeside& l : loops) {
+        if (batch_pick.method != nullptr && batch_pick.method->batch() && l.loop->batch()) {
+            l.pick_faster_by = *batch_pick.method->batch() / *l.loop->batch();
+            const std::optional<Interval> pick = batch_pick.method->batch_interval(), loop = l.loop->batch_interval();
+            l.tied = pick && loop && pick->overlaps(*loop);
+        }
+    }
+    return loops;
+}
 
 // The pick of the level below, of the same kind, where it gives another
 // value for 0 than `now`.
@@ -114,6 +148,21 @@ std::string Method::missing() const {
 std::optional<double> Method::lanes_per_cycle() const {
     if (stats == nullptr || !stats->throughput_measured) return std::nullopt;
     return stats->lanes_per_cycle;
+}
+
+std::optional<double> Method::batch() const {
+    if (batch_in_array()) return stats->array;
+    return lanes_per_cycle();
+}
+
+std::optional<Interval> Method::batch_interval() const {
+    if (batch_in_array()) return stats->array_ci;
+    return lanes_interval();
+}
+
+bool Method::compiler_loop() const {
+    return (stats != nullptr && stats->origin == MethodOrigin::compiler) ||
+           (exactness != nullptr && exactness->origin == MethodOrigin::compiler);
 }
 
 std::optional<Interval> Method::lanes_interval() const {
@@ -205,8 +254,8 @@ std::unique_ptr<const Atlas> make_atlas(StatsRecord stats, ExactnessRecord exact
             if (!within(level.features, runs)) continue;
             std::vector<const Method*> candidates;
             for (const Method& m : atlas.methods) {
-                if (m.exact() && m.timed() && m.lane_bits() == lane_bits && is_scalar(m.name) == level.scalar &&
-                    within(m.requirement, level.features)) {
+                if (m.exact() && m.timed() && !m.compiler_loop() && m.lane_bits() == lane_bits &&
+                    is_scalar(m.name) == level.scalar && within(m.requirement, level.features)) {
                     candidates.push_back(&m);
                 }
             }
@@ -219,6 +268,7 @@ std::unique_ptr<const Atlas> make_atlas(StatsRecord stats, ExactnessRecord exact
             v.latency_zero_differs = zero_differs(atlas.verdict, level, v.latency, &LevelVerdict::latency);
             v.throughput_zero_differs =
                 zero_differs(atlas.verdict, level, v.throughput, &LevelVerdict::throughput);
+            v.loops = loops_beside(atlas.methods, level, lane_bits, v.throughput);
             atlas.verdict.push_back(v);
         }
     }

@@ -38,6 +38,14 @@ struct Method {
     // The lanes per cycle and their interval, from tput's.
     std::optional<double> lanes_per_cycle() const;
     std::optional<Interval> lanes_interval() const;
+    // The batch figure the verdict ranks by: lanes per cycle over an array
+    // in the L1 cache (array~) where the record has it, else lanes_per_cycle.
+    std::optional<double> batch() const;
+    std::optional<Interval> batch_interval() const;
+    bool batch_in_array() const { return stats != nullptr && stats->array_measured; }
+    // A compiler's own loop over an array (loop_gcc_v3_pbsrd): the verdict
+    // shows it beside its picks and never picks it.
+    bool compiler_loop() const;
 };
 
 // What it gives for 0: "-127", "varies"; "-" where it was not checked.
@@ -88,6 +96,19 @@ struct ZeroDiffers {
     std::string gives;
 };
 
+// The loop a compiler makes of the plain code at a level: of each compiler,
+// the loop of the highest -march level whose code the level runs.
+struct LoopBeside {
+    const Method* loop;
+    std::string compiler;  // "gcc", "clang"
+    // The batch pick's lanes per cycle over the loop's: how many times
+    // faster writing the pick is than leaving it to the compiler. None
+    // without both figures.
+    std::optional<double> pick_faster_by;
+    // Their intervals overlap: the pick is no faster than the loop.
+    bool tied = false;
+};
+
 struct LevelVerdict {
     const Level* level;
     unsigned lane_bits;  // the picks scan lanes (or values) of this width
@@ -99,6 +120,7 @@ struct LevelVerdict {
     // Where the pick of the level below, of the same kind, gives another
     // value for 0: code that tests for it must follow the level.
     std::optional<ZeroDiffers> latency_zero_differs, throughput_zero_differs;
+    std::vector<LoopBeside> loops{};
 };
 
 // Its methods point into its records, and its verdict into its methods:

@@ -155,14 +155,18 @@ struct Point {
 // One plot: the methods of one lane width, from `plot_top` to `plot_bottom`,
 // under a heading; its grid, axes, markers and labels. `taken` holds
 // what labels must keep clear of (the legend), and gains this plot's.
-std::string plot(const std::vector<Point>& points, double plot_top, double plot_bottom, const std::string& heading,
-                 std::vector<Box>& taken) {
+std::string plot(const std::vector<Point>& points, const std::vector<const Method*>& loops, double plot_top,
+                 double plot_bottom, const std::string& heading, std::vector<Box>& taken) {
     double net_min = 0, net_max = 1, lanes_min = 1, lanes_max = 1;
     for (const Point& p : points) {
         net_min = std::min(net_min, p.net);
         net_max = std::max(net_max, p.net);
         lanes_min = std::min(lanes_min, p.lanes);
         lanes_max = std::max(lanes_max, p.lanes);
+    }
+    for (const Method* loop : loops) {
+        lanes_min = std::min(lanes_min, *loop->batch());
+        lanes_max = std::max(lanes_max, *loop->batch());
     }
     const std::vector<double> x_ticks = linear_ticks(net_min, net_max * 1.05);
     const Axis x{x_ticks.front(), x_ticks.back(), left, right, false};
@@ -189,9 +193,33 @@ std::string plot(const std::vector<Point>& points, double plot_top, double plot_
                      "net~: core cycles per step without the feedback addition (latency)</text>\n",
                      (left + right) / 2, plot_bottom + 44);
     svg += formatted("<text class=\"axis\" x=\"24\" y=\"%.0f\" font-size=\"13\" text-anchor=\"middle\" "
-                     "transform=\"rotate(-90 24 %.0f)\">lanes per cycle on independent chains "
-                     "(throughput, logarithmic)</text>\n",
+                     "transform=\"rotate(-90 24 %.0f)\">lanes per cycle over an array in L1 "
+                     "(array~; tput~'s where not timed; logarithmic)</text>\n",
                      (plot_top + plot_bottom) / 2, (plot_top + plot_bottom) / 2);
+
+    // The compilers' own loops have no latency: each a dashed line at its
+    // lanes per cycle, named at the right end, apart from the methods.
+    double last_label = -1e9;
+    std::vector<const Method*> by_lanes = loops;
+    std::sort(by_lanes.begin(), by_lanes.end(),
+              [](const Method* a, const Method* b) { return *a->batch() > *b->batch(); });
+    for (const Method* loop : by_lanes) {
+        const double ly = y.at(*loop->batch());
+        svg += "<g class=\"compiler-loop\"><title>" + xml_text(loop->name) +
+               formatted(": %.2f lanes/cycle over an array, the compiler's own loop", *loop->batch()) +
+               "</title>" +
+               formatted("<line x1=\"%.0f\" y1=\"%.1f\" x2=\"%.0f\" y2=\"%.1f\" stroke=\"#777777\" "
+                         "stroke-width=\"1.2\" stroke-dasharray=\"6 4\"/>",
+                         left, ly, right, ly);
+        // Names that would overlap the one above them keep to the tooltip.
+        if (ly - last_label >= label_height) {
+            svg += formatted("<text x=\"%.0f\" y=\"%.1f\" font-size=\"11\" fill=\"#555555\">", right + 6, ly + 4) +
+                   xml_text(loop->name) + "</text>";
+            taken.push_back({right + 6, ly - label_height + 4, right + 6 + char_width * static_cast<double>(loop->name.size()), ly + 6});
+            last_label = ly;
+        }
+        svg += "</g>\n";
+    }
 
     // Markers, then labels placed where they overlap least: right of the
     // marker, left of it, or moved up or down, with a leader line.
@@ -264,21 +292,22 @@ std::string atlas_svg(const Atlas& atlas) {
            title + "</text>\n";
     svg += formatted("<text x=\"%.0f\" y=\"58\" font-size=\"13\" fill=\"#444444\">", left) +
            "Bit scans: latency against lanes per cycle. Filled: right for every nonzero input; "
-           "hollow: wrong for some.</text>\n";
+           "hollow: wrong for some; dashed: the compiler's own loop.</text>\n";
 
     for (std::size_t i = 0; i < widths.size(); ++i) {
         std::vector<Point> points;
+        std::vector<const Method*> loops;
         for (const Method& m : atlas.methods) {
-            if (m.lane_bits() == widths[i] && m.timed() && m.lanes_per_cycle()) {
-                points.push_back({&m, m.stats->net, *m.lanes_per_cycle()});
-            }
+            if (m.lane_bits() != widths[i] || !m.batch()) continue;
+            if (m.compiler_loop()) loops.push_back(&m);
+            else if (m.timed()) points.push_back({&m, m.stats->net, *m.batch()});
         }
         const double offset = plot_step * static_cast<double>(i);
         std::vector<Box> taken{{right + 140, top - 10, page_width, top + 230}};  // the legend
         const std::string heading = widths[i] == 32 ? "32-bit values and lanes"
                                                     : std::to_string(widths[i]) + "-bit values and lanes" +
                                                           (widths[i] == 64 ? " (checked on the sweep beyond 2^32)" : "");
-        svg += plot(points, top + offset + (i > 0 ? 30 : 0), bottom + offset, heading, taken);
+        svg += plot(points, loops, top + offset + (i > 0 ? 30 : 0), bottom + offset, heading, taken);
     }
 
     // The legend: the levels' shapes, and what filled and hollow mean.

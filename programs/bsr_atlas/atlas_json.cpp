@@ -28,6 +28,9 @@ std::string atlas_json_text(const Atlas& atlas) {
         j["tput"] = figure(tput, tput ? m.stats->tput : 0);
         j["tput_ci"] = tput ? interval(m.stats->tput_ci) : nullptr;
         j["lanes_per_cycle"] = figure(tput, m.lanes_per_cycle().value_or(0));
+        j["array"] = figure(m.batch_in_array(), m.batch_in_array() ? m.stats->array : 0);
+        j["array_ci"] = m.batch_in_array() ? interval(m.stats->array_ci) : nullptr;
+        if (m.stats != nullptr && !m.stats->compiler.empty()) j["compiler"] = m.stats->compiler;
         const bool checked = m.checked();
         const std::string top = top_bit_text(m.lane_bits());
         j["lane_bits"] = m.lane_bits();
@@ -68,6 +71,19 @@ std::string atlas_json_text(const Atlas& atlas) {
                                     : ordered(nullptr);
         return j;
     };
+    // Each compiler's loop at the level, and how many times faster the
+    // batch pick is.
+    const auto loops = [](const std::vector<LoopBeside>& beside) {
+        ordered list = ordered::array();
+        for (const LoopBeside& l : beside) {
+            list.push_back({{"compiler", l.compiler},
+                            {"row", l.loop->name},
+                            {"lanes_per_cycle", l.loop->batch() ? ordered(*l.loop->batch()) : nullptr},
+                            {"pick_faster_by", l.pick_faster_by ? ordered(*l.pick_faster_by) : nullptr},
+                            {"tied", l.tied}});
+        }
+        return list;
+    };
     for (const LevelVerdict& v : atlas.verdict) {
         out["verdict"].push_back(
             {{"level", v.level->name},
@@ -75,7 +91,8 @@ std::string atlas_json_text(const Atlas& atlas) {
              {"lane_bits", v.lane_bits},
              {"lowest_latency", pick(v.latency, v.latency_zero_defined, v.latency_zero_differs)},
              {"most_lanes_per_cycle",
-              pick(v.throughput, v.throughput_zero_defined, v.throughput_zero_differs)}});
+              pick(v.throughput, v.throughput_zero_defined, v.throughput_zero_differs)},
+             {"compilers_loops", loops(v.loops)}});
     }
     return out.dump(2) + "\n";
 }

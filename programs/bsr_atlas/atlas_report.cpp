@@ -11,11 +11,11 @@ namespace {
 
 // The joined columns of a method, each as text.
 struct Columns {
-    std::string cycles, net, tput, lanes, below, from, first, gives, zero;
+    std::string cycles, net, tput, lanes, array, below, from, first, gives, zero;
 };
 
 Columns columns(const Method& m) {
-    Columns c{"-", "-", "-", "-", "-", "-", "-", "-", "-"};
+    Columns c{"-", "-", "-", "-", "-", "-", "-", "-", "-", "-"};
     if (m.timed()) {
         c.cycles = with_interval(m.stats->cycles, m.stats->cycles_ci);
         c.net = net_text(m);
@@ -24,6 +24,7 @@ Columns columns(const Method& m) {
         c.tput = with_interval(m.stats->tput, m.stats->tput_ci);
         c.lanes = lanes_text(m);
     }
+    if (m.batch_in_array()) c.array = batch_text(m);
     if (m.crashed()) {
         c.below = "crashed";
         c.from = "(" + crash_text(*m.exactness->check.crashed) + ")";
@@ -94,6 +95,30 @@ std::string pick_lines(const char* what, const Pick& p, std::string (*figure)(co
     return out;
 }
 
+// "pick 22.1x faster", "pick 0.80x (the loop is faster)", "as fast as the
+// pick" where their intervals overlap.
+std::string lead_text(const LoopBeside& l) {
+    if (!l.pick_faster_by) return "";
+    if (l.tied) return "as fast as the pick (intervals overlap)";
+    if (*l.pick_faster_by >= 1) return formatted("pick %.1fx faster", *l.pick_faster_by);
+    return formatted("pick %.2fx (the loop is faster)", *l.pick_faster_by);
+}
+
+// The compiler's loop beside the batch pick: its figure, what it became
+// and how far behind the pick it is.
+std::string loop_line(const LoopBeside& l) {
+    const Method& m = *l.loop;
+    std::string out = formatted("  %-17s %s %s", (l.compiler + "'s loop:").c_str(), m.name.c_str(),
+                                batch_text(m).c_str());
+    if (!l.pick_faster_by) out += l.loop->missing().empty() ? "" : " " + not_run(m);
+    else out += ", " + lead_text(l);
+    if (m.checked() && !m.exact()) out += "; wrong for some inputs";
+    if (m.stats != nullptr && !m.stats->compiler.empty()) {
+        out += "\n" + formatted("  %-17s ", "") + printable(m.stats->compiler);
+    }
+    return out + "\n";
+}
+
 std::string verdict_lines(const LevelVerdict& v) {
     std::string out = kind(v) + ", " + v.level->name + ":";
     if (v.lane_bits != 32 && v.latency.method == nullptr && v.throughput.method == nullptr) {
@@ -105,11 +130,12 @@ std::string verdict_lines(const LevelVerdict& v) {
         out += pick_lines("0 defined:", v.latency_zero_defined, net_text,
                           "no exact method with one result for 0 runs at this level");
     }
-    out += pick_lines("most lanes/cycle:", v.throughput, lanes_text, "no exact method runs at this level");
+    out += pick_lines("most lanes/cycle:", v.throughput, batch_text, "no exact method runs at this level");
     if (v.throughput.method != nullptr && !v.throughput.method->zero_defined()) {
-        out += pick_lines("0 defined:", v.throughput_zero_defined, lanes_text,
+        out += pick_lines("0 defined:", v.throughput_zero_defined, batch_text,
                           "no exact method with one result for 0 runs at this level");
     }
+    for (const LoopBeside& l : v.loops) out += loop_line(l);
     const auto note = [](const Pick& pick, const ZeroDiffers& differs, const char* what) {
         return formatted("  note: %s 0 gives %s here and %s at %s: code that tests for 0 must "
                          "follow the level\n",
@@ -141,6 +167,11 @@ std::string net_text(const Method& m) {
     return m.timed() ? with_interval(m.stats->net, m.stats->net_ci) : "-";
 }
 
+std::string batch_text(const Method& m) {
+    const std::optional<double> lanes = m.batch();
+    return lanes ? with_interval(*lanes, m.batch_interval()) : "-";
+}
+
 std::string lanes_text(const Method& m) {
     const std::optional<double> lanes = m.lanes_per_cycle();
     if (!lanes) return "-";
@@ -148,17 +179,11 @@ std::string lanes_text(const Method& m) {
     return with_interval(*lanes, interval);
 }
 
-// The picks of each level, widths across: the latency pick with its
-// net~, the batch pick with its lanes per cycle.
-std::string compact_verdict(const Atlas& atlas, const std::vector<unsigned>& widths) {
-    const auto cell = [](const Pick& latency, const Pick& batch) {
-        if (latency.method == nullptr && batch.method == nullptr) return std::string("-");
-        const auto one = [](const Pick& p, std::string (*figure)(const Method&)) {
-            return p.method == nullptr ? std::string("-")
-                                       : p.method->name + " " + figure(*p.method) + swept_mark(*p.method);
-        };
-        return one(latency, net_text) + " / " + one(batch, lanes_text);
-    };
+// A grid of the levels down and the lane widths across, under a title,
+// each cell of a level's verdict at a width as `cell` writes it ("-" where
+// there is none); a level with no verdict at any width is left out.
+template <typename Cell>
+std::string level_grid(const Atlas& atlas, const std::vector<unsigned>& widths, const char* title, Cell cell) {
     std::vector<std::pair<std::string, std::vector<std::string>>> lines;
     for (const Level& level : levels()) {
         std::vector<std::string> cells;
@@ -167,7 +192,7 @@ std::string compact_verdict(const Atlas& atlas, const std::vector<unsigned>& wid
             const auto v = std::find_if(atlas.verdict.begin(), atlas.verdict.end(), [&](const LevelVerdict& x) {
                 return x.level == &level && x.lane_bits == lane_bits;
             });
-            cells.push_back(v == atlas.verdict.end() ? "-" : cell(v->latency, v->throughput));
+            cells.push_back(v == atlas.verdict.end() ? "-" : cell(*v));
             any = any || v != atlas.verdict.end();
         }
         if (any) lines.emplace_back(std::string(level.scalar ? "one value, " : "vectors, ") + level.name, cells);
@@ -177,7 +202,7 @@ std::string compact_verdict(const Atlas& atlas, const std::vector<unsigned>& wid
         width[0] = std::max(width[0], name.size());
         for (std::size_t i = 0; i < cells.size(); ++i) width[i + 1] = std::max(width[i + 1], cells[i].size());
     }
-    std::string out = "Per level and lane width, lowest latency (net~) / most lanes per cycle:\n";
+    std::string out = std::string(title) + "\n";
     std::string head = formatted("  %-*s", static_cast<int>(width[0]), "level");
     for (std::size_t i = 0; i < widths.size(); ++i) {
         head += formatted("  %-*s", static_cast<int>(width[i + 1]), (std::to_string(widths[i]) + "-bit").c_str());
@@ -193,6 +218,39 @@ std::string compact_verdict(const Atlas& atlas, const std::vector<unsigned>& wid
     return out;
 }
 
+// The picks of each level, widths across: the latency pick with its
+// net~, the batch pick with its lanes per cycle.
+std::string compact_verdict(const Atlas& atlas, const std::vector<unsigned>& widths) {
+    return level_grid(atlas, widths, "Per level and lane width, lowest latency (net~) / most lanes per cycle:",
+                      [](const LevelVerdict& v) {
+                          if (v.latency.method == nullptr && v.throughput.method == nullptr) return std::string("-");
+                          const auto one = [](const Pick& p, std::string (*figure)(const Method&)) {
+                              return p.method == nullptr ? std::string("-")
+                                                         : p.method->name + " " + figure(*p.method) +
+                                                               swept_mark(*p.method);
+                          };
+                          return one(v.latency, net_text) + " / " + one(v.throughput, batch_text);
+                      });
+}
+
+// Is the compiler's loop good enough: of each compiler, its loop's lanes per
+// cycle at the level and how many times faster the batch pick is.
+std::string compiler_verdict(const Atlas& atlas, const std::vector<unsigned>& widths) {
+    return level_grid(atlas, widths,
+                      "The compiler's loop at each level, lanes per cycle over an array (the batch pick's lead):",
+                      [](const LevelVerdict& v) {
+                          std::string cell;
+                          for (const LoopBeside& l : v.loops) {
+                              const std::optional<double> lanes = l.loop->batch();
+                              if (!lanes) continue;
+                              cell += (cell.empty() ? "" : " / ") + l.compiler + formatted(" %.2f", *lanes);
+                              if (l.tied) cell += " (tied)";
+                              else if (l.pick_faster_by) cell += formatted(" (%.1fx)", *l.pick_faster_by);
+                          }
+                          return cell.empty() ? std::string("-") : cell;
+                      });
+}
+
 std::string atlas_table(const Atlas& atlas) {
     std::vector<const char*> names;
     for (const Method& m : atlas.methods) names.push_back(m.name.c_str());
@@ -203,8 +261,8 @@ std::string atlas_table(const Atlas& atlas) {
         const std::string top = top_bit_text(lane_bits);
         const int first_width = lane_bits == 64 ? 18 : 11;
         if (!out.empty()) out += "\n";
-        out += formatted("%-*s %13s %13s %12s %13s %12s %13s %*s %6s %7s\n", w, "method", "cycles~", "net~",
-                         "tput~", "lanes/cycle", ("wrong < " + top).c_str(), ("wrong >= " + top).c_str(),
+        out += formatted("%-*s %13s %13s %12s %13s %13s %12s %13s %*s %6s %7s\n", w, "method", "cycles~", "net~",
+                         "tput~", "lanes/cycle", "array~", ("wrong < " + top).c_str(), ("wrong >= " + top).c_str(),
                          first_width, "first wrong", "gives", "0 gives");
         for (const Method& m : atlas.methods) {
             if (m.lane_bits() != lane_bits) continue;
@@ -214,13 +272,16 @@ std::string atlas_table(const Atlas& atlas) {
                 continue;
             }
             const Columns c = columns(m);
-            out += formatted("%-*s %13s %13s %12s %13s %12s %13s %*s %6s %7s\n", w, m.name.c_str(),
-                             c.cycles.c_str(), c.net.c_str(), c.tput.c_str(), c.lanes.c_str(), c.below.c_str(),
+            out += formatted("%-*s %13s %13s %12s %13s %13s %12s %13s %*s %6s %7s\n", w, m.name.c_str(),
+                             c.cycles.c_str(), c.net.c_str(), c.tput.c_str(), c.lanes.c_str(), c.array.c_str(),
+                             c.below.c_str(),
                              c.from.c_str(), first_width, c.first.c_str(), c.gives.c_str(), c.zero.c_str());
         }
     }
     out += "cycles~, net~, tput~: core cycles per step (net~ without the feedback addition;\n"
            "  tput~ on independent chains); ±: the larger half of the 95% interval\n"
+           "array~: lanes per cycle over a 4 KiB array in the L1 cache, loads, stores and\n"
+           "  loop included; the batch pick ranks by it where it was timed\n"
            "wrong: the inputs among 1 to 2^31 - 1 and from 2^31 whose result is not the\n"
            "  index of the highest set bit, of all 2^32; 0 is counted apart\n";
     if (widths.front() < 32) out += "  8-bit and 16-bit lanes: every input of the width, in every lane\n";
@@ -237,6 +298,9 @@ std::string atlas_table(const Atlas& atlas) {
     for (const LevelVerdict& v : atlas.verdict) out += verdict_lines(v);
     if (atlas.verdict.empty()) out += "  none: the record does not say which extensions the machine runs\n";
     if (widths.size() > 1) out += "\n" + compact_verdict(atlas, widths);
+    const bool loops = std::any_of(atlas.verdict.begin(), atlas.verdict.end(),
+                                   [](const LevelVerdict& v) { return !v.loops.empty(); });
+    if (loops) out += "\n" + compiler_verdict(atlas, widths);
     out += "machine: " + machine_line(atlas) + "\n";
     return out;
 }
