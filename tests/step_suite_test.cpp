@@ -4,6 +4,7 @@
 // of the chain.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -148,6 +149,37 @@ TEST_P(WholeScanStep, TheChainEndsInEveryLaneWhereItsModelEnds) {
             model[lane] = (model[lane] + static_cast<std::uint64_t>(gives)) & mask;
         }
         EXPECT_EQ(lane_of(row, x, lane), model[lane]) << "lane " << lane;
+    }
+}
+
+// The array kernel (or loop) of every whole bit scan writes, register by
+// register, what its one-step entry gives on the same inputs, in its
+// unrolled turns and its tail alike, and nothing outside the output array:
+// guard bytes on both sides stay as they were.
+TEST_P(WholeScanStep, ItsArrayGivesWhatItsStepGivesAndWritesOnlyItsOutput) {
+    const Row& row = *GetParam();
+    SKIP_UNLESS_PROCESSOR_RUNS(row.needs);
+    const std::vector<std::uint64_t> telling = telling_inputs(row.lane_bits);
+    const std::size_t lanes = lanes_of(row), chains = std::max(row.chains, 1U);
+    std::size_t registers = std::max((telling.size() + lanes - 1) / lanes, std::size_t{chains} + 1);
+    if (chains > 1 && registers % chains == 0) ++registers;  // a tail to run
+    std::vector<std::uint64_t> xs(registers * lanes);
+    for (std::size_t i = 0; i < xs.size(); ++i) xs[i] = telling[i % telling.size()];
+    const std::vector<std::uint32_t> in = words_of(row, xs);
+
+    constexpr std::size_t guard_words = 16;  // 64 bytes: a zmm register's
+    constexpr std::uint32_t guard = 0xA5A5A5A5;
+    std::vector<std::uint32_t> out(in.size() + 2 * guard_words, guard);
+    row.array(in.data(), out.data() + guard_words, registers);
+    for (std::size_t i = 0; i < guard_words; ++i) {
+        ASSERT_EQ(out[i], guard) << "written before the output, word " << i;
+        ASSERT_EQ(out[guard_words + in.size() + i], guard) << "written after the output, word " << i;
+    }
+    const std::vector<std::uint32_t> written(out.begin() + guard_words, out.end() - guard_words);
+    const std::vector<std::int64_t> stepped = results(row, xs);
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        ASSERT_EQ(signed_lane(row, lane_of(row, written, i)), stepped[i])
+            << "register " << i / lanes << ", lane " << i % lanes << ", x = 0x" << std::hex << xs[i];
     }
 }
 
