@@ -103,6 +103,8 @@ const std::map<std::string, std::optional<std::int64_t>>& zeros() {
         {"avx2_pshufb_pbsrb", 0},
         {"sse_gfni_pbsrb", 0},
         {"avx2_gfni_pbsrb", 0},
+        {"avx512_pshufb_pbsrb", 0},
+        {"avx512_gfni_pbsrb", 0},
         {"avx512_vplzcntd_pbsrw", -1},
         {"avx2_vplzcntd_pbsrw", -1},
         {"sse_vplzcntd_pbsrw", -1},

@@ -306,6 +306,24 @@ BSR_BITSCAN_FUNCTION("avx512f,avx512cd,avx512bw") __m512i highest_bits_16_vplzcn
     return _mm512_sub_epi16(_mm512_set1_epi16(15), _mm512_or_si512(_mm512_slli_epi32(high, 16), low));
 }
 
+// highest_bits_8_pshufb_ssse3 at 512 bits, the tables in every quarter.
+// 0 gives 0.
+BSR_BITSCAN_FUNCTION("avx512f,avx512bw") __m512i highest_bits_8_pshufb_512(__m512i x) {
+    const __m512i low_nibble =
+        _mm512_broadcast_i32x4(_mm_setr_epi8(0, 0, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
+    const __m512i high_nibble =
+        _mm512_broadcast_i32x4(_mm_setr_epi8(0, 4, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7));
+    const __m512i high = _mm512_and_si512(_mm512_srli_epi16(x, 4), _mm512_set1_epi8(15));
+    return _mm512_max_epu8(_mm512_shuffle_epi8(high_nibble, high), _mm512_shuffle_epi8(low_nibble, x));
+}
+
+// highest_bits_8_gfni_sse at 512 bits, in EVEX form. 0 gives 0.
+BSR_BITSCAN_FUNCTION("gfni,avx512f,avx512bw") __m512i highest_bits_8_gfni_512(__m512i x) {
+    const __m512i reversed = _mm512_gf2p8affine_epi64_epi8(x, _mm512_set1_epi64(0x8040201008040201LL), 0);
+    const __m512i lowest = _mm512_and_si512(reversed, _mm512_sub_epi8(_mm512_setzero_si512(), reversed));
+    return _mm512_gf2p8affine_epi64_epi8(lowest, _mm512_set1_epi64(0x55330F0000000000LL), 0);
+}
+
 // highest_bits_vplzcntq_128 at 512 bits. 0 gives -1.
 BSR_BITSCAN_FUNCTION("avx512f,avx512cd") __m512i highest_bits_vplzcntq_512(__m512i x) {
     return _mm512_sub_epi64(_mm512_set1_epi64(63), _mm512_lzcnt_epi64(x));
