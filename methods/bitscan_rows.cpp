@@ -48,3 +48,5 @@ BITSCAN_ROW(sse_gfni_pbsrb_cpp, "gfni", __m128i, bsr::highest_bits_8_gfni_sse)
 BITSCAN_ROW(avx2_gfni_pbsrb_cpp, "gfni,avx2", __m256i, bsr::highest_bits_8_gfni_avx2)
 BITSCAN_ROW(avx512_pshufb_pbsrb_cpp, "avx512f,avx512bw", __m512i, bsr::highest_bits_8_pshufb_512)
 BITSCAN_ROW(avx512_gfni_pbsrb_cpp, "gfni,avx512f,avx512bw", __m512i, bsr::highest_bits_8_gfni_512)
+BITSCAN_ROW(avx512_gfni_vpopcntb_pbsrb_cpp, "gfni,avx512f,avx512bw,avx512bitalg", __m512i,
+            bsr::highest_bits_8_gfni_vpopcntb_512)

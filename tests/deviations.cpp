@@ -105,6 +105,9 @@ const std::map<std::string, std::optional<std::int64_t>>& zeros() {
         {"avx2_gfni_pbsrb", 0},
         {"avx512_pshufb_pbsrb", 0},
         {"avx512_gfni_pbsrb", 0},
+        {"avx512_gfni_vpopcntb_pbsrb", -1},  // 7 - 8: all 8 bits lie below no set bit
+        {"avx2_gfni_vpopcntb_pbsrb", -1},
+        {"sse_gfni_vpopcntb_pbsrb", -1},
         {"avx512_vplzcntd_pbsrw", -1},
         {"avx2_vplzcntd_pbsrw", -1},
         {"sse_vplzcntd_pbsrw", -1},

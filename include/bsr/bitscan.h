@@ -324,6 +324,17 @@ BSR_BITSCAN_FUNCTION("gfni,avx512f,avx512bw") __m512i highest_bits_8_gfni_512(__
     return _mm512_gf2p8affine_epi64_epi8(lowest, _mm512_set1_epi64(0x55330F0000000000LL), 0);
 }
 
+// With GFNI and VPOPCNTB (AVX-512 BITALG): the bit reversal puts the
+// highest set bit k of a byte at 7 - k, the lowest set bit of the
+// reversed byte r; NOT r AND (r - 1) keeps the 7 - k bits below it, and 7
+// minus their count is k. Exact. 0 reverses to 0, all 8 bits are kept,
+// and it gives -1.
+BSR_BITSCAN_FUNCTION("gfni,avx512f,avx512bw,avx512bitalg") __m512i highest_bits_8_gfni_vpopcntb_512(__m512i x) {
+    const __m512i reversed = _mm512_gf2p8affine_epi64_epi8(x, _mm512_set1_epi64(0x8040201008040201LL), 0);
+    const __m512i below = _mm512_andnot_si512(reversed, _mm512_sub_epi8(reversed, _mm512_set1_epi8(1)));
+    return _mm512_sub_epi8(_mm512_set1_epi8(7), _mm512_popcnt_epi8(below));
+}
+
 // highest_bits_vplzcntq_128 at 512 bits. 0 gives -1.
 BSR_BITSCAN_FUNCTION("avx512f,avx512cd") __m512i highest_bits_vplzcntq_512(__m512i x) {
     return _mm512_sub_epi64(_mm512_set1_epi64(63), _mm512_lzcnt_epi64(x));
