@@ -50,3 +50,5 @@ BITSCAN_ROW(avx512_pshufb_pbsrb_cpp, "avx512f,avx512bw", __m512i, bsr::highest_b
 BITSCAN_ROW(avx512_gfni_pbsrb_cpp, "gfni,avx512f,avx512bw", __m512i, bsr::highest_bits_8_gfni_512)
 BITSCAN_ROW(avx512_gfni_vpopcntb_pbsrb_cpp, "gfni,avx512f,avx512bw,avx512bitalg", __m512i,
             bsr::highest_bits_8_gfni_vpopcntb_512)
+// AVX-512BW for the byte additions of the chains around it only.
+BITSCAN_ROW(avx512_vplzcntd_pbsrb_cpp, "avx512f,avx512cd,avx512bw", __m512i, bsr::highest_bits_8_vplzcntd_512)

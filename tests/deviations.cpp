@@ -108,6 +108,7 @@ const std::map<std::string, std::optional<std::int64_t>>& zeros() {
         {"avx512_gfni_vpopcntb_pbsrb", -1},  // 7 - 8: all 8 bits lie below no set bit
         {"avx2_gfni_vpopcntb_pbsrb", -1},
         {"sse_gfni_vpopcntb_pbsrb", -1},
+        {"avx512_vplzcntd_pbsrb", -1},  // compiled only: 31 - 32, truncated to a byte
         {"avx512_vplzcntd_pbsrw", -1},
         {"avx2_vplzcntd_pbsrw", -1},
         {"sse_vplzcntd_pbsrw", -1},

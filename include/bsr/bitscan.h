@@ -335,6 +335,24 @@ BSR_BITSCAN_FUNCTION("gfni,avx512f,avx512bw,avx512bitalg") __m512i highest_bits_
     return _mm512_sub_epi8(_mm512_set1_epi8(7), _mm512_popcnt_epi8(below));
 }
 
+// Sixteen bytes widened to dwords in one register (VPMOVZXBD), where
+// VPLZCNTD counts each byte's leading zeros plus 24 exactly, and 31 minus
+// the count, narrowed back (VPMOVDB, truncating), is the byte's scan.
+// 0 counts 32 and gives -1. The quarter of highest_bits_8_vplzcntd_512.
+BSR_BITSCAN_FUNCTION("avx512f,avx512cd") __m128i highest_bits_8_vplzcntd_128(__m128i x) {
+    const __m512i dwords = _mm512_cvtepu8_epi32(x);
+    return _mm512_cvtepi32_epi8(_mm512_sub_epi32(_mm512_set1_epi32(31), _mm512_lzcnt_epi32(dwords)));
+}
+
+// 64 bytes, a quarter at a time: a widened quarter fills a register.
+// 0 gives -1.
+BSR_BITSCAN_FUNCTION("avx512f,avx512cd") __m512i highest_bits_8_vplzcntd_512(__m512i x) {
+    __m512i scans = _mm512_zextsi128_si512(highest_bits_8_vplzcntd_128(_mm512_castsi512_si128(x)));
+    scans = _mm512_inserti32x4(scans, highest_bits_8_vplzcntd_128(_mm512_extracti32x4_epi32(x, 1)), 1);
+    scans = _mm512_inserti32x4(scans, highest_bits_8_vplzcntd_128(_mm512_extracti32x4_epi32(x, 2)), 2);
+    return _mm512_inserti32x4(scans, highest_bits_8_vplzcntd_128(_mm512_extracti32x4_epi32(x, 3)), 3);
+}
+
 // highest_bits_vplzcntq_128 at 512 bits. 0 gives -1.
 BSR_BITSCAN_FUNCTION("avx512f,avx512cd") __m512i highest_bits_vplzcntq_512(__m512i x) {
     return _mm512_sub_epi64(_mm512_set1_epi64(63), _mm512_lzcnt_epi64(x));
