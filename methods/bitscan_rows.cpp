@@ -52,3 +52,6 @@ BITSCAN_ROW(avx512_gfni_vpopcntb_pbsrb_cpp, "gfni,avx512f,avx512bw,avx512bitalg"
             bsr::highest_bits_8_gfni_vpopcntb_512)
 // AVX-512BW for the byte additions of the chains around it only.
 BITSCAN_ROW(avx512_vplzcntd_pbsrb_cpp, "avx512f,avx512cd,avx512bw", __m512i, bsr::highest_bits_8_vplzcntd_512)
+BITSCAN_ROW(sse_pshufb_pbsrw_cpp, "ssse3", __m128i, bsr::highest_bits_16_pshufb_ssse3)
+BITSCAN_ROW(avx2_pshufb_pbsrw_cpp, "avx2", __m256i, bsr::highest_bits_16_pshufb_avx2)
+BITSCAN_ROW(avx512_pshufb_pbsrw_cpp, "avx512f,avx512bw", __m512i, bsr::highest_bits_16_pshufb_512)

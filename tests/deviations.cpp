@@ -112,6 +112,9 @@ const std::map<std::string, std::optional<std::int64_t>>& zeros() {
         {"avx512_vplzcntd_pbsrw", -1},
         {"avx2_vplzcntd_pbsrw", -1},
         {"sse_vplzcntd_pbsrw", -1},
+        {"sse_pshufb_pbsrw", 0},
+        {"avx2_pshufb_pbsrw", 0},
+        {"avx512_pshufb_pbsrw", 0},
     };
     return table;
 }

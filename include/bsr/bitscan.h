@@ -128,6 +128,20 @@ BSR_BITSCAN_FUNCTION("ssse3") __m128i highest_bits_8_pshufb_ssse3(__m128i x) {
     return _mm_max_epu8(_mm_shuffle_epi8(high_nibble, high), _mm_shuffle_epi8(low_nibble, x));
 }
 
+// The nibble lookups of highest_bits_pshufb_ssse3 in 16-bit lanes: each
+// byte gets 8 plus its scan (0 for a zero byte), the low byte loses 8
+// (saturating), and the larger byte of the word is its scan, a nonzero
+// high byte giving 8 or more. No lookup masks its index, for the same
+// reasons. Exact. 0 gives 0.
+BSR_BITSCAN_FUNCTION("ssse3") __m128i highest_bits_16_pshufb_ssse3(__m128i x) {
+    const __m128i low_nibble = _mm_setr_epi8(0, 8, 9, 9, 10, 10, 10, 10, 11, 11, 11, 11, 11, 11, 11, 11);
+    const __m128i high_nibble = _mm_setr_epi8(0, 12, 13, 13, 14, 14, 14, 14, 15, 15, 15, 15, 15, 15, 15, 15);
+    __m128i best = _mm_max_epu8(_mm_shuffle_epi8(high_nibble, _mm_srli_epi16(x, 4)),
+                                _mm_shuffle_epi8(low_nibble, x));
+    best = _mm_subs_epu8(best, _mm_set1_epi16(8));  // 8 from the low byte
+    return _mm_srli_epi16(_mm_max_epu8(best, _mm_slli_epi16(best, 8)), 8);
+}
+
 // VPLZCNTD of each 16-bit half made a dword whose low 16 bits are all set
 // (the low half shifted up, the high half in place): its leading zeros are
 // the half's, a zero half counting 16. The counts go back to their halves,
@@ -233,6 +247,18 @@ BSR_BITSCAN_FUNCTION("avx2") __m256i highest_bits_8_pshufb_avx2(__m256i x) {
     return _mm256_max_epu8(_mm256_shuffle_epi8(high_nibble, high), _mm256_shuffle_epi8(low_nibble, x));
 }
 
+// highest_bits_16_pshufb_ssse3 at 256 bits, the tables in both halves. 0 gives 0.
+BSR_BITSCAN_FUNCTION("avx2") __m256i highest_bits_16_pshufb_avx2(__m256i x) {
+    const __m256i low_nibble = _mm256_broadcastsi128_si256(
+        _mm_setr_epi8(0, 8, 9, 9, 10, 10, 10, 10, 11, 11, 11, 11, 11, 11, 11, 11));
+    const __m256i high_nibble = _mm256_broadcastsi128_si256(
+        _mm_setr_epi8(0, 12, 13, 13, 14, 14, 14, 14, 15, 15, 15, 15, 15, 15, 15, 15));
+    __m256i best = _mm256_max_epu8(_mm256_shuffle_epi8(high_nibble, _mm256_srli_epi16(x, 4)),
+                                   _mm256_shuffle_epi8(low_nibble, x));
+    best = _mm256_subs_epu8(best, _mm256_set1_epi16(8));
+    return _mm256_srli_epi16(_mm256_max_epu8(best, _mm256_slli_epi16(best, 8)), 8);
+}
+
 // highest_bits_16_vplzcntd_128 at 256 bits. 0 gives -1.
 BSR_BITSCAN_FUNCTION("avx512f,avx512cd,avx512vl,avx512bw") __m256i highest_bits_16_vplzcntd_256(__m256i x) {
     const __m256i ones = _mm256_set1_epi32(0xFFFF);
@@ -296,6 +322,19 @@ BSR_BITSCAN_FUNCTION("avx512f") __m512i highest_bits_vcvtudq2ps_rz_512(__m512i x
     const __m512 toward_zero = _mm512_cvt_roundepu32_ps(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
     return _mm512_sub_epi32(_mm512_srli_epi32(_mm512_castps_si512(toward_zero), 23),
                             _mm512_set1_epi32(127));
+}
+
+// highest_bits_16_pshufb_ssse3 at 512 bits, the tables in every quarter.
+// 0 gives 0.
+BSR_BITSCAN_FUNCTION("avx512f,avx512bw") __m512i highest_bits_16_pshufb_512(__m512i x) {
+    const __m512i low_nibble = _mm512_broadcast_i32x4(
+        _mm_setr_epi8(0, 8, 9, 9, 10, 10, 10, 10, 11, 11, 11, 11, 11, 11, 11, 11));
+    const __m512i high_nibble = _mm512_broadcast_i32x4(
+        _mm_setr_epi8(0, 12, 13, 13, 14, 14, 14, 14, 15, 15, 15, 15, 15, 15, 15, 15));
+    __m512i best = _mm512_max_epu8(_mm512_shuffle_epi8(high_nibble, _mm512_srli_epi16(x, 4)),
+                                   _mm512_shuffle_epi8(low_nibble, x));
+    best = _mm512_subs_epu8(best, _mm512_set1_epi16(8));
+    return _mm512_srli_epi16(_mm512_max_epu8(best, _mm512_slli_epi16(best, 8)), 8);
 }
 
 // highest_bits_16_vplzcntd_128 at 512 bits. 0 gives -1.
