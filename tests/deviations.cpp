@@ -97,6 +97,8 @@ const std::map<std::string, std::optional<std::int64_t>>& zeros() {
         {"sse_cvtdq2ps_pbsrq_clampcare_sse41", -95},  // -127 + 32, the upper half's
         {"sse_cvtdq2ps_pbsrq_clampcare_sse2", -95},
         {"avx2_cvtdq2ps_pbsrq_clampcare", -95},
+        {"sse_pshufb_pbsrq", 0},
+        {"avx2_pshufb_pbsrq", 0},
         {"sse_cvtdq2ps_pbsrw", -127},
         {"avx2_cvtdq2ps_pbsrw", -127},
         {"sse_pshufb_pbsrb", 0},

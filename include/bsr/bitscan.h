@@ -187,6 +187,23 @@ BSR_BITSCAN_FUNCTION("sse4.1") __m128i highest_bits_clamp_64_sse41(__m128i x) {
     return _mm_blend_epi16(larger, _mm_srai_epi32(larger, 31), 0xCC);
 }
 
+// The nibble lookups of highest_bits_pshufb_ssse3 in 64-bit lanes: each
+// byte gets 56 plus its scan (0 for a zero byte), loses 8 for each byte
+// it lies below the top one, and the largest of the eight is the lane's
+// scan. Exact. 0 gives 0.
+BSR_BITSCAN_FUNCTION("ssse3") __m128i highest_bits_pshufb_64_ssse3(__m128i x) {
+    const __m128i low_nibble = _mm_setr_epi8(0, 56, 57, 57, 58, 58, 58, 58, 59, 59, 59, 59, 59, 59, 59, 59);
+    const __m128i high_nibble = _mm_setr_epi8(0, 60, 61, 61, 62, 62, 62, 62, 63, 63, 63, 63, 63, 63, 63, 63);
+    const __m128i below_top = _mm_set1_epi64x(0x0008101820283038);  // bytes 56, 48, ..., 0
+    __m128i best = _mm_max_epu8(_mm_shuffle_epi8(high_nibble, _mm_srli_epi16(x, 4)),
+                                _mm_shuffle_epi8(low_nibble, x));
+    best = _mm_subs_epu8(best, below_top);
+    best = _mm_max_epu8(best, _mm_slli_epi64(best, 32));
+    best = _mm_max_epu8(best, _mm_slli_epi64(best, 16));
+    best = _mm_max_epu8(best, _mm_slli_epi64(best, 8));
+    return _mm_srli_epi64(best, 56);
+}
+
 // VPLZCNTQ, 63 minus the count. 0 counts 64 and gives -1.
 BSR_BITSCAN_FUNCTION("avx512f,avx512cd,avx512vl") __m128i highest_bits_vplzcntq_128(__m128i x) {
     return _mm_sub_epi64(_mm_set1_epi64x(63), _mm_lzcnt_epi64(x));
@@ -283,6 +300,22 @@ BSR_BITSCAN_FUNCTION("avx2") __m256i highest_bits_clamp_64_avx2(__m256i x) {
         _mm256_add_epi32(highest_bits_clamp_avx2(x), _mm256_set_epi32(32, 0, 32, 0, 32, 0, 32, 0));
     const __m256i larger = _mm256_max_epi32(halves, _mm256_shuffle_epi32(halves, 0xB1));
     return _mm256_blend_epi32(larger, _mm256_srai_epi32(larger, 31), 0xAA);
+}
+
+// highest_bits_pshufb_64_ssse3 at 256 bits, the tables in both halves. 0 gives 0.
+BSR_BITSCAN_FUNCTION("avx2") __m256i highest_bits_pshufb_64_avx2(__m256i x) {
+    const __m256i low_nibble = _mm256_broadcastsi128_si256(
+        _mm_setr_epi8(0, 56, 57, 57, 58, 58, 58, 58, 59, 59, 59, 59, 59, 59, 59, 59));
+    const __m256i high_nibble = _mm256_broadcastsi128_si256(
+        _mm_setr_epi8(0, 60, 61, 61, 62, 62, 62, 62, 63, 63, 63, 63, 63, 63, 63, 63));
+    const __m256i below_top = _mm256_set1_epi64x(0x0008101820283038);
+    __m256i best = _mm256_max_epu8(_mm256_shuffle_epi8(high_nibble, _mm256_srli_epi16(x, 4)),
+                                   _mm256_shuffle_epi8(low_nibble, x));
+    best = _mm256_subs_epu8(best, below_top);
+    best = _mm256_max_epu8(best, _mm256_slli_epi64(best, 32));
+    best = _mm256_max_epu8(best, _mm256_slli_epi64(best, 16));
+    best = _mm256_max_epu8(best, _mm256_slli_epi64(best, 8));
+    return _mm256_srli_epi64(best, 56);
 }
 
 // highest_bits_vplzcntq_128 at 256 bits. 0 gives -1.
