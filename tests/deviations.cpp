@@ -99,6 +99,7 @@ const std::map<std::string, std::optional<std::int64_t>>& zeros() {
         {"avx2_cvtdq2ps_pbsrq_clampcare", -95},
         {"sse_pshufb_pbsrq", 0},
         {"avx2_pshufb_pbsrq", 0},
+        {"avx2_magic_pbsrq", -1023},  // 0.0 has exponent 0
         {"sse_cvtdq2ps_pbsrw", -127},
         {"avx2_cvtdq2ps_pbsrw", -127},
         {"sse_pshufb_pbsrb", 0},

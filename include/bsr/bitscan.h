@@ -318,6 +318,23 @@ BSR_BITSCAN_FUNCTION("avx2") __m256i highest_bits_pshufb_64_avx2(__m256i x) {
     return _mm256_srli_epi64(best, 56);
 }
 
+// Without a 64-bit conversion: the upper 32-bit half, or the lower where
+// it is 0, made a double exactly by the 2^52 trick (0x43300000 over its
+// upper dword reads as 2^52 + v; subtracting 2^52 leaves v, which the
+// 52-bit mantissa holds whole, so nothing rounds). Its exponent less
+// 1023 - 32 is the upper half's scan + 32; a lane of the lower half takes
+// 1023 away instead. 0 leaves 0.0, exponent 0, and gives -1023.
+BSR_BITSCAN_FUNCTION("avx2") __m256i highest_bits_magic_64_avx2(__m256i x) {
+    const __m256i high = _mm256_srli_epi64(x, 32);
+    const __m256i low_lanes = _mm256_cmpeq_epi64(high, _mm256_setzero_si256());
+    const __m256i half = _mm256_blendv_epi8(high, x, low_lanes);
+    const __m256i two_pow_52 = _mm256_set1_epi64x(0x4330000000000000LL);
+    const __m256d exact = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_blend_epi32(half, two_pow_52, 0xAA)),
+                                        _mm256_castsi256_pd(two_pow_52));
+    const __m256i bias = _mm256_sub_epi64(_mm256_set1_epi64x(1023 - 32), _mm256_slli_epi64(low_lanes, 5));
+    return _mm256_sub_epi64(_mm256_srli_epi64(_mm256_castpd_si256(exact), 52), bias);
+}
+
 // highest_bits_vplzcntq_128 at 256 bits. 0 gives -1.
 BSR_BITSCAN_FUNCTION("avx512f,avx512cd,avx512vl") __m256i highest_bits_vplzcntq_256(__m256i x) {
     return _mm256_sub_epi64(_mm256_set1_epi64x(63), _mm256_lzcnt_epi64(x));
