@@ -58,3 +58,4 @@ BITSCAN_ROW(avx512_pshufb_pbsrw_cpp, "avx512f,avx512bw", __m512i, bsr::highest_b
 BITSCAN_ROW(sse_pshufb_pbsrq_cpp, "ssse3", __m128i, bsr::highest_bits_pshufb_64_ssse3)
 BITSCAN_ROW(avx2_pshufb_pbsrq_cpp, "avx2", __m256i, bsr::highest_bits_pshufb_64_avx2)
 BITSCAN_ROW(avx2_magic_pbsrq_cpp, "avx2", __m256i, bsr::highest_bits_magic_64_avx2)
+BITSCAN_ROW(avx2_insext_pbsrq_cpp, "avx2,lzcnt", __m256i, bsr::highest_bits_insext_64_avx2)

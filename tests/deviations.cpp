@@ -100,6 +100,7 @@ const std::map<std::string, std::optional<std::int64_t>>& zeros() {
         {"sse_pshufb_pbsrq", 0},
         {"avx2_pshufb_pbsrq", 0},
         {"avx2_magic_pbsrq", -1023},  // 0.0 has exponent 0
+        {"avx2_insext_pbsrq", 127},  // compiled only: 64 XOR 63
         {"sse_cvtdq2ps_pbsrw", -127},
         {"avx2_cvtdq2ps_pbsrw", -127},
         {"sse_pshufb_pbsrb", 0},

@@ -158,7 +158,7 @@ TEST_P(WholeScanStep, TheChainEndsInEveryLaneWhereItsModelEnds) {
 // step macro given ymm or zmm names cannot name; the step suite checks
 // them alone.
 TEST(BitscanRows, EveryFunctionGivesWhatItsHandWrittenTwinGives) {
-    const std::set<std::string> compiled_only{"avx512_vplzcntd_pbsrb_cpp"};
+    const std::set<std::string> compiled_only{"avx512_vplzcntd_pbsrb_cpp", "avx2_insext_pbsrq_cpp"};
     std::size_t compared = 0;
     for (const Row& row : every_row()) {
         if (row.origin != MethodOrigin::bitscan_h) continue;

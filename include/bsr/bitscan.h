@@ -335,6 +335,19 @@ BSR_BITSCAN_FUNCTION("avx2") __m256i highest_bits_magic_64_avx2(__m256i x) {
     return _mm256_sub_epi64(_mm256_srli_epi64(_mm256_castpd_si256(exact), 52), bias);
 }
 
+// Each lane taken out to a general register, scanned by LZCNT as
+// highest_bit_lzcnt_64 does, and put back: exact, and the baseline the
+// vector methods must beat. 0 counts 64 and gives 127.
+BSR_BITSCAN_FUNCTION("avx2,lzcnt") __m256i highest_bits_insext_64_avx2(__m256i x) {
+    const __m128i low = _mm256_castsi256_si128(x);
+    const __m128i high = _mm256_extracti128_si256(x, 1);
+    return _mm256_setr_epi64x(
+        static_cast<long long>(highest_bit_lzcnt_64(static_cast<std::uint64_t>(_mm_cvtsi128_si64(low)))),
+        static_cast<long long>(highest_bit_lzcnt_64(static_cast<std::uint64_t>(_mm_extract_epi64(low, 1)))),
+        static_cast<long long>(highest_bit_lzcnt_64(static_cast<std::uint64_t>(_mm_cvtsi128_si64(high)))),
+        static_cast<long long>(highest_bit_lzcnt_64(static_cast<std::uint64_t>(_mm_extract_epi64(high, 1)))));
+}
+
 // highest_bits_vplzcntq_128 at 256 bits. 0 gives -1.
 BSR_BITSCAN_FUNCTION("avx512f,avx512cd,avx512vl") __m256i highest_bits_vplzcntq_256(__m256i x) {
     return _mm256_sub_epi64(_mm256_set1_epi64x(63), _mm256_lzcnt_epi64(x));
