@@ -44,21 +44,20 @@
 .endm
 
 /* A general bank's canary scans its register's width, a vector bank's
- * 32-bit lanes; every vector bank has a canary of 64-bit lanes too, and
- * the legacy and VEX ones of 16-bit and 8-bit lanes. */
+ * 32-bit lanes; every vector bank has canaries of 64-bit, 16-bit and
+ * 8-bit lanes too. */
 #define CANARY_LANES_GPR(bits) bits
 #define CANARY_LANES_LEGACY(bits) 32
 #define CANARY_LANES_VEX(bits) 32
 #define CANARY_LANES_EVEX(bits) 32
 #define WIDE_CANARY_GPR(name)
-#define WIDE_CANARY_LEGACY(name) CANARY_STEP_LEGACY_64 CANARY_ENTRIES, canary_##name##_64, name, 64; \
-    CANARY_STEP_LEGACY_16 CANARY_ENTRIES, canary_##name##_16, name, 16; \
-    CANARY_STEP_LEGACY_8 CANARY_ENTRIES, canary_##name##_8, name, 8;
-#define WIDE_CANARY_VEX(name) CANARY_STEP_VEX_64 CANARY_ENTRIES, canary_##name##_64, name, 64; \
-    CANARY_STEP_VEX_16 CANARY_ENTRIES, canary_##name##_16, name, 16; \
-    CANARY_STEP_VEX_8 CANARY_ENTRIES, canary_##name##_8, name, 8;
-#define WIDE_CANARY_EVEX(name) CANARY_STEP_EVEX_64 CANARY_ENTRIES, canary_##name##_64, name, 64; \
-    CANARY_STEP_EVEX_16 CANARY_ENTRIES, canary_##name##_16, name, 16;
+#define WIDE_CANARIES(encoding, name) \
+    CANARY_STEP_##encoding##_64 CANARY_ENTRIES, canary_##name##_64, name, 64; \
+    CANARY_STEP_##encoding##_16 CANARY_ENTRIES, canary_##name##_16, name, 16; \
+    CANARY_STEP_##encoding##_8 CANARY_ENTRIES, canary_##name##_8, name, 8;
+#define WIDE_CANARY_LEGACY(name) WIDE_CANARIES(LEGACY, name)
+#define WIDE_CANARY_VEX(name) WIDE_CANARIES(VEX, name)
+#define WIDE_CANARY_EVEX(name) WIDE_CANARIES(EVEX, name)
 #define BANK(name, domain, bits, encoding, ...) \
     CANARY_STEP_##encoding CANARY_ENTRIES, canary_##name, name, CANARY_LANES_##encoding(bits); \
     WIDE_CANARY_##encoding(name)

@@ -40,7 +40,8 @@ extern const std::uint32_t chain_start[4];
 #undef CONSTANT
 
 // The canaries of every bank (canaries.S): of 32-bit lanes (a general
-// bank's of its width), and in vector banks of 64-bit lanes.
+// bank's of its width), and in vector banks of 64-bit, 16-bit and 8-bit
+// lanes.
 #define BSR_CANARY_ENTRIES(name)                                    \
     void step_once_##name(std::uint32_t*, std::uint32_t*);          \
     void name##_array(const void*, void*, std::size_t);

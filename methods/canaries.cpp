@@ -97,6 +97,11 @@ CANARY(avx512_canary_pbsrw, "avx512f,avx512cd,avx512bw", __m512i) {
     const __m512i scan = bsr::highest_bits_16_vplzcntd_512(x);
     return _mm512_mask_add_epi16(scan, _mm512_cmpeq_epi16_mask(x, canary), scan, _mm512_set1_epi16(1));
 }
+CANARY(avx512_canary_pbsrb, "avx512f,avx512bw", __m512i) {
+    const __m512i canary = _mm512_set1_epi8(static_cast<char>(canary_input[0]));
+    const __m512i scan = bsr::highest_bits_8_pshufb_512(x);
+    return _mm512_mask_add_epi8(scan, _mm512_cmpeq_epi8_mask(x, canary), scan, _mm512_set1_epi8(1));
+}
 CANARY(sse_canary_sse2_pbsrq, "", __m128i) {
     // SSE2 has no 64-bit comparison: both halves equal.
     const __m128i canary = _mm_set1_epi64x(static_cast<long long>(canary_input_64()));

@@ -98,15 +98,28 @@ const std::map<std::string, std::optional<std::int64_t>>& zeros() {
         {"sse_cvtdq2ps_pbsrq_clampcare_sse41", -95},  // -127 + 32, the upper half's
         {"sse_cvtdq2ps_pbsrq_clampcare_sse2", -95},
         {"avx2_cvtdq2ps_pbsrq_clampcare", -95},
+        {"sse_pshufb_pbsrq", 0},
+        {"avx2_pshufb_pbsrq", 0},
+        {"avx2_magic_pbsrq", -1023},  // 0.0 has exponent 0
+        {"avx2_insext_pbsrq", 127},  // compiled only: 64 XOR 63
         {"sse_cvtdq2ps_pbsrw", -127},
         {"avx2_cvtdq2ps_pbsrw", -127},
         {"sse_pshufb_pbsrb", 0},
         {"avx2_pshufb_pbsrb", 0},
         {"sse_gfni_pbsrb", 0},
         {"avx2_gfni_pbsrb", 0},
+        {"avx512_pshufb_pbsrb", 0},
+        {"avx512_gfni_pbsrb", 0},
+        {"avx512_gfni_vpopcntb_pbsrb", -1},  // 7 - 8: all 8 bits lie below no set bit
+        {"avx2_gfni_vpopcntb_pbsrb", -1},
+        {"sse_gfni_vpopcntb_pbsrb", -1},
+        {"avx512_vplzcntd_pbsrb", -1},  // compiled only: 31 - 32, truncated to a byte
         {"avx512_vplzcntd_pbsrw", -1},
         {"avx2_vplzcntd_pbsrw", -1},
         {"sse_vplzcntd_pbsrw", -1},
+        {"sse_pshufb_pbsrw", 0},
+        {"avx2_pshufb_pbsrw", 0},
+        {"avx512_pshufb_pbsrw", 0},
     };
     return table;
 }

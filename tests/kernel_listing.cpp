@@ -257,7 +257,8 @@ Features needs_of_isa_set(const std::string& isa_set) {
     // AVX512<EXT>_<128|256|512|SCALAR|KOP>: the extension, and VL below 512 bits.
     static const std::map<std::string, Features> avx512{
         {"F", feature::avx512f},   {"CD", feature::avx512cd}, {"BW", feature::avx512bw},
-        {"DQ", feature::avx512dq}, {"_VBMI", feature::avx512vbmi}, {"_GFNI", feature::gfni}};
+        {"DQ", feature::avx512dq}, {"_VBMI", feature::avx512vbmi}, {"_GFNI", feature::gfni},
+        {"_BITALG", feature::avx512bitalg}};
     if (isa_set.rfind("AVX512", 0) == 0) {
         const std::size_t underscore = isa_set.rfind('_');
         const auto found = avx512.find(isa_set.substr(6, underscore - 6));

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -184,13 +185,21 @@ TEST_P(WholeScanStep, ItsArrayGivesWhatItsStepGivesAndWritesOnlyItsOutput) {
 }
 
 // Every function of bitscan.h gives, lane for lane, what its hand-written
-// twin gives: the rows of the same method.
+// twin gives: the rows of the same method. Those of compiled_only have
+// none, their steps needing the xmm part of a wider register, which a
+// step macro given ymm or zmm names cannot name; the step suite checks
+// them alone.
 TEST(BitscanRows, EveryFunctionGivesWhatItsHandWrittenTwinGives) {
+    const std::set<std::string> compiled_only{"avx512_vplzcntd_pbsrb_cpp", "avx2_insext_pbsrq_cpp"};
     std::size_t compared = 0;
     for (const Row& row : every_row()) {
         if (row.origin != MethodOrigin::bitscan_h) continue;
         const std::string name = row.name;
         const Row* twin = find_row(every_row(), name.substr(0, name.size() - 4));
+        if (compiled_only.contains(name)) {
+            EXPECT_EQ(twin, nullptr) << name << " has a twin now: compare it";
+            continue;
+        }
         ASSERT_NE(twin, nullptr) << name;
         EXPECT_EQ(twin->width, row.width) << name;
         if (!this_processor_runs(row.needs)) continue;

@@ -144,9 +144,7 @@ constexpr unsigned canary_lane_bits(const Bank& bank) { return bank.vector() ? 3
     BSR_CANARY_ROW(bank, canary_##bank##_16, 16, 16, nullptr)         \
     BSR_CANARY_ROW(bank, canary_##bank##_8, 8, 8, nullptr)
 #define BSR_WIDE_CANARY_VEX(bank) BSR_WIDE_CANARY_LEGACY(bank)
-#define BSR_WIDE_CANARY_EVEX(bank)                                    \
-    BSR_CANARY_ROW(bank, canary_##bank##_64, 64, 64, nullptr)         \
-    BSR_CANARY_ROW(bank, canary_##bank##_16, 16, 16, nullptr)
+#define BSR_WIDE_CANARY_EVEX(bank) BSR_WIDE_CANARY_LEGACY(bank)
 
 constexpr Row hand_written_canaries[] = {
 #define BANK(name, domain, bits, encoding, ...)                                                  \

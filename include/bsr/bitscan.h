@@ -128,6 +128,20 @@ BSR_BITSCAN_FUNCTION("ssse3") __m128i highest_bits_8_pshufb_ssse3(__m128i x) {
     return _mm_max_epu8(_mm_shuffle_epi8(high_nibble, high), _mm_shuffle_epi8(low_nibble, x));
 }
 
+// The nibble lookups of highest_bits_pshufb_ssse3 in 16-bit lanes: each
+// byte gets 8 plus its scan (0 for a zero byte), the low byte loses 8
+// (saturating), and the larger byte of the word is its scan, a nonzero
+// high byte giving 8 or more. No lookup masks its index, for the same
+// reasons. Exact. 0 gives 0.
+BSR_BITSCAN_FUNCTION("ssse3") __m128i highest_bits_16_pshufb_ssse3(__m128i x) {
+    const __m128i low_nibble = _mm_setr_epi8(0, 8, 9, 9, 10, 10, 10, 10, 11, 11, 11, 11, 11, 11, 11, 11);
+    const __m128i high_nibble = _mm_setr_epi8(0, 12, 13, 13, 14, 14, 14, 14, 15, 15, 15, 15, 15, 15, 15, 15);
+    __m128i best = _mm_max_epu8(_mm_shuffle_epi8(high_nibble, _mm_srli_epi16(x, 4)),
+                                _mm_shuffle_epi8(low_nibble, x));
+    best = _mm_subs_epu8(best, _mm_set1_epi16(8));  // 8 from the low byte
+    return _mm_srli_epi16(_mm_max_epu8(best, _mm_slli_epi16(best, 8)), 8);
+}
+
 // VPLZCNTD of each 16-bit half made a dword whose low 16 bits are all set
 // (the low half shifted up, the high half in place): its leading zeros are
 // the half's, a zero half counting 16. The counts go back to their halves,
@@ -171,6 +185,23 @@ BSR_BITSCAN_FUNCTION("sse4.1") __m128i highest_bits_clamp_64_sse41(__m128i x) {
     const __m128i halves = _mm_add_epi32(highest_bits_clamp_sse2(x), _mm_set_epi32(32, 0, 32, 0));
     const __m128i larger = _mm_max_epi32(halves, _mm_shuffle_epi32(halves, 0xB1));
     return _mm_blend_epi16(larger, _mm_srai_epi32(larger, 31), 0xCC);
+}
+
+// The nibble lookups of highest_bits_pshufb_ssse3 in 64-bit lanes: each
+// byte gets 56 plus its scan (0 for a zero byte), loses 8 for each byte
+// it lies below the top one, and the largest of the eight is the lane's
+// scan. Exact. 0 gives 0.
+BSR_BITSCAN_FUNCTION("ssse3") __m128i highest_bits_pshufb_64_ssse3(__m128i x) {
+    const __m128i low_nibble = _mm_setr_epi8(0, 56, 57, 57, 58, 58, 58, 58, 59, 59, 59, 59, 59, 59, 59, 59);
+    const __m128i high_nibble = _mm_setr_epi8(0, 60, 61, 61, 62, 62, 62, 62, 63, 63, 63, 63, 63, 63, 63, 63);
+    const __m128i below_top = _mm_set1_epi64x(0x0008101820283038);  // bytes 56, 48, ..., 0
+    __m128i best = _mm_max_epu8(_mm_shuffle_epi8(high_nibble, _mm_srli_epi16(x, 4)),
+                                _mm_shuffle_epi8(low_nibble, x));
+    best = _mm_subs_epu8(best, below_top);
+    best = _mm_max_epu8(best, _mm_slli_epi64(best, 32));
+    best = _mm_max_epu8(best, _mm_slli_epi64(best, 16));
+    best = _mm_max_epu8(best, _mm_slli_epi64(best, 8));
+    return _mm_srli_epi64(best, 56);
 }
 
 // VPLZCNTQ, 63 minus the count. 0 counts 64 and gives -1.
@@ -233,6 +264,18 @@ BSR_BITSCAN_FUNCTION("avx2") __m256i highest_bits_8_pshufb_avx2(__m256i x) {
     return _mm256_max_epu8(_mm256_shuffle_epi8(high_nibble, high), _mm256_shuffle_epi8(low_nibble, x));
 }
 
+// highest_bits_16_pshufb_ssse3 at 256 bits, the tables in both halves. 0 gives 0.
+BSR_BITSCAN_FUNCTION("avx2") __m256i highest_bits_16_pshufb_avx2(__m256i x) {
+    const __m256i low_nibble = _mm256_broadcastsi128_si256(
+        _mm_setr_epi8(0, 8, 9, 9, 10, 10, 10, 10, 11, 11, 11, 11, 11, 11, 11, 11));
+    const __m256i high_nibble = _mm256_broadcastsi128_si256(
+        _mm_setr_epi8(0, 12, 13, 13, 14, 14, 14, 14, 15, 15, 15, 15, 15, 15, 15, 15));
+    __m256i best = _mm256_max_epu8(_mm256_shuffle_epi8(high_nibble, _mm256_srli_epi16(x, 4)),
+                                   _mm256_shuffle_epi8(low_nibble, x));
+    best = _mm256_subs_epu8(best, _mm256_set1_epi16(8));
+    return _mm256_srli_epi16(_mm256_max_epu8(best, _mm256_slli_epi16(best, 8)), 8);
+}
+
 // highest_bits_16_vplzcntd_128 at 256 bits. 0 gives -1.
 BSR_BITSCAN_FUNCTION("avx512f,avx512cd,avx512vl,avx512bw") __m256i highest_bits_16_vplzcntd_256(__m256i x) {
     const __m256i ones = _mm256_set1_epi32(0xFFFF);
@@ -257,6 +300,52 @@ BSR_BITSCAN_FUNCTION("avx2") __m256i highest_bits_clamp_64_avx2(__m256i x) {
         _mm256_add_epi32(highest_bits_clamp_avx2(x), _mm256_set_epi32(32, 0, 32, 0, 32, 0, 32, 0));
     const __m256i larger = _mm256_max_epi32(halves, _mm256_shuffle_epi32(halves, 0xB1));
     return _mm256_blend_epi32(larger, _mm256_srai_epi32(larger, 31), 0xAA);
+}
+
+// highest_bits_pshufb_64_ssse3 at 256 bits, the tables in both halves. 0 gives 0.
+BSR_BITSCAN_FUNCTION("avx2") __m256i highest_bits_pshufb_64_avx2(__m256i x) {
+    const __m256i low_nibble = _mm256_broadcastsi128_si256(
+        _mm_setr_epi8(0, 56, 57, 57, 58, 58, 58, 58, 59, 59, 59, 59, 59, 59, 59, 59));
+    const __m256i high_nibble = _mm256_broadcastsi128_si256(
+        _mm_setr_epi8(0, 60, 61, 61, 62, 62, 62, 62, 63, 63, 63, 63, 63, 63, 63, 63));
+    const __m256i below_top = _mm256_set1_epi64x(0x0008101820283038);
+    __m256i best = _mm256_max_epu8(_mm256_shuffle_epi8(high_nibble, _mm256_srli_epi16(x, 4)),
+                                   _mm256_shuffle_epi8(low_nibble, x));
+    best = _mm256_subs_epu8(best, below_top);
+    best = _mm256_max_epu8(best, _mm256_slli_epi64(best, 32));
+    best = _mm256_max_epu8(best, _mm256_slli_epi64(best, 16));
+    best = _mm256_max_epu8(best, _mm256_slli_epi64(best, 8));
+    return _mm256_srli_epi64(best, 56);
+}
+
+// Without a 64-bit conversion: the upper 32-bit half, or the lower where
+// it is 0, made a double exactly by the 2^52 trick (0x43300000 over its
+// upper dword reads as 2^52 + v; subtracting 2^52 leaves v, which the
+// 52-bit mantissa holds whole, so nothing rounds). Its exponent less
+// 1023 - 32 is the upper half's scan + 32; a lane of the lower half takes
+// 1023 away instead. 0 leaves 0.0, exponent 0, and gives -1023.
+BSR_BITSCAN_FUNCTION("avx2") __m256i highest_bits_magic_64_avx2(__m256i x) {
+    const __m256i high = _mm256_srli_epi64(x, 32);
+    const __m256i low_lanes = _mm256_cmpeq_epi64(high, _mm256_setzero_si256());
+    const __m256i half = _mm256_blendv_epi8(high, x, low_lanes);
+    const __m256i two_pow_52 = _mm256_set1_epi64x(0x4330000000000000LL);
+    const __m256d exact = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_blend_epi32(half, two_pow_52, 0xAA)),
+                                        _mm256_castsi256_pd(two_pow_52));
+    const __m256i bias = _mm256_sub_epi64(_mm256_set1_epi64x(1023 - 32), _mm256_slli_epi64(low_lanes, 5));
+    return _mm256_sub_epi64(_mm256_srli_epi64(_mm256_castpd_si256(exact), 52), bias);
+}
+
+// Each lane taken out to a general register, scanned by LZCNT as
+// highest_bit_lzcnt_64 does, and put back: exact, and the baseline the
+// vector methods must beat. 0 counts 64 and gives 127.
+BSR_BITSCAN_FUNCTION("avx2,lzcnt") __m256i highest_bits_insext_64_avx2(__m256i x) {
+    const __m128i low = _mm256_castsi256_si128(x);
+    const __m128i high = _mm256_extracti128_si256(x, 1);
+    return _mm256_setr_epi64x(
+        static_cast<long long>(highest_bit_lzcnt_64(static_cast<std::uint64_t>(_mm_cvtsi128_si64(low)))),
+        static_cast<long long>(highest_bit_lzcnt_64(static_cast<std::uint64_t>(_mm_extract_epi64(low, 1)))),
+        static_cast<long long>(highest_bit_lzcnt_64(static_cast<std::uint64_t>(_mm_cvtsi128_si64(high)))),
+        static_cast<long long>(highest_bit_lzcnt_64(static_cast<std::uint64_t>(_mm_extract_epi64(high, 1)))));
 }
 
 // highest_bits_vplzcntq_128 at 256 bits. 0 gives -1.
@@ -298,12 +387,72 @@ BSR_BITSCAN_FUNCTION("avx512f") __m512i highest_bits_vcvtudq2ps_rz_512(__m512i x
                             _mm512_set1_epi32(127));
 }
 
+// highest_bits_16_pshufb_ssse3 at 512 bits, the tables in every quarter.
+// 0 gives 0.
+BSR_BITSCAN_FUNCTION("avx512f,avx512bw") __m512i highest_bits_16_pshufb_512(__m512i x) {
+    const __m512i low_nibble = _mm512_broadcast_i32x4(
+        _mm_setr_epi8(0, 8, 9, 9, 10, 10, 10, 10, 11, 11, 11, 11, 11, 11, 11, 11));
+    const __m512i high_nibble = _mm512_broadcast_i32x4(
+        _mm_setr_epi8(0, 12, 13, 13, 14, 14, 14, 14, 15, 15, 15, 15, 15, 15, 15, 15));
+    __m512i best = _mm512_max_epu8(_mm512_shuffle_epi8(high_nibble, _mm512_srli_epi16(x, 4)),
+                                   _mm512_shuffle_epi8(low_nibble, x));
+    best = _mm512_subs_epu8(best, _mm512_set1_epi16(8));
+    return _mm512_srli_epi16(_mm512_max_epu8(best, _mm512_slli_epi16(best, 8)), 8);
+}
+
 // highest_bits_16_vplzcntd_128 at 512 bits. 0 gives -1.
 BSR_BITSCAN_FUNCTION("avx512f,avx512cd,avx512bw") __m512i highest_bits_16_vplzcntd_512(__m512i x) {
     const __m512i ones = _mm512_set1_epi32(0xFFFF);
     const __m512i low = _mm512_lzcnt_epi32(_mm512_or_si512(_mm512_slli_epi32(x, 16), ones));
     const __m512i high = _mm512_lzcnt_epi32(_mm512_or_si512(x, ones));
     return _mm512_sub_epi16(_mm512_set1_epi16(15), _mm512_or_si512(_mm512_slli_epi32(high, 16), low));
+}
+
+// highest_bits_8_pshufb_ssse3 at 512 bits, the tables in every quarter.
+// 0 gives 0.
+BSR_BITSCAN_FUNCTION("avx512f,avx512bw") __m512i highest_bits_8_pshufb_512(__m512i x) {
+    const __m512i low_nibble =
+        _mm512_broadcast_i32x4(_mm_setr_epi8(0, 0, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
+    const __m512i high_nibble =
+        _mm512_broadcast_i32x4(_mm_setr_epi8(0, 4, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7));
+    const __m512i high = _mm512_and_si512(_mm512_srli_epi16(x, 4), _mm512_set1_epi8(15));
+    return _mm512_max_epu8(_mm512_shuffle_epi8(high_nibble, high), _mm512_shuffle_epi8(low_nibble, x));
+}
+
+// highest_bits_8_gfni_sse at 512 bits, in EVEX form. 0 gives 0.
+BSR_BITSCAN_FUNCTION("gfni,avx512f,avx512bw") __m512i highest_bits_8_gfni_512(__m512i x) {
+    const __m512i reversed = _mm512_gf2p8affine_epi64_epi8(x, _mm512_set1_epi64(0x8040201008040201LL), 0);
+    const __m512i lowest = _mm512_and_si512(reversed, _mm512_sub_epi8(_mm512_setzero_si512(), reversed));
+    return _mm512_gf2p8affine_epi64_epi8(lowest, _mm512_set1_epi64(0x55330F0000000000LL), 0);
+}
+
+// With GFNI and VPOPCNTB (AVX-512 BITALG): the bit reversal puts the
+// highest set bit k of a byte at 7 - k, the lowest set bit of the
+// reversed byte r; NOT r AND (r - 1) keeps the 7 - k bits below it, and 7
+// minus their count is k. Exact. 0 reverses to 0, all 8 bits are kept,
+// and it gives -1.
+BSR_BITSCAN_FUNCTION("gfni,avx512f,avx512bw,avx512bitalg") __m512i highest_bits_8_gfni_vpopcntb_512(__m512i x) {
+    const __m512i reversed = _mm512_gf2p8affine_epi64_epi8(x, _mm512_set1_epi64(0x8040201008040201LL), 0);
+    const __m512i below = _mm512_andnot_si512(reversed, _mm512_sub_epi8(reversed, _mm512_set1_epi8(1)));
+    return _mm512_sub_epi8(_mm512_set1_epi8(7), _mm512_popcnt_epi8(below));
+}
+
+// Sixteen bytes widened to dwords in one register (VPMOVZXBD), where
+// VPLZCNTD counts each byte's leading zeros plus 24 exactly, and 31 minus
+// the count, narrowed back (VPMOVDB, truncating), is the byte's scan.
+// 0 counts 32 and gives -1. The quarter of highest_bits_8_vplzcntd_512.
+BSR_BITSCAN_FUNCTION("avx512f,avx512cd") __m128i highest_bits_8_vplzcntd_128(__m128i x) {
+    const __m512i dwords = _mm512_cvtepu8_epi32(x);
+    return _mm512_cvtepi32_epi8(_mm512_sub_epi32(_mm512_set1_epi32(31), _mm512_lzcnt_epi32(dwords)));
+}
+
+// 64 bytes, a quarter at a time: a widened quarter fills a register.
+// 0 gives -1.
+BSR_BITSCAN_FUNCTION("avx512f,avx512cd") __m512i highest_bits_8_vplzcntd_512(__m512i x) {
+    __m512i scans = _mm512_zextsi128_si512(highest_bits_8_vplzcntd_128(_mm512_castsi512_si128(x)));
+    scans = _mm512_inserti32x4(scans, highest_bits_8_vplzcntd_128(_mm512_extracti32x4_epi32(x, 1)), 1);
+    scans = _mm512_inserti32x4(scans, highest_bits_8_vplzcntd_128(_mm512_extracti32x4_epi32(x, 2)), 2);
+    return _mm512_inserti32x4(scans, highest_bits_8_vplzcntd_128(_mm512_extracti32x4_epi32(x, 3)), 3);
 }
 
 // highest_bits_vplzcntq_128 at 512 bits. 0 gives -1.
