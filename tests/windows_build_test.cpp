@@ -64,7 +64,12 @@ TEST(WindowsExecutable, ExactnessCheckerAgreesWithTheNativeOne) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         (line.find("_mine_") != std::string::npos ? fixture : shared).push_back(line);
     }
-    EXPECT_EQ(shared, split_lines(native.out));
+    // A cross build looks for no Clang: the native build's Clang loops are its own.
+    std::vector<std::string> native_shared;
+    for (const std::string& line : split_lines(native.out)) {
+        if (line.rfind("loop_clang_", 0) != 0) native_shared.push_back(line);
+    }
+    EXPECT_EQ(shared, native_shared);
     const bool avx2 = native.out.find("avx2_pshufb_pbsrd,0,0") != std::string::npos;
     const std::string mine_64 = "gpr64_mine_double,0,0,,,,,,64,all,2048";
     // Compiled rows follow the width of their registers: the 64-bit scalar first.
