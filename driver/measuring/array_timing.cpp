@@ -7,7 +7,7 @@
 
 namespace {
 
-struct alignas(64) Batch {
+struct alignas(4096) Batch {
     unsigned char bytes[array_batch_bytes];
 };
 
@@ -35,10 +35,19 @@ const Batch& inputs_of(unsigned lane_bits) {
 std::size_t array_batch_registers(const Row& row) { return array_batch_bytes / (4 * std::size_t{row.width}); }
 
 std::uint32_t run_array_batches(const Row& row) {
-    static Batch out;
+    // The results start a cache line below the inputs' place in their
+    // page. A load whose address agrees in its low 12 bits with an older
+    // store still under way waits for it (4K aliasing, on most x86 cores);
+    // arrays at the same place in their pages would meet that at every
+    // register, as few real ones do. Here a load would have to run 63
+    // registers ahead of the stores to.
+    static struct alignas(4096) {
+        unsigned char bytes[2 * array_batch_bytes];
+    } results;
+    unsigned char* out = results.bytes + array_batch_bytes - 64;
     const Batch& in = inputs_of(row.lane_bits);
     const std::size_t registers = array_batch_registers(row);
     const std::size_t passes = (steps_per_call + registers - 1) / registers;
-    for (std::size_t pass = 0; pass < passes; ++pass) row.array(in.bytes, out.bytes, registers);
+    for (std::size_t pass = 0; pass < passes; ++pass) row.array(in.bytes, out, registers);
     return static_cast<std::uint32_t>(passes * registers);
 }
