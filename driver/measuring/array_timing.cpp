@@ -38,9 +38,9 @@ std::uint32_t run_array_batches(const Row& row) {
     // The results start a cache line below the inputs' place in their
     // page. A load whose address agrees in its low 12 bits with an older
     // store still under way waits for it (4K aliasing, on most x86 cores);
-    // arrays at the same place in their pages would meet that at every
-    // register, as few real ones do. Here a load would have to run 63
-    // registers ahead of the stores to.
+    // arrays at the same place in their pages could meet that at every
+    // register. Here a load agrees only with the store of the register 63
+    // lines before it (4 KiB less one line), long retired.
     static struct alignas(4096) {
         unsigned char bytes[2 * array_batch_bytes];
     } results;
