@@ -416,6 +416,7 @@ TEST(AtlasVerdict, RecordsThatCannotGiveAVerdictAreRefused) {
 struct Chart {
     tinyxml2::XMLDocument doc;
     std::map<std::string, bool> markers;  // method, filled
+    std::vector<std::string> loops;       // the compilers' loops' lines
     std::vector<const tinyxml2::XMLElement*> labels, axes;
 };
 
@@ -429,7 +430,11 @@ void walk(const tinyxml2::XMLElement* e, Chart* chart) {
             EXPECT_EQ(filled, cls == "method exact") << title;
             chart->markers[title.substr(0, title.find(':'))] = filled;
         }
-        if (cls == "label") chart->labels.push_back(e);
+        if (cls == "label" || cls == "loop-label") chart->labels.push_back(e);
+        if (cls == "compiler-loop") {
+            const std::string title = e->FirstChildElement("title")->GetText();
+            chart->loops.push_back(title.substr(0, title.find(':')));
+        }
         if (cls == "axis") chart->axes.push_back(e);
         walk(e->FirstChildElement(), chart);
     }
@@ -605,6 +610,28 @@ TEST(AtlasReport, JsonHasTheRecordHeadMethodsAndVerdict) {
     EXPECT_EQ(avx2["ties"], (nlohmann::json{"avx2_pshufb_pbsrd"}));
     EXPECT_EQ(avx2["zero_differs"], (nlohmann::json{{"level", "SSE4.1"}, {"gives", "-1"}}));
     EXPECT_EQ(j["verdict"][0]["lowest_latency"]["zero_defined"], nullptr);  // only BSR at x86-64
+}
+
+// The compilers' loops have no latency to place them by: each is a dashed
+// line at its lanes per cycle, not a marker, and its name keeps clear of
+// the methods' labels.
+TEST(AtlasChart, TheCompilersLoopsAreLinesApartFromTheMethods) {
+    const auto atlas = atlas_of({
+        {"sse_cvtdq2ps_pbsrd_clampcare", 13.5, 2.0, 0, 0, -127, false, 0.5},
+        {"avx2_pshufb_pbsrd", 18.0, 1.5, 0, 0, 0, false, 3.0},
+        {"loop_gcc_v1_pbsrd", 0, 0, 0, 0, -1, false, 0.5},
+        {"loop_gcc_v3_pbsrd", 0, 0, 0, 0, -1, false, 0.51},
+        {"loop_gcc_v4_pbsrd", 0, 0, 0, 0, -1, false, 3.0},
+    });
+    const auto chart = parse_chart(atlas_svg(*atlas));
+    EXPECT_EQ(chart->loops, (std::vector<std::string>{"loop_gcc_v4_pbsrd", "loop_gcc_v3_pbsrd", "loop_gcc_v1_pbsrd"}));
+    EXPECT_EQ(chart->markers.count("loop_gcc_v1_pbsrd"), 0u);
+    EXPECT_EQ(chart->markers.size(), 2u);
+    std::vector<std::string> texts;
+    for (const tinyxml2::XMLElement* label : chart->labels) texts.push_back(label->GetText());
+    // Lines too close to part share one label.
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "gcc v3, gcc v1"), texts.end());
+    expect_labels_apart_and_on_the_page(*chart);
 }
 
 }  // namespace

@@ -198,28 +198,51 @@ std::string plot(const std::vector<Point>& points, const std::vector<const Metho
                      (plot_top + plot_bottom) / 2, (plot_top + plot_bottom) / 2);
 
     // The compilers' own loops have no latency: each a dashed line at its
-    // lanes per cycle, named at the right end, apart from the methods.
-    double last_label = -1e9;
+    // lanes per cycle, apart from the methods; named at the right end by
+    // compiler and level ("gcc v3"), the names of lines too close to part
+    // joined in one label.
     std::vector<const Method*> by_lanes = loops;
     std::sort(by_lanes.begin(), by_lanes.end(),
               [](const Method* a, const Method* b) { return *a->batch() > *b->batch(); });
+    const auto short_name = [](const std::string& name) {  // loop_gcc_v3_pbsrd: "gcc v3"
+        const std::size_t compiler = name.find('_') + 1, level = name.find('_', compiler) + 1;
+        return name.substr(compiler, level - 1 - compiler) + " " + name.substr(level, name.find('_', level) - level);
+    };
+    std::string label;
+    double label_y = 0;
+    // A label that would cover the legend stays in the lines' tooltips.
+    const auto flush = [&] {
+        if (label.empty()) return;
+        const Box box{right + 6, label_y - label_height + 4, right + 6 + char_width * static_cast<double>(label.size()),
+                      label_y + 6};
+        const bool covers = std::any_of(taken.begin(), taken.end(), [&](const Box& b) { return b.overlap(box) > 0; });
+        if (covers) {
+            label.clear();
+            return;
+        }
+        svg += formatted("<text class=\"loop-label\" x=\"%.0f\" y=\"%.1f\" font-size=\"11\" fill=\"#555555\">",
+                         right + 6, label_y + 4) +
+               xml_text(label) + "</text>\n";
+        taken.push_back(box);
+        label.clear();
+    };
     for (const Method* loop : by_lanes) {
         const double ly = y.at(*loop->batch());
         svg += "<g class=\"compiler-loop\"><title>" + xml_text(loop->name) +
                formatted(": %.2f lanes/cycle over an array, the compiler's own loop", *loop->batch()) +
                "</title>" +
                formatted("<line x1=\"%.0f\" y1=\"%.1f\" x2=\"%.0f\" y2=\"%.1f\" stroke=\"#777777\" "
-                         "stroke-width=\"1.2\" stroke-dasharray=\"6 4\"/>",
+                         "stroke-width=\"1.2\" stroke-dasharray=\"6 4\"/></g>\n",
                          left, ly, right, ly);
-        // Names that would overlap the one above them keep to the tooltip.
-        if (ly - last_label >= label_height) {
-            svg += formatted("<text x=\"%.0f\" y=\"%.1f\" font-size=\"11\" fill=\"#555555\">", right + 6, ly + 4) +
-                   xml_text(loop->name) + "</text>";
-            taken.push_back({right + 6, ly - label_height + 4, right + 6 + char_width * static_cast<double>(loop->name.size()), ly + 6});
-            last_label = ly;
+        if (!label.empty() && ly - label_y < label_height) {
+            label += ", " + short_name(loop->name);
+            continue;
         }
-        svg += "</g>\n";
+        flush();
+        label = short_name(loop->name);
+        label_y = ly;
     }
+    flush();
 
     // Markers, then labels placed where they overlap least: right of the
     // marker, left of it, or moved up or down, with a leader line.
