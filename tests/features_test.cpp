@@ -86,6 +86,68 @@ TEST(Gating, TheProcessorListsAndTheSystemEnables) {
     }
 }
 
+// The extensions of the other lane widths, each from its own CPUID bit
+// (leaf 7: AVX-512DQ EBX 17, BW EBX 30, GFNI ECX 8, BITALG ECX 12): a
+// processor without one runs every row but those that need it (a row with
+// VPOPCNTB needs BW for the byte instructions beside it, whatever CPUID
+// says of BITALG); and GFNI
+// in its legacy form needs no AVX state, in its EVEX form the zmm state.
+TEST(Gating, EachExtensionOfTheOtherWidthsGatesItsRowsAlone) {
+    FakeProcessor all = zen4();
+    all.leaves[7].ebx |= bit(17) | bit(30);
+    all.leaves[7].ecx |= bit(8) | bit(12);
+    const char* rows[] = {"avx512_vcvtuqq2pd_pbsrq_rz", "avx512_vplzcntd_pbsrw", "avx512_gfni_vpopcntb_pbsrb",
+                          "sse_gfni_pbsrb", "avx512_gfni_pbsrb"};
+    const auto missing = [&](const FakeProcessor& processor) {
+        const CpuFeatures features = detect_cpu_features(processor);
+        std::map<std::string, std::string> lacks;
+        for (const char* name : rows) {
+            const Features l = missing_for(*find_row(every_row(), name), features);
+            lacks[name] = l == 0 ? "" : features_text(l);
+        }
+        return lacks;
+    };
+    EXPECT_EQ(missing(all), (std::map<std::string, std::string>{{rows[0], ""}, {rows[1], ""}, {rows[2], ""},
+                                                                {rows[3], ""}, {rows[4], ""}}));
+    struct Case {
+        const char* what;
+        std::uint32_t CpuidRegs::*reg;
+        unsigned bit;
+        std::map<std::string, std::string> missing;
+    };
+    const Case cases[] = {
+        {"no AVX-512DQ", &CpuidRegs::ebx, 17,
+         {{rows[0], "AVX-512DQ"}, {rows[1], ""}, {rows[2], ""}, {rows[3], ""}, {rows[4], ""}}},
+        {"no AVX-512BW", &CpuidRegs::ebx, 30,
+         {{rows[0], ""}, {rows[1], "AVX-512BW"}, {rows[2], "AVX-512BW"}, {rows[3], ""}, {rows[4], "AVX-512BW"}}},
+        {"no BITALG", &CpuidRegs::ecx, 12,
+         {{rows[0], ""}, {rows[1], ""}, {rows[2], "AVX-512BITALG"}, {rows[3], ""}, {rows[4], ""}}},
+        {"no GFNI", &CpuidRegs::ecx, 8,
+         {{rows[0], ""}, {rows[1], ""}, {rows[2], "GFNI"}, {rows[3], "GFNI"}, {rows[4], "GFNI"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeProcessor without = all;
+        without.leaves[7].*c.reg &= ~bit(c.bit);
+        EXPECT_EQ(missing(without), c.missing);
+    }
+    FakeProcessor no_zmm_state = all;
+    no_zmm_state.xcr0_value = 0x7;
+    EXPECT_EQ(missing(no_zmm_state)[rows[3]], "");
+    EXPECT_NE(missing(no_zmm_state)[rows[4]], "");
+}
+
+// Every row names each AVX-512 extension its instructions need, not only
+// one that builds on it: the check reads CPUID bit by bit, and a processor
+// (or a hypervisor's mask) may list BITALG without BW.
+TEST(Gating, EveryRowNamesTheAvx512ExtensionsThatItsOwnBuildOn) {
+    for (const Row& row : every_row()) {
+        const Features hidden =
+            with_implied(row.needs) & ~row.needs & feature::needs_avx512_state & ~feature::avx512f;
+        EXPECT_EQ(hidden, 0U) << row.name << " needs " << features_text(hidden) << " only through another";
+    }
+}
+
 TEST(Gating, SetsOfExtensionsReadAsPeopleWriteThem) {
     struct Case {
         Features features;
