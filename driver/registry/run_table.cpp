@@ -209,12 +209,17 @@ std::span<const Row> run_table() { return std::span(hand_written).first(specifie
 std::span<const Row> every_row() {
     // Built once, on first use: every compiled row has registered itself
     // before main. Compiled rows follow their origin, then the width of
-    // their registers, then the order of their files.
+    // their registers and of their lanes, then the order of their files.
+    // Files register in an order that differs from one linker to another
+    // (GNU ld runs constructors in link order, mingw's in reverse): each
+    // lane width of bitscan.h's rows has a file of its own, so that their
+    // order is the same on every platform.
     static const std::vector<Row> rows = [] {
         std::vector<Row> compiled = compiled_rows();
         std::stable_sort(compiled.begin(), compiled.end(), [](const Row& a, const Row& b) {
             if (a.origin != b.origin) return a.origin < b.origin;
-            return a.bank->bits < b.bank->bits;
+            if (a.bank->bits != b.bank->bits) return a.bank->bits < b.bank->bits;
+            return a.lane_bits < b.lane_bits;
         });
         std::vector<Row> all(std::begin(hand_written), std::end(hand_written));
         all.insert(all.end(), compiled.begin(), compiled.end());
