@@ -97,9 +97,11 @@ TEST(WindowsExecutable, EveryRoutineKeepsTheWindowsConventionUnderWine) {
 }
 
 TEST(WindowsExecutable, PrintsTheTableWithWindowsLineEndsUnderWine) {
+    // The table's shape, not its figures: its waits return at once.
     const std::vector<std::string> env = wine_environment(WINE_PREFIX);
-    const ChildResult run =
-        run_child({{WINE_PATH, BSR_LATENCY_EXE_PATH, "--help", "junk"}, env, "junk\n"});
+    std::vector<std::string> waits_at_once = env;
+    waits_at_once.push_back("LD_PRELOAD=" FAST_SLEEP_PATH);
+    const ChildResult run = run_child({{WINE_PATH, BSR_LATENCY_EXE_PATH, "--help", "junk"}, waits_at_once, "junk\n"});
     // wine keeps a server per prefix running for a while; end it now.
     run_child({{WINESERVER_PATH, "-k"}, env, ""});
 
