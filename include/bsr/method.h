@@ -230,8 +230,10 @@ BSR_DETAIL_ALWAYS_INLINE inline void store(void* lanes, const Lane& v) {
     extern "C" BSR_DETAIL_TARGET(isa) std::uint32_t name() {                                      \
         lane x;                                                                                   \
         ::bsr::detail::chain_start(x);                                                            \
+        /* 20 steps a turn: the loop's count and branch run beside the chain, */                 \
+        /* not in it; unrolled further it only takes longer to compile. */                        \
         for (std::uint32_t i = 0; i < ::bsr::detail::iterations; ++i) {                           \
-            BSR_DETAIL_PRAGMA(GCC unroll 200)                                                     \
+            BSR_DETAIL_PRAGMA(GCC unroll 20)                                                      \
             for (std::uint32_t s = 0; s < ::bsr::detail::steps_per_iteration; ++s) step(x);      \
         }                                                                                         \
         return ::bsr::detail::iterations * ::bsr::detail::steps_per_iteration;                    \
