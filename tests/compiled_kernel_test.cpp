@@ -10,7 +10,8 @@
 namespace {
 
 // What the loops of the function at `entry` hold that a step's loop must
-// not: calls and memory operands, each with its text.
+// not: calls and memory operands, each with its text. A long NOP names a
+// memory operand and touches none: the padding that aligns a loop's top.
 std::vector<std::string> loop_problems(std::uint64_t entry) {
     const std::vector<Instruction> listing = decode_until_ret(this_image(), entry);
     if (listing.back().length == 0) return {"undecodable bytes"};
@@ -21,7 +22,7 @@ std::vector<std::string> loop_problems(std::uint64_t entry) {
         any_loop = true;
         for (const Instruction& in : listing) {
             if (in.address < *branch.branch_target || in.address > branch.address) continue;
-            if (in.memory || in.call) problems.push_back(in.text);
+            if ((in.memory && in.mnemonic != "nop") || in.call) problems.push_back(in.text);
         }
     }
     if (!any_loop) problems.push_back("no loop");
