@@ -65,7 +65,7 @@ std::string shape_name(const Row& canary) {
                                                   : "the hand-written array kernel") +
                lanes + " of the " + canary.bank->name + " bank";
     }
-    if (canary.chains == 1 && canary.kernel == nullptr) return std::string("the compiler's loop ") + canary.name;
+    if (canary.code != nullptr) return std::string("the compiler's loop ") + canary.name;
     return std::string("the compiled array loop") + lanes + " of the " + canary.bank->name + " bank with " +
            std::to_string(canary.chains) + " chains";
 }

@@ -43,6 +43,19 @@ inline constexpr Features needs_avx512_state = 0
 #undef FEATURE
 }  // namespace feature
 
+// The levels of x86-64 (the psABI's, -march=x86-64 to x86-64-v4): the
+// extensions code built for each may use, as far as the feature check
+// knows them.
+namespace x86_64_level {
+inline constexpr Features v1 = feature::sse2;
+inline constexpr Features v2 =
+    v1 | feature::sse3 | feature::ssse3 | feature::sse41 | feature::sse42 | feature::popcnt;
+inline constexpr Features v3 = v2 | feature::avx | feature::avx2 | feature::fma | feature::f16c |
+                               feature::bmi1 | feature::bmi2 | feature::lzcnt;
+inline constexpr Features v4 = v3 | feature::avx512f | feature::avx512cd | feature::avx512vl |
+                               feature::avx512bw | feature::avx512dq;
+}  // namespace x86_64_level
+
 // The extensions by the tokens of features.def and rows.def (AVX512CD),
 // BASE for none.
 namespace feature_token {

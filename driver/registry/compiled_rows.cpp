@@ -2,6 +2,7 @@
 #include <bsr/method.h>
 
 #include <deque>
+#include <utility>
 #include <string>
 
 #include "run_table.h"
@@ -20,14 +21,18 @@ const Bank* bank_of_lane_type(unsigned width, Features needs) {
     return bank_of(32 * width, encoding);
 }
 
-// "compiled for avx2", kept for the life of the program.
+// "compiled for avx2".
 const char* compiled_for(const char* target) {
-    static std::deque<std::string> texts;
-    texts.push_back(std::string("compiled for ") + (*target == '\0' ? "x86-64" : target));
-    return texts.back().c_str();
+    return kept_text(std::string("compiled for ") + (*target == '\0' ? "x86-64" : target));
 }
 
 }  // namespace
+
+const char* kept_text(std::string text) {
+    static std::deque<std::string> texts;
+    texts.push_back(std::move(text));
+    return texts.back().c_str();
+}
 
 bsr::Registration::Registration(const MethodEntry& entry) {
     const Features needs = features_of_target(entry.target);

@@ -36,7 +36,7 @@ struct Row {
     MethodOrigin origin = MethodOrigin::hand_written;
     const char* function = nullptr;  // of bsr/bitscan.h, for a row that calls one
     bool compiled = false;           // from a C++ function (bsr/method.h), not rows.def or canaries.S
-    const void* code = nullptr;      // a compiler's loop, which --list decodes
+    const void* code = nullptr;      // a compiler's loop (or its canary), which --list decodes
 
     // Its step computes the bit scan of every lane: the exactness checker
     // runs it.
@@ -113,6 +113,10 @@ bool built_in_row_name(std::string_view name);
 // gpr_nothing, sse_nothing, avx2_nothing or avx512_nothing; null where the
 // table has none.
 const Row* domain_baseline(std::span<const Row> table, const Row& row);
+
+// `text` kept for the life of the program: the names and texts of the rows
+// made at start (compiled rows, the compilers' loops).
+const char* kept_text(std::string text);
 
 // Adds a compiled row (bsr/method.h does, before main); a canary joins
 // canary_rows() instead.

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <string>
 
 #include "bank.h"
@@ -53,24 +52,17 @@ void step_once(std::uint32_t* xs, std::uint32_t* ts) {
     std::memcpy(ts, t, sizeof t);
 }
 
-// The extensions of each level, as GCC's and Clang's -march give them.
+// The extensions of each level that -march names.
 Features needs_of_level(const std::string& level) {
-    if (level == "v2") return features_of_target("sse4.2,popcnt");
-    const std::string v3 = "avx2,fma,f16c,bmi,bmi2,lzcnt";
-    if (level == "v3") return features_of_target(v3);
-    if (level == "v4") return features_of_target(v3 + ",avx512f,avx512cd,avx512vl,avx512bw,avx512dq");
-    return features_of_target("");
-}
-
-const char* kept(std::string text) {
-    static std::deque<std::string> texts;
-    texts.push_back(std::move(text));
-    return texts.back().c_str();
+    if (level == "v2") return x86_64_level::v2;
+    if (level == "v3") return x86_64_level::v3;
+    if (level == "v4") return x86_64_level::v4;
+    return x86_64_level::v1;
 }
 
 template <typename T, Loop<T> loop>
 Row loop_row(const std::string& name, const char* computes, Features needs, MethodOrigin origin) {
-    return Row{kept(name), computes, bank_of(8 * register_bytes, Encoding::legacy), 8 * sizeof(T), needs,
+    return Row{kept_text(name), computes, bank_of(8 * register_bytes, Encoding::legacy), 8 * sizeof(T), needs,
                register_bytes / sizeof(T), register_bytes / 4, nullptr, nullptr, 1, step_once<T, loop>,
                nullptr, 0, over_registers<T, loop>, origin, nullptr, true, reinterpret_cast<const void*>(loop)};
 }
@@ -89,7 +81,7 @@ const struct Registrations {
 #define COMPILER_LOOPS(compiler, level, march)                                                           \
     {                                                                                                     \
         const std::string prefix = "loop_" #compiler "_" #level "_";                                    \
-        const char* computes = kept(std::string(loop_##compiler##_##level##_compiler) + ", -O3 -march=" march); \
+        const char* computes = kept_text(std::string(loop_##compiler##_##level##_compiler) + ", -O3 -march=" march); \
         const Features needs = needs_of_level(#level);                                                    \
         register_width<std::uint8_t, loop_##compiler##_##level##_pbsrb,                                  \
                        loop_##compiler##_##level##_canary_pbsrb>(prefix, "pbsrb", computes, needs);       \

@@ -9,13 +9,11 @@
 
 namespace {
 
-constexpr Features baseline = feature::sse2;
+constexpr Features baseline = x86_64_level::v1;
 constexpr Features ssse3 = baseline | feature::sse3 | feature::ssse3;
-constexpr Features sse41 = ssse3 | feature::sse41 | feature::sse42 | feature::popcnt;
-constexpr Features v3 = sse41 | feature::avx | feature::avx2 | feature::fma | feature::f16c |
-                        feature::bmi1 | feature::bmi2 | feature::lzcnt;
-constexpr Features v4 = v3 | feature::avx512f | feature::avx512cd | feature::avx512vl |
-                        feature::avx512bw | feature::avx512dq;
+constexpr Features sse41 = x86_64_level::v2;
+constexpr Features v3 = x86_64_level::v3;
+constexpr Features v4 = x86_64_level::v4;
 
 bool within(Features needs, Features level) { return (needs & ~level) == 0; }
 
@@ -84,19 +82,13 @@ std::optional<Interval> net_interval(const Method& m) { return m.stats->net_ci; 
 std::optional<double> lanes_of(const Method& m) { return m.batch(); }
 std::optional<Interval> lanes_interval_of(const Method& m) { return m.batch_interval(); }
 
-// "gcc" and 3 of loop_gcc_v3_pbsrd.
-std::pair<std::string, int> compiler_and_level(const std::string& name) {
-    const std::size_t compiler = name.find('_') + 1, level = name.find('_', compiler) + 1;
-    return {name.substr(compiler, level - 1 - compiler), std::atoi(name.c_str() + level + 1)};
-}
-
 std::vector<LoopBeside> loops_beside(const std::vector<Method>& methods, const Level& level, unsigned lane_bits,
                                      const Pick& batch_pick) {
     std::vector<LoopBeside> loops;
     std::vector<int> levels;
     for (const Method& m : methods) {
         if (!m.compiler_loop() || m.lane_bits() != lane_bits || !within(m.requirement, level.features)) continue;
-        const auto [compiler, loop_level] = compiler_and_level(m.name);
+        const auto [compiler, loop_level] = loop_name(m.name);
         const auto same = std::find_if(loops.begin(), loops.end(),
                                        [&](const LoopBeside& l) { return l.compiler == compiler; });
         if (same == loops.end()) {
@@ -134,6 +126,11 @@ std::optional<ZeroDiffers> zero_differs(const std::vector<LevelVerdict>& below, 
 }
 
 }  // namespace
+
+LoopName loop_name(const std::string& name) {
+    const std::size_t compiler = name.find('_') + 1, level = name.find('_', compiler) + 1;
+    return {name.substr(compiler, level - 1 - compiler), std::atoi(name.c_str() + level + 1)};
+}
 
 std::string zero_text(const Method& m) {
     return m.checked() ? zero_text(m.exactness->check, "-") : "-";

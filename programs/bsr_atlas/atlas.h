@@ -96,6 +96,14 @@ struct ZeroDiffers {
     std::string gives;
 };
 
+// The compiler and the -march level of a compiler's loop: "gcc" and 3 of
+// loop_gcc_v3_pbsrd.
+struct LoopName {
+    std::string compiler;
+    int level;
+};
+LoopName loop_name(const std::string& name);
+
 // The loop a compiler makes of the plain code at a level: of each compiler,
 // the loop of the highest -march level whose code the level runs.
 struct LoopBeside {

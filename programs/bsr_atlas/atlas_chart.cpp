@@ -205,8 +205,8 @@ std::string plot(const std::vector<Point>& points, const std::vector<const Metho
     std::sort(by_lanes.begin(), by_lanes.end(),
               [](const Method* a, const Method* b) { return *a->batch() > *b->batch(); });
     const auto short_name = [](const std::string& name) {  // loop_gcc_v3_pbsrd: "gcc v3"
-        const std::size_t compiler = name.find('_') + 1, level = name.find('_', compiler) + 1;
-        return name.substr(compiler, level - 1 - compiler) + " " + name.substr(level, name.find('_', level) - level);
+        const LoopName loop = loop_name(name);
+        return loop.compiler + " v" + std::to_string(loop.level);
     };
     std::string label;
     double label_y = 0;
