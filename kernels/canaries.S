@@ -1,9 +1,14 @@
 /*
- * A canary in every bank of banks.def (canary_steps.def): its one-step
- * entry, scanner and array kernel, step_once_canary_<bank>,
- * scan_canary_<bank> and canary_<bank>_array, the very shapes that every
- * hand-written row of the bank runs in; and canary_input, the input where
- * each gives one too many, which the checker sets.
+ * The hand-written canaries: in every bank of banks.def, one of each lane
+ * width its rows may scan (its lanes column), made of the canary step of
+ * its encoding and width (canary_steps.def): its one-step entry, scanner
+ * (where rows of the width have one) and array kernel,
+ * step_once_canary_<bank>_<bits>, scan_canary_<bank>_<bits> and
+ * canary_<bank>_<bits>_array, the very shapes that every hand-written row
+ * of the bank and width runs in; canary_input, the input where each gives
+ * one too many, which the checker sets; and hand_written_canaries, the
+ * table of them that C++ reads (kernels.h), so that the rule of which
+ * canaries exist is written here alone.
  */
 #include "roles.h"
 
@@ -22,18 +27,13 @@
     .long 0, 0, 0, 0
 
     .text
-/* CANARY_STEP_<encoding> what, args: calls `what args, step, c1, c2, c3, shape`. */
+/* CANARY_STEP_<encoding>_<lane_bits> what, args: calls `what args, step, c1, c2, c3, shape`. */
 #define WRITABLE_CONSTANT(name)
-#define CANARY_STEP(encoding, needs, step, consts, shape) \
-    .macro CANARY_STEP_##encoding what:req, args:vararg; \
-    \what \args, step, BSR_FIRST3(BSR_UNPAREN consts), shape; \
-    .endm;
-#define WIDE_CANARY_STEP(encoding, lane_bits, needs, step, consts, shape) \
+#define CANARY_STEP(encoding, lane_bits, needs, step, consts, shape) \
     .macro CANARY_STEP_##encoding##_##lane_bits what:req, args:vararg; \
     \what \args, step, BSR_FIRST3(BSR_UNPAREN consts), shape; \
     .endm;
 #include "canary_steps.def"
-#undef WIDE_CANARY_STEP
 #undef CANARY_STEP
 #undef WRITABLE_CONSTANT
 
@@ -43,26 +43,42 @@
     ROW_ARRAY_KERNEL \name, \bank, \lane_bits, \step, \shape, \c1, \c2, \c3
 .endm
 
-/* A general bank's canary scans its register's width, a vector bank's
- * 32-bit lanes; every vector bank has canaries of 64-bit, 16-bit and
- * 8-bit lanes too. */
-#define CANARY_LANES_GPR(bits) bits
-#define CANARY_LANES_LEGACY(bits) 32
-#define CANARY_LANES_VEX(bits) 32
-#define CANARY_LANES_EVEX(bits) 32
-#define WIDE_CANARY_GPR(name)
-#define WIDE_CANARIES(encoding, name) \
-    CANARY_STEP_##encoding##_64 CANARY_ENTRIES, canary_##name##_64, name, 64; \
-    CANARY_STEP_##encoding##_16 CANARY_ENTRIES, canary_##name##_16, name, 16; \
-    CANARY_STEP_##encoding##_8 CANARY_ENTRIES, canary_##name##_8, name, 8;
-#define WIDE_CANARY_LEGACY(name) WIDE_CANARIES(LEGACY, name)
-#define WIDE_CANARY_VEX(name) WIDE_CANARIES(VEX, name)
-#define WIDE_CANARY_EVEX(name) WIDE_CANARIES(EVEX, name)
-#define BANK(name, domain, bits, encoding, ...) \
-    CANARY_STEP_##encoding CANARY_ENTRIES, canary_##name, name, CANARY_LANES_##encoding(bits); \
-    WIDE_CANARY_##encoding(name)
+/* A line of the table: the entries, the bank's place in banks.def and the
+ * lane width. */
+.macro CANARY_TABLE_LINE name, bank_index, lane_bits
+    .quad step_once_\name
+    SCANNER_POINTER_\lane_bits \name
+    .quad \name\()_array
+    .long \bank_index, \lane_bits
+.endm
+
+/* Every bank's canaries, then the table of them. */
+#define BANK(name, domain, bits, encoding, needs, saves, lanes)                      \
+    .irp lane_bits, BSR_UNPAREN lanes;                                           \
+    CANARY_STEP_##encoding##_\lane_bits CANARY_ENTRIES, canary_##name##_\lane_bits, name, \lane_bits; \
+    .endr;
 #include "banks.def"
 #undef BANK
 
+    .data
+    .p2align 3
+    .globl hand_written_canaries
+hand_written_canaries:
+    .set .Lbank_index, 0
+    .set .Lcanaries, 0
+#define BANK(name, domain, bits, encoding, needs, saves, lanes)          \
+    .irp lane_bits, BSR_UNPAREN lanes;                               \
+    CANARY_TABLE_LINE canary_##name##_\lane_bits, .Lbank_index, \lane_bits; \
+    .set .Lcanaries, .Lcanaries + 1;                                 \
+    .endr;                                                           \
+    .set .Lbank_index, .Lbank_index + 1;
+#include "banks.def"
+#undef BANK
+    .globl hand_written_canary_count
+    .p2align 2
+hand_written_canary_count:
+    .long .Lcanaries
+
+    .text
     SCANNER_CONSTANTS
     END_KERNELS

@@ -28,7 +28,7 @@ extern const std::uint32_t chain_start[4];
 #define BSR_SCAN_ENTRY_SCAN(name, lane_bits) \
     BSR_SCANNER_##lane_bits(name)            \
     void name##_array(const void*, void*, std::size_t);
-#define ROW(name, bank, lane_bits, needs, step, consts, shape, scan, ...) \
+#define ROW(name, method, bank, lane_bits, needs, step, consts, shape, scan, ...) \
     std::uint32_t name();                                                \
     std::uint32_t name##_throughput();                                   \
     void step_once_##name(std::uint32_t*, std::uint32_t*);               \
@@ -39,21 +39,18 @@ extern const std::uint32_t chain_start[4];
 #undef BSR_SCAN_ENTRY_NO_SCAN
 #undef CONSTANT
 
-// The canaries of every bank (canaries.S): of 32-bit lanes (a general
-// bank's of its width), and in vector banks of 64-bit, 16-bit and 8-bit
-// lanes.
-#define BSR_CANARY_ENTRIES(name)                                    \
-    void step_once_##name(std::uint32_t*, std::uint32_t*);          \
-    void name##_array(const void*, void*, std::size_t);
-#define BANK(name, ...)                                                                       \
-    BSR_CANARY_ENTRIES(canary_##name)                                                         \
-    void scan_canary_##name(std::uint32_t, std::uint64_t, std::uint32_t, std::uint32_t*); \
-    BSR_CANARY_ENTRIES(canary_##name##_64)                                                    \
-    BSR_CANARY_ENTRIES(canary_##name##_16)                                                    \
-    BSR_CANARY_ENTRIES(canary_##name##_8)
-#include "banks.def"
-#undef BANK
-#undef BSR_CANARY_ENTRIES
+// The hand-written canaries (canaries.S): in every bank, one of each lane
+// width its rows may scan, a line each: the entries, the bank's place in
+// banks.def and the lane width.
+struct HandWrittenCanary {
+    void (*step_once)(std::uint32_t*, std::uint32_t*);
+    void (*scan)(std::uint32_t, std::uint64_t, std::uint32_t, std::uint32_t*);  // null: none of the width
+    void (*array)(const void*, void*, std::size_t);
+    std::uint32_t bank_index;
+    std::uint32_t lane_bits;
+};
+extern const HandWrittenCanary hand_written_canaries[];
+extern const std::uint32_t hand_written_canary_count;
 
 }  // extern "C"
 

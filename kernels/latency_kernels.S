@@ -63,7 +63,7 @@
     .endif
 
 #define CONSTANT(...)
-#define ROW(name, bank, lane_bits, needs, step, consts, shape, scan, text, ...) \
+#define ROW(name, method, bank, lane_bits, needs, step, consts, shape, scan, text, ...) \
     ROW_LATENCY_KERNEL name, bank, lane_bits, step, BSR_FIRST3(BSR_UNPAREN consts), __VA_ARGS__;
 #include "rows.def"
 

@@ -22,7 +22,7 @@
 #define WHOLE_SCAN_SCAN(name, bank, lane_bits, step, consts, shape)         \
     ROW_SCANNER_##lane_bits name, bank, step, BSR_FIRST3(BSR_UNPAREN consts); \
     ROW_ARRAY_KERNEL name, bank, lane_bits, step, shape, BSR_FIRST3(BSR_UNPAREN consts);
-#define ROW(name, bank, lane_bits, needs, step, consts, shape, scan, text, ...)                 \
+#define ROW(name, method, bank, lane_bits, needs, step, consts, shape, scan, text, ...)                 \
     ROW_STEP_ONCE name, bank, lane_bits, step, BSR_FIRST3(BSR_UNPAREN consts), __VA_ARGS__; \
     WHOLE_SCAN_##scan(name, bank, lane_bits, step, consts, shape)
 #include "rows.def"

@@ -15,7 +15,7 @@
 
     START_KERNELS
 #define CONSTANT(...)
-#define ROW(name, bank, lane_bits, needs, step, consts, shape, scan, text, ...) \
+#define ROW(name, method, bank, lane_bits, needs, step, consts, shape, scan, text, ...) \
     ROW_THROUGHPUT_KERNEL name, bank, lane_bits, step, shape, BSR_FIRST3(BSR_UNPAREN consts), \
         __VA_ARGS__;
 #include "rows.def"

@@ -1,110 +1,95 @@
-// The exactness checker's compiled canaries, one for every shape of the
-// array loop that BSR_METHOD generates (the lane type, and 8 chains where
-// the target has AVX-512, else 4, or 6 for scalars), built by that very
-// mechanism: a function of bitscan.h, right for every nonzero input, plus
-// 1 where the input equals canary_input. The checker runs the canary of
-// each shape it is about to use and refuses to check where one is not
-// found wrong at exactly its input.
-#include <bsr/bitscan.h>
+// The exactness checker's compiled canaries: for every bank of banks.def
+// and every lane width its rows may scan, the shape of the array loop that
+// BSR_METHOD makes of a method of that lane type and encoding (its chains
+// follow from them), built by that very mechanism. Each is a whole bit
+// scan right for every nonzero input, plus 1 where the input equals
+// canary_input; the checker runs the canary of each shape it is about to
+// use and does not trust a check where one is not found wrong at exactly
+// its input. Its scan is worked out lane by lane, the same code at every
+// width: it only has to be right, the shape around it is what is proved.
 #include <bsr/method.h>
 
+#include <bit>
+#include <cstring>
+
 #include "checker.h"
+#include "bsr/lane_widths.h"
 
-#define CANARY(name, target, Lane) BSR_METHOD_FROM(bsr::MethodOrigin::canary, nullptr, name, target, Lane, x)
+namespace {
 
-CANARY(gpr_canary, "", std::uint32_t) {
-    return bsr::highest_bit_bsr(x) + (x == canary_input[0] ? 1 : 0);
-}
+template <unsigned bits>
+struct Element;
+template <>
+struct Element<8> { using type = std::uint8_t; };
+template <>
+struct Element<16> { using type = std::uint16_t; };
+template <>
+struct Element<32> { using type = std::uint32_t; };
+template <>
+struct Element<64> { using type = std::uint64_t; };
 
-// A lane equal to the canary compares to -1: subtracting adds 1.
-CANARY(sse_canary_pbsrd, "", __m128i) {
-    const __m128i canary = _mm_set1_epi32(static_cast<int>(canary_input[0]));
-    return _mm_sub_epi32(bsr::highest_bits_clamp_sse2(x), _mm_cmpeq_epi32(x, canary));
-}
-CANARY(sse_canary_vex_pbsrd, "avx2", __m128i) {
-    const __m128i canary = _mm_set1_epi32(static_cast<int>(canary_input[0]));
-    return _mm_sub_epi32(bsr::highest_bits_clamp_sse2(x), _mm_cmpeq_epi32(x, canary));
-}
-CANARY(sse_canary_evex_pbsrd, "avx512f,avx512cd,avx512vl", __m128i) {
-    const __m128i canary = _mm_set1_epi32(static_cast<int>(canary_input[0]));
-    return _mm_sub_epi32(bsr::highest_bits_vplzcntd_128(x), _mm_cmpeq_epi32(x, canary));
-}
-CANARY(avx2_canary_pbsrd, "avx2", __m256i) {
-    const __m256i canary = _mm256_set1_epi32(static_cast<int>(canary_input[0]));
-    return _mm256_sub_epi32(bsr::highest_bits_clamp_avx2(x), _mm256_cmpeq_epi32(x, canary));
-}
-CANARY(avx2_canary_evex_pbsrd, "avx512f,avx512cd,avx512vl", __m256i) {
-    const __m256i canary = _mm256_set1_epi32(static_cast<int>(canary_input[0]));
-    return _mm256_sub_epi32(bsr::highest_bits_vplzcntd_256(x), _mm256_cmpeq_epi32(x, canary));
-}
-CANARY(avx512_canary_pbsrd, "avx512f,avx512cd", __m512i) {
-    const __m512i canary = _mm512_set1_epi32(static_cast<int>(canary_input[0]));
-    const __m512i scan = bsr::highest_bits_vplzcntd_512(x);
-    return _mm512_mask_add_epi32(scan, _mm512_cmpeq_epi32_mask(x, canary), scan, _mm512_set1_epi32(1));
+// Each lane of `bytes` replaced by its bit scan, one more where it is the
+// canary's input (canary_input's low `bits`).
+template <unsigned bits>
+__attribute__((always_inline)) inline void scan_lanes(unsigned char* lanes, std::size_t bytes) {
+    using T = typename Element<bits>::type;
+    T canary;
+    std::memcpy(&canary, canary_input, sizeof canary);
+    for (std::size_t at = 0; at < bytes; at += sizeof(T)) {
+        T lane;
+        std::memcpy(&lane, lanes + at, sizeof lane);
+        lane = static_cast<T>(std::bit_width(lane) - 1 + (lane == canary ? 1 : 0));
+        std::memcpy(lanes + at, &lane, sizeof lane);
+    }
 }
 
-// Of 64-bit lanes: canary_input's first two 32-bit lanes, low first.
-inline std::uint64_t canary_input_64() { return canary_input[0] | std::uint64_t{canary_input[1]} << 32; }
+}  // namespace
 
-CANARY(gpr64_canary, "", std::uint64_t) {
-    return bsr::highest_bit_bsr_64(x) + (x == canary_input_64() ? 1 : 0);
-}
-CANARY(sse_canary_evex_pbsrq, "avx512f,avx512cd,avx512vl", __m128i) {
-    const __m128i canary = _mm_set1_epi64x(static_cast<long long>(canary_input_64()));
-    return _mm_sub_epi64(bsr::highest_bits_vplzcntq_128(x), _mm_cmpeq_epi64(x, canary));
-}
-CANARY(avx2_canary_evex_pbsrq, "avx512f,avx512cd,avx512vl", __m256i) {
-    const __m256i canary = _mm256_set1_epi64x(static_cast<long long>(canary_input_64()));
-    return _mm256_sub_epi64(bsr::highest_bits_vplzcntq_256(x), _mm256_cmpeq_epi64(x, canary));
-}
-CANARY(avx512_canary_pbsrq, "avx512f,avx512cd", __m512i) {
-    const __m512i canary = _mm512_set1_epi64(static_cast<long long>(canary_input_64()));
-    const __m512i scan = bsr::highest_bits_vplzcntq_512(x);
-    return _mm512_mask_add_epi64(scan, _mm512_cmpeq_epi64_mask(x, canary), scan, _mm512_set1_epi64(1));
-}
-CANARY(avx2_canary_pbsrq, "avx2", __m256i) {
-    const __m256i canary = _mm256_set1_epi64x(static_cast<long long>(canary_input_64()));
-    return _mm256_sub_epi64(bsr::highest_bits_clamp_64_avx2(x), _mm256_cmpeq_epi64(x, canary));
-}
+// A bank's lane type and the target that makes BSR_METHOD choose its
+// encoding: none for legacy SSE, AVX for VEX, AVX-512 for EVEX.
+#define BSR_CANARY_LANE_32 std::uint32_t
+#define BSR_CANARY_LANE_64 std::uint64_t
+#define BSR_CANARY_LANE_128 __m128i
+#define BSR_CANARY_LANE_256 __m256i
+#define BSR_CANARY_LANE_512 __m512i
+#define BSR_CANARY_TARGET_GPR_32 ""
+#define BSR_CANARY_TARGET_GPR_64 ""
+#define BSR_CANARY_TARGET_LEGACY_128 ""
+#define BSR_CANARY_TARGET_VEX_128 "avx"
+#define BSR_CANARY_TARGET_VEX_256 "avx"
+#define BSR_CANARY_TARGET_EVEX_128 "avx512f,avx512vl"
+#define BSR_CANARY_TARGET_EVEX_256 "avx512f,avx512vl"
+#define BSR_CANARY_TARGET_EVEX_512 "avx512f"
 
-// Of 16-bit and 8-bit lanes: canary_input's low 16 or 8 bits.
-CANARY(sse_canary_pbsrw, "", __m128i) {
-    const __m128i canary = _mm_set1_epi16(static_cast<short>(canary_input[0]));
-    return _mm_sub_epi16(bsr::highest_bits_16_cvt_sse2(x), _mm_cmpeq_epi16(x, canary));
-}
-CANARY(avx2_canary_pbsrw, "avx2", __m256i) {
-    const __m256i canary = _mm256_set1_epi16(static_cast<short>(canary_input[0]));
-    return _mm256_sub_epi16(bsr::highest_bits_16_cvt_avx2(x), _mm256_cmpeq_epi16(x, canary));
-}
-CANARY(sse_canary_pbsrb, "ssse3", __m128i) {
-    const __m128i canary = _mm_set1_epi8(static_cast<char>(canary_input[0]));
-    return _mm_sub_epi8(bsr::highest_bits_8_pshufb_ssse3(x), _mm_cmpeq_epi8(x, canary));
-}
-CANARY(avx2_canary_pbsrb, "avx2", __m256i) {
-    const __m256i canary = _mm256_set1_epi8(static_cast<char>(canary_input[0]));
-    return _mm256_sub_epi8(bsr::highest_bits_8_pshufb_avx2(x), _mm256_cmpeq_epi8(x, canary));
-}
-CANARY(sse_canary_evex_pbsrw, "avx512f,avx512cd,avx512vl,avx512bw", __m128i) {
-    const __m128i canary = _mm_set1_epi16(static_cast<short>(canary_input[0]));
-    return _mm_sub_epi16(bsr::highest_bits_16_vplzcntd_128(x), _mm_cmpeq_epi16(x, canary));
-}
-CANARY(avx2_canary_evex_pbsrw, "avx512f,avx512cd,avx512vl,avx512bw", __m256i) {
-    const __m256i canary = _mm256_set1_epi16(static_cast<short>(canary_input[0]));
-    return _mm256_sub_epi16(bsr::highest_bits_16_vplzcntd_256(x), _mm256_cmpeq_epi16(x, canary));
-}
-CANARY(avx512_canary_pbsrw, "avx512f,avx512cd,avx512bw", __m512i) {
-    const __m512i canary = _mm512_set1_epi16(static_cast<short>(canary_input[0]));
-    const __m512i scan = bsr::highest_bits_16_vplzcntd_512(x);
-    return _mm512_mask_add_epi16(scan, _mm512_cmpeq_epi16_mask(x, canary), scan, _mm512_set1_epi16(1));
-}
-CANARY(avx512_canary_pbsrb, "avx512f,avx512bw", __m512i) {
-    const __m512i canary = _mm512_set1_epi8(static_cast<char>(canary_input[0]));
-    const __m512i scan = bsr::highest_bits_8_pshufb_512(x);
-    return _mm512_mask_add_epi8(scan, _mm512_cmpeq_epi8_mask(x, canary), scan, _mm512_set1_epi8(1));
-}
-CANARY(sse_canary_sse2_pbsrq, "", __m128i) {
-    // SSE2 has no 64-bit comparison: both halves equal.
-    const __m128i canary = _mm_set1_epi64x(static_cast<long long>(canary_input_64()));
-    const __m128i halves = _mm_cmpeq_epi32(x, canary);
-    return _mm_sub_epi64(bsr::highest_bits_clamp_64_sse2(x), _mm_and_si128(halves, _mm_shuffle_epi32(halves, 0xB1)));
-}
+// The canary of one bank and lane width; its name follows the naming rule
+// of its lane type (canary_<bank>_<bits>_cpp, with _pbsrb ... for vectors).
+#define BSR_CANARY_SUFFIX_8 _pbsrb
+#define BSR_CANARY_SUFFIX_16 _pbsrw
+#define BSR_CANARY_SUFFIX_32 _pbsrd
+#define BSR_CANARY_SUFFIX_64 _pbsrq
+#define BSR_CANARY_JOIN_(a, b, c, d) a##b##c##d
+#define BSR_CANARY_JOIN(a, b, c, d) BSR_CANARY_JOIN_(a, b, c, d)
+#define BSR_CANARY(bank, domain, bits, encoding, lane_bits)                                                 \
+    BSR_CANARY_NAMED(BSR_CANARY_JOIN(domain, _canary_##bank, BSR_CANARY_SUFFIX_##lane_bits, _cpp),          \
+                     BSR_CANARY_TARGET_##encoding##_##bits, BSR_CANARY_LANE_##bits, lane_bits)
+#define BSR_CANARY_NAMED(name, target, Lane, lane_bits)                                                     \
+    BSR_METHOD_FROM((::bsr::Declared{::bsr::MethodOrigin::canary, nullptr, nullptr, nullptr, false}),        \
+                    name, target, Lane, lane_bits, x) {                                                     \
+        alignas(64) unsigned char lanes[sizeof x];                                                         \
+        std::memcpy(lanes, &x, sizeof x);                                                                  \
+        scan_lanes<lane_bits>(lanes, sizeof x);                                                            \
+        std::memcpy(&x, lanes, sizeof x);                                                                  \
+        return x;                                                                                           \
+    }
+
+// One canary for each lane width of a bank's lanes column (at most four).
+#define BSR_CANARY_EACH_1(b, d, n, e, x, ...) BSR_CANARY(b, d, n, e, x) __VA_OPT__(BSR_CANARY_EACH_2(b, d, n, e, __VA_ARGS__))
+#define BSR_CANARY_EACH_2(b, d, n, e, x, ...) BSR_CANARY(b, d, n, e, x) __VA_OPT__(BSR_CANARY_EACH_3(b, d, n, e, __VA_ARGS__))
+#define BSR_CANARY_EACH_3(b, d, n, e, x, ...) BSR_CANARY(b, d, n, e, x) __VA_OPT__(BSR_CANARY_EACH_4(b, d, n, e, __VA_ARGS__))
+#define BSR_CANARY_EACH_4(b, d, n, e, x) BSR_CANARY(b, d, n, e, x)
+#define BSR_UNPAREN(...) __VA_ARGS__
+#define BSR_CANARY_EACH(b, d, n, e, ...) BSR_CANARY_EACH_1(b, d, n, e, __VA_ARGS__)
+#define BANK(name, domain, bits, encoding, needs, saves, lanes) \
+    BSR_CANARY_EACH(name, domain, bits, encoding, BSR_UNPAREN lanes)
+#include "banks.def"
+#undef BANK

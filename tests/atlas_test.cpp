@@ -140,6 +140,7 @@ std::unique_ptr<const Atlas> atlas_of(std::initializer_list<Timed> rows) {
         const Row* row = find_row(every_row(), t.name);
         EXPECT_NE(row, nullptr) << t.name;
         RowStats s;
+        if (row != nullptr) static_cast<RowFacts&>(s) = facts_of(*row);
         s.name = t.name;
         s.requirement = row != nullptr ? row->needs : 0;
         s.measured = s.throughput_measured = true;
@@ -160,8 +161,8 @@ std::unique_ptr<const Atlas> atlas_of(std::initializer_list<Timed> rows) {
             s.measured = s.throughput_measured = false;
         }
         stats.rows.push_back(s);
-        RowReport r{t.name, s.requirement};
-        r.origin = s.origin;
+        RowReport r;
+        static_cast<RowFacts&>(r) = s;
         r.lane_bits = s.lane_bits = row != nullptr ? row->lane_bits : 32;
         if (r.lane_bits == 64) r.check.swept = 261095424;  // the full sweep's inputs
         r.check.wrong = {t.wrong_below, t.wrong_from};
@@ -499,7 +500,10 @@ std::unique_ptr<const Atlas> crowded_atlas(int count, std::initializer_list<unsi
             s.tput = crowd ? 1.0 + 0.01 * i : 0.2 + 0.1 * i;
             s.lanes_per_cycle = 4 / s.tput;
             stats.rows.push_back(s);
-            RowReport r{s.name};
+            s.method = s.name;
+            s.register_bits = i % 3 == 0 ? 128 : i % 3 == 1 ? 256 : lane_bits;
+            RowReport r;
+            static_cast<RowFacts&>(r) = s;
             r.lane_bits = lane_bits;
             r.check.zero_checked = true;
             r.check.wrong.below_top_bit = static_cast<std::uint64_t>(i % 2);

@@ -14,12 +14,19 @@ extern "C" {
 const std::vector<Row>& bank_probe_rows() {
     // A shared T and no constants: one register a chain.
     static const std::vector<Row> rows{
-#define BANK(name, ...)                                                                      \
-    Row{"probe_" #name "_nothing", "the feedback addition alone", &bank_table::name,         \
-        bank_table::name.vector() ? 32 : bank_table::name.bits,                              \
-        bank_table::name.needs, bank_table::name.vector() ? bank_table::name.width() : 1,    \
-        bank_table::name.width(), probe_##name##_nothing, probe_##name##_nothing_throughput, \
-        bank_table::name.registers() - 1, step_once_probe_##name##_nothing, nullptr, 0, nullptr},
+#define BANK(b, ...)                                                                         \
+    Row{.name = "probe_" #b "_nothing",                                                    \
+        .computes = "the feedback addition alone",                                           \
+        .bank = &bank_table::b,                                                           \
+        .lane_bits = bank_table::b.vector() ? 32 : bank_table::b.bits,                 \
+        .needs = bank_table::b.needs,                                                     \
+        .lanes = bank_table::b.vector() ? bank_table::b.width() : 1,                   \
+        .width = bank_table::b.width(),                                                   \
+        .kernel = probe_##b##_nothing,                                                    \
+        .throughput = probe_##b##_nothing_throughput,                                     \
+        .chains = bank_table::b.registers() - 1,                                          \
+        .step_once = step_once_probe_##b##_nothing,                                       \
+        .baseline = true},
 #include "banks.def"
 #undef BANK
     };

@@ -383,12 +383,21 @@ TEST(Compare, OnlyRegularFilesUpTo16MbAreRead) {
 
 TEST(CompareExactness, WhetherTheTwoRecordsSayTheSameOfEachRow) {
     ExactnessRecord a, b;
-    RowReport exact{"sse_pshufb_pbsrd", 0, "", {false, {0, 0}, std::nullopt, true, 0U, std::nullopt}};
-    RowReport wrong{"avx2_mine_pbsrd", 0, "", {false, {127, 2147483648}, WrongInput{0x01FFFFFF, 25}, true, -127, std::nullopt}};
+    const auto report = [](const char* name, std::string missing, RowCheck check) {
+        RowReport r;
+        r.name = name;
+        r.method = name;
+        r.missing = std::move(missing);
+        r.check = check;
+        return r;
+    };
+    const RowReport exact = report("sse_pshufb_pbsrd", "", {false, {0, 0}, std::nullopt, true, 0U, std::nullopt});
+    const RowReport wrong =
+        report("avx2_mine_pbsrd", "", {false, {127, 2147483648}, WrongInput{0x01FFFFFF, 25}, true, -127, std::nullopt});
     RowReport fixed = wrong;
     fixed.check = {false, {0, 0}, std::nullopt, true, -127, std::nullopt};
     a.rows = {exact, wrong};
-    b.rows = {exact, fixed, RowReport{"gpr_lzcnt", 0, "LZCNT"}};
+    b.rows = {exact, fixed, report("gpr_lzcnt", "LZCNT", {})};
     EXPECT_EQ(format_exactness_comparison(a, b, OutputFormat::csv),
               "row,old_wrong_below_2^31,old_wrong_from_2^31,old_first_wrong,old_zero_gives,"
               "new_wrong_below_2^31,new_wrong_from_2^31,new_first_wrong,new_zero_gives,change\n"

@@ -101,7 +101,7 @@ const std::map<std::string, std::optional<std::int64_t>>& zeros() {
         {"sse_pshufb_pbsrq", 0},
         {"avx2_pshufb_pbsrq", 0},
         {"avx2_magic_pbsrq", -1023},  // 0.0 has exponent 0
-        {"avx2_insext_pbsrq", 127},  // compiled only: 64 XOR 63
+        {"avx2_insext_pbsrq_cpp", 127},  // compiled only: 64 XOR 63
         {"sse_cvtdq2ps_pbsrw", -127},
         {"avx2_cvtdq2ps_pbsrw", -127},
         {"sse_pshufb_pbsrb", 0},
@@ -113,7 +113,7 @@ const std::map<std::string, std::optional<std::int64_t>>& zeros() {
         {"avx512_gfni_vpopcntb_pbsrb", -1},  // 7 - 8: all 8 bits lie below no set bit
         {"avx2_gfni_vpopcntb_pbsrb", -1},
         {"sse_gfni_vpopcntb_pbsrb", -1},
-        {"avx512_vplzcntd_pbsrb", -1},  // compiled only: 31 - 32, truncated to a byte
+        {"avx512_vplzcntd_pbsrb_cpp", -1},  // compiled only: 31 - 32, truncated to a byte
         {"avx512_vplzcntd_pbsrw", -1},
         {"avx2_vplzcntd_pbsrw", -1},
         {"sse_vplzcntd_pbsrw", -1},
@@ -127,10 +127,9 @@ const std::map<std::string, std::optional<std::int64_t>>& zeros() {
 // The row whose expectations a row shares: its hand-written twin for a
 // row of bitscan.h.
 std::string declared_as(const Row& row) {
-    const std::string name = row.name;
-    if (row.origin == MethodOrigin::bitscan_h && name.ends_with("_cpp")) return name.substr(0, name.size() - 4);
+    if (row.twin != nullptr) return row.twin;
     if (row.origin == MethodOrigin::compiler) return "loop_";
-    return name;
+    return row.name;
 }
 
 }  // namespace

@@ -196,9 +196,16 @@ ExactnessRecord sample_record() {
     const RowCheck bsr{false, {0, 0}, std::nullopt, true, std::nullopt, std::nullopt};
     const RowCheck nocare{false, {127, 2147483648}, WrongInput{0x01FFFFFF, 25}, true, -127, std::nullopt};
     const Features avx512cd = feature::avx512f | feature::avx512cd;
-    record.rows = {{"gpr_bsr", 0, "", bsr},
-                   {"sse_cvtdq2ps_pbsrd_nocare", feature::sse2, "", nocare},
-                   {"avx512_vplzcntd_pbsrd", avx512cd, "AVX-512CD", {}}};
+    const auto report = [](const char* name, Features requirement, std::string missing, RowCheck check) {
+        RowReport r;
+        static_cast<RowFacts&>(r) = facts_of(*known_row(name));
+        r.requirement = requirement;
+        r.missing = std::move(missing);
+        r.check = check;
+        return r;
+    };
+    record.rows = {report("gpr_bsr", 0, "", bsr), report("sse_cvtdq2ps_pbsrd_nocare", feature::sse2, "", nocare),
+                   report("avx512_vplzcntd_pbsrd", avx512cd, "AVX-512CD", {})};
     return record;
 }
 

@@ -45,7 +45,7 @@ int constant_register(const std::string& constant) {
         std::vector<RowConstants> rows;
         std::vector<std::string> order;
 #define CONSTANT(name, ...) order.push_back(#name);
-#define ROW(row, bank, lane_bits, needs, step, consts, shape, ...) \
+#define ROW(row, method, bank, lane_bits, needs, step, consts, shape, ...) \
     rows.push_back({uses_m.at(#shape), names_of(#consts)});
 #include "rows.def"
 #undef ROW

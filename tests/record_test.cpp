@@ -6,6 +6,7 @@
 
 #include "fake_platform.h"
 #include "fake_processor.h"
+#include "fake_rows.h"
 #include "machine.h"
 #include "placement.h"
 #include "record.h"
@@ -119,7 +120,10 @@ StatsRecord full_record() {
                       std::string("0xb002116"), true, 2, "Linux 6.1.0-28-amd64", "GCC 12.2.0",
                       feature::sse2 | feature::sse3 | feature::ssse3 | feature::lzcnt};
     record.run = {"2026-12-13T20:30:44Z", 201, {}, 1, true, false, 2.1, true, 57, 0.02513};
-    RowStats bsr{"gpr_bsr", 0, "", true, {1.25, 1.2649, 2.0}, 2.0004, 1.0, true, 0.4375, 2.2857};
+    RowStats bsr = timed_stats("gpr_bsr", {1.25, 1.2649, 2.0}, 2.0004, 1.0);
+    bsr.throughput_measured = true;
+    bsr.tput = 0.4375;
+    bsr.lanes_per_cycle = 2.2857;
     bsr.cycles_ci = Interval{1.9996, 2.0011};
     bsr.net_ci = Interval{0.999, 1.0004};
     bsr.cycles_rounds = {2.00041, 1.99962};
@@ -129,7 +133,7 @@ StatsRecord full_record() {
     bsr.array = 1.5625;
     bsr.array_ci = Interval{1.5, 1.6001};
     bsr.array_rounds = {1.5625, 1.6};
-    record.rows = {bsr, {"sse_insext_pbsrd", with_implied(feature::sse41), "SSE4.1"}};
+    record.rows = {bsr, stats_of("sse_insext_pbsrd", with_implied(feature::sse41), "SSE4.1")};
     return record;
 }
 
@@ -164,6 +168,9 @@ TEST(Record, JsonParsesBackWithEveryField) {
                                             {"origin", "hand-written"},
                                             {"requires", nlohmann::json::array()},
                                             {"lane_bits", 32},
+                                            {"register_bits", 32},
+                                            {"method", "bsr"},
+                                            {"zero_undefined", true},
                                             {"min", 1.25},
                                             {"median", 1.265},
                                             {"max", 2.0},
@@ -185,6 +192,9 @@ TEST(Record, JsonParsesBackWithEveryField) {
                                             {"origin", "hand-written"},
                                             {"requires", {"sse2", "sse3", "ssse3", "sse4.1"}},
                                             {"lane_bits", 32},
+                                            {"register_bits", 128},
+                                            {"method", "insext_pbsrd"},
+                                            {"zero_undefined", true},
                                             {"min", nullptr},
                                             {"median", nullptr},
                                             {"max", nullptr},

@@ -113,14 +113,14 @@ TEST(StatsOptions, WhatToMeasure) {
 TEST(StatsReport, UnsteadyRowsAreThoseWithWideIntervals) {
     StatsRecord record;
     const auto timed = [](const char* name, double cycles, std::optional<Interval> ci) {
-        RowStats row{name, 0, "", true, {}, cycles};
+        RowStats row = timed_stats(name, {}, cycles, 0);
         row.cycles_ci = ci;
         return row;
     };
     record.rows = {timed("gpr_bsr", 2.0, Interval{1.99, 2.03}),        // 2%: steady
                    timed("sse_pshufb_pbsrd", 10.0, Interval{9.9, 10.3}),  // 4%
                    timed("sse_insext_pbsrd", 20.0, std::nullopt),
-                   {"avx2_nothing", 0, "AVX2"}};
+                   stats_of("avx2_nothing", 0, "AVX2")};
     EXPECT_EQ(unsteady_rows(record), std::vector<std::string>{"sse_pshufb_pbsrd"});
 }
 
@@ -148,9 +148,9 @@ std::uint32_t logged() {
 }
 
 TEST(StatsGating, RowsTheProcessorOrSystemCannotRunAreMarkedAndNeverCalled) {
-    const Row table[] = {fake_row("gpr_nothing", logged<0>, 0),
-                         fake_row("sse_nothing", logged<1>, feature::sse2),
-                         fake_row("avx512_nothing", logged<2>, feature::avx512f),
+    const Row table[] = {fake_baseline("gpr_nothing", logged<0>, 0),
+                         fake_baseline("sse_nothing", logged<1>, feature::sse2),
+                         fake_baseline("avx512_nothing", logged<2>, feature::avx512f),
                          fake_row("gpr_lzcnt", logged<3>, feature::lzcnt),
                          fake_row("sse_pshufb", logged<4>, feature::ssse3),
                          fake_row("sse_blend", logged<5>, feature::sse41),
@@ -201,18 +201,22 @@ StatsRecord sample_record() {
     record.machine = {"AuthenticAMD", "AMD Ryzen 9 9950X 16-Core Processor", 26, 68, 0,
                       std::string("0xb404023"), false, 32, "Linux 6.1.0-28-amd64", "GCC 12.2.0"};
     record.run = {"2026-12-13T20:30:44Z", 201, {}, 3, true, true, 4.3, false, 201};
-    RowStats bsr{"gpr_bsr", 0, "", true, {0.5, 0.6, 1.25}, 2.0, 1.0, true, 0.4375, 2.2857};
+    RowStats bsr = timed_stats("gpr_bsr", {0.5, 0.6, 1.25}, 2.0, 1.0);
+    bsr.throughput_measured = true;
+    bsr.tput = 0.4375;
+    bsr.lanes_per_cycle = 2.2857;
     bsr.cycles_ci = Interval{1.98, 2.03};
     bsr.net_ci = Interval{0.99, 1.01};
     bsr.tput_ci = Interval{0.43, 0.4453};
     bsr.array_measured = true;
     bsr.array = 1.5;
     bsr.array_ci = Interval{1.46, 1.52};
-    record.rows = {bsr,
-                   {"sse_insext_pbsrd", feature::sse41, "SSE4.1"},
-                   {"avx2_nothing", feature::avx2, "AVX2"},
-                   {"sse_nothing", 0},
-                   {"sse_pshufb_pbsrd", 0, "", false, {}, 0, 0, true, 5.0, 0.8}};
+    RowStats pshufb = stats_of("sse_pshufb_pbsrd");
+    pshufb.throughput_measured = true;
+    pshufb.tput = 5.0;
+    pshufb.lanes_per_cycle = 0.8;
+    record.rows = {bsr, stats_of("sse_insext_pbsrd", feature::sse41, "SSE4.1"),
+                   stats_of("avx2_nothing", feature::avx2, "AVX2"), stats_of("sse_nothing"), pshufb};
     return record;
 }
 

@@ -195,12 +195,14 @@ TEST(BitscanRows, EveryFunctionGivesWhatItsHandWrittenTwinGives) {
     for (const Row& row : every_row()) {
         if (row.origin != MethodOrigin::bitscan_h) continue;
         const std::string name = row.name;
-        const Row* twin = find_row(every_row(), name.substr(0, name.size() - 4));
         if (compiled_only.contains(name)) {
-            EXPECT_EQ(twin, nullptr) << name << " has a twin now: compare it";
+            EXPECT_EQ(row.twin, nullptr) << name << " has a twin now: compare it";
             continue;
         }
-        ASSERT_NE(twin, nullptr) << name;
+        ASSERT_NE(row.twin, nullptr) << name;
+        const Row* twin = find_row(every_row(), row.twin);
+        ASSERT_NE(twin, nullptr) << name << "'s twin " << row.twin;
+        EXPECT_STREQ(twin->method, row.method) << name << ": a twin is the same method";
         EXPECT_EQ(twin->width, row.width) << name;
         if (!this_processor_runs(row.needs)) continue;
         std::vector<std::uint64_t> xs = telling_inputs(row.lane_bits);

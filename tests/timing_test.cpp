@@ -69,9 +69,9 @@ FakeCore& fresh_core() {
 // gpr_nothing 1 cycle, gpr_bsr 2, sse_nothing 2, sse_scan 9.5 with its
 // throughput kernel, sse_blend beyond the processor.
 struct Table {
-    Row rows[5] = {fake_row("gpr_nothing", kernel<100, true>, 0),
+    Row rows[5] = {fake_baseline("gpr_nothing", kernel<100, true>, 0),
                    fake_row("gpr_bsr", kernel<200, true>, 0),
-                   fake_row("sse_nothing", kernel<200>, feature::sse2),
+                   fake_baseline("sse_nothing", kernel<200>, feature::sse2),
                    fake_row("sse_scan", kernel<950>, feature::sse2, four_chains_at_half_a_cycle, 4),
                    fake_row("sse_blend", kernel<300>, feature::sse41)};
     const Row* selected[3] = {&rows[1], &rows[3], &rows[4]};

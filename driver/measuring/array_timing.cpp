@@ -1,6 +1,9 @@
 #include "array_timing.h"
 
 #include <cstring>
+#include <iterator>
+
+#include "bsr/lane_widths.h"
 
 #include "kernel_types.h"
 #include "split_mix.h"
@@ -15,9 +18,10 @@ struct alignas(4096) Batch {
 // the same in every run: a value whose cost depends on its input (none of
 // the rows' does, as far as is known) meets all kinds.
 const Batch& inputs_of(unsigned lane_bits) {
-    static Batch batches[4];
-    static bool filled[4] = {};
-    const unsigned which = lane_bits == 8 ? 0 : lane_bits == 16 ? 1 : lane_bits == 32 ? 2 : 3;
+    constexpr std::size_t widths = std::size(lane_widths);
+    static Batch batches[widths];
+    static bool filled[widths] = {};
+    const unsigned which = lane_width_index(lane_bits);
     if (!filled[which]) {
         std::uint64_t state = lane_bits;
         const std::size_t bytes = lane_bits / 8;

@@ -39,11 +39,7 @@ void set_canary_input(const Row& canary, std::uint64_t value) {
 const Row* canary_for(const Row& row) {
     // A compiler's loop is a shape of its own: its canary is the same loop
     // with the canary's test, from the same compiler at the same level.
-    if (row.origin == MethodOrigin::compiler) {
-        const std::string name = row.name;
-        const std::size_t width = name.rfind('_');
-        return find_row(canary_rows(), name.substr(0, width) + "_canary" + name.substr(width));
-    }
+    if (row.canary != nullptr) return find_row(canary_rows(), row.canary);
     // Of the canaries of the shape, one that needs nothing the row does
     // not: it runs wherever the row does.
     const Row* found = nullptr;

@@ -95,7 +95,7 @@ Timings time_rounds(const std::vector<TimedKernel>& plan, unsigned repeat, const
             const double ticks = time_fenced([&] { return plan[k].run(); });
             const ClockReading after = read_clock(clock);
             timings.ticks[k].push_back(ticks);
-            timings.cycles[k].push_back(ticks / ticks_per_cycle(before, after, is_scalar(*plan[k].row)));
+            timings.cycles[k].push_back(ticks / ticks_per_cycle(before, after, plan[k].row->scalar()));
             disagreements.push_back(disagreement(after));
             before = after;
         }
@@ -119,11 +119,8 @@ std::vector<RowStats> derive_stats(std::span<const Row> table, std::span<const R
     std::vector<RowStats> derived;
     for (const Row* row : rows) {
         RowStats s;
-        s.name = row->name;
-        s.origin = row->origin;
-        if (row->origin == MethodOrigin::compiler) s.compiler = what_it_does(*row);
-        s.requirement = row->needs;
-        s.lane_bits = row->lane_bits;
+        static_cast<RowFacts&>(s) =
+            facts_of(*row, row->origin == MethodOrigin::compiler ? what_it_does(*row) : std::string());
         if (!can_run_row(*row, features)) {
             s.missing = features_text(missing_for(*row, features));
             derived.push_back(s);

@@ -24,9 +24,8 @@ struct Measure {
     bool throughput = true;
 };
 
-struct RowStats {
-    std::string name;
-    Features requirement = 0;  // every extension the row needs
+// A row's figures, with its facts.
+struct RowStats : RowFacts {
     std::string missing{};  // what this processor lacks to run the row ("SSE4.1"); empty if it could
     bool measured = false;  // the latency figures; false also where no round was completed
     Summary ticks{};        // ticks per step over the timed calls
@@ -44,9 +43,6 @@ struct RowStats {
     // The figures of each round, whose medians the figures are: what a
     // comparison of two runs ranks (none in a record that did not keep them).
     std::vector<double> cycles_rounds{}, net_rounds{}, tput_rounds{}, array_rounds{};
-    MethodOrigin origin = MethodOrigin::hand_written;
-    unsigned lane_bits = 32;  // of the lanes (or values) it scans
-    std::string compiler{};   // of a compiler's loop: what compiled it, what it became
 };
 
 struct Rounds {

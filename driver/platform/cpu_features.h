@@ -56,6 +56,12 @@ inline constexpr Features v4 = v3 | feature::avx512f | feature::avx512cd | featu
                                feature::avx512bw | feature::avx512dq;
 }  // namespace x86_64_level
 
+// Level 1 to 4 (x86-64, x86-64-v2 ...) by its number; 0 names none.
+constexpr Features x86_64_level_features(unsigned level) {
+    const Features by_number[] = {0, x86_64_level::v1, x86_64_level::v2, x86_64_level::v3, x86_64_level::v4};
+    return level < 5 ? by_number[level] : feature::unknown;
+}
+
 // The extensions by the tokens of features.def and rows.def (AVX512CD),
 // BASE for none.
 namespace feature_token {

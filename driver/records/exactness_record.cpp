@@ -86,18 +86,8 @@ bool possible(const RowReport& r, const Range& range, std::string* problem) {
 }
 
 bool read_row(const json& row, const Range& range, RowReport* r, std::string* problem) {
-    if (!read_row_name(row, &r->name, &r->origin, problem)) return false;
-    if (!read_requirement(row, &r->requirement, problem)) return false;
-    if (!read_compiled_as(row, r->name, &r->compiler, problem)) return false;
+    if (!read_row_facts(row, r, problem)) return false;
     const auto field = [&](const char* key) { return row.contains(key) ? row[key] : json(); };
-    const json lane_bits = field("lane_bits");
-    if (!lane_bits.is_null()) {
-        if (!lane_bits.is_number_unsigned() ||
-            (lane_bits != 8 && lane_bits != 16 && lane_bits != 32 && lane_bits != 64)) {
-            return fail(problem, "lane_bits is not 8, 16, 32 or 64");
-        }
-        r->lane_bits = lane_bits.get<unsigned>();
-    }
     const std::string top = top_bit_text(r->lane_bits);
     const std::string below_key = "wrong_below_" + top, from_key = "wrong_from_" + top;
     const std::uint64_t most = r->lane_bits == 64 ? UINT64_MAX : 1ULL << (r->lane_bits - 1);
@@ -164,14 +154,10 @@ std::string exactness_json_text(const ExactnessRecord& record) {
     out["rows"] = ordered::array();
     for (const RowReport& r : record.rows) {
         ordered row;
-        row["row"] = r.name;
-        row["origin"] = origin_text(r.origin);
-        write_compiled_as(row, r.compiler);
-        row["requires"] = requirement_json(r.requirement);
+        write_row_facts(row, r);
         const RowCheck& c = r.check;
         const bool checked = r.missing.empty() && !c.crashed;
         const std::string top = top_bit_text(r.lane_bits);
-        row["lane_bits"] = r.lane_bits;
         row["wrong_below_" + top] = checked ? ordered(c.wrong.below_top_bit) : nullptr;
         row["wrong_from_" + top] = checked ? ordered(c.wrong.from_top_bit) : nullptr;
         row["coverage"] = checked ? ordered(c.swept > 0 ? "sweep" : "all") : nullptr;
@@ -229,7 +215,7 @@ std::optional<ExactnessRecord> parse_exactness_record(const std::string& text, s
     return record;
 }
 
-std::vector<unsigned> lane_widths(const ExactnessRecord& record) {
+std::vector<unsigned> lane_widths_of(const ExactnessRecord& record) {
     std::vector<unsigned> widths;
     for (const RowReport& r : record.rows) widths.push_back(r.lane_bits);
     std::sort(widths.begin(), widths.end());

@@ -18,15 +18,11 @@
 #include "exactness_check.h"
 #include "machine.h"
 
-struct RowReport {
-    std::string name;
-    Features requirement = 0;  // every extension the row needs
+// What a check found of a row, with its facts.
+struct RowReport : RowFacts {
     std::string missing{};  // what this processor lacks to run it ("AVX-512CD"); empty if checked
     RowCheck check{};
     double seconds = 0, cpu_seconds = 0;
-    MethodOrigin origin = MethodOrigin::hand_written;
-    unsigned lane_bits = 32;  // of the lanes it scans
-    std::string compiler{};   // of a compiler's loop: what compiled it, what it became
 };
 
 struct ExactnessRecord {
@@ -44,7 +40,7 @@ inline constexpr char exactness_tool[] = "bsr_exactness";
 
 // The widths of the lanes that the record's rows scan, narrowest first,
 // each once: the tables and verdicts that go width by width.
-std::vector<unsigned> lane_widths(const ExactnessRecord& record);
+std::vector<unsigned> lane_widths_of(const ExactnessRecord& record);
 
 // The nonzero inputs that checking the row ran: those of the range and
 // its sweep.

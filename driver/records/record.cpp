@@ -255,21 +255,6 @@ bool looks_like_row_name(const std::string& name) {
     return true;
 }
 
-nlohmann::ordered_json requirement_json(Features requirement) { return target_names(requirement); }
-
-bool read_requirement(const nlohmann::json& row, Features* requirement, std::string* problem) {
-    *requirement = 0;
-    if (!row.contains("requires")) return true;
-    if (!row["requires"].is_array()) return fail(problem, "requires is not a list");
-    std::string names;
-    for (const json& name : row["requires"]) {
-        if (!name.is_string()) return fail(problem, "requires holds no extension name");
-        names += name.get<std::string>() + ",";
-    }
-    *requirement = features_of_target(names);
-    return true;
-}
-
 bool read_flag(const json& object, const char* key) {
     return object.is_object() && object.contains(key) && object[key].is_boolean() &&
            object[key].get<bool>();
@@ -302,6 +287,23 @@ bool read_text(const json& value, const std::string& field, std::string* text, s
     return true;
 }
 
+void write_row_facts(nlohmann::ordered_json& row, const RowFacts& facts) {
+    row["row"] = facts.name;
+    row["origin"] = origin_text(facts.origin);
+    if (!facts.compiler.empty()) row["compiler"] = facts.compiler;
+    row["requires"] = target_names(facts.requirement);
+    row["lane_bits"] = facts.lane_bits;
+    if (facts.register_bits != 0) row["register_bits"] = facts.register_bits;
+    row["method"] = facts.method;
+    if (!facts.twin.empty()) row["twin"] = facts.twin;
+    if (!facts.function.empty()) row["function"] = facts.function;
+    if (facts.compiler_loop()) row["loop"] = {{"compiler", facts.loop.compiler}, {"level", facts.loop.level}};
+    if (facts.zero_undefined) row["zero_undefined"] = true;
+    if (!facts.whole_scan) row["whole_scan"] = false;
+}
+
+namespace {
+
 bool read_row_name(const json& row, std::string* name, MethodOrigin* origin, std::string* problem) {
     if (!row.is_object() || !row.contains("row") || !row["row"].is_string()) {
         return fail(problem, "has no name");
@@ -318,20 +320,81 @@ bool read_row_name(const json& row, std::string* name, MethodOrigin* origin, std
         }
         *origin = *read;
     }
-    if (*origin != MethodOrigin::user && !built_in_row_name(*name)) {
+    if (*origin != MethodOrigin::user && known_row(*name) == nullptr) {
         return fail(problem, *name + " is no row of any version of the tools, nor from a user's file");
     }
     return true;
 }
 
-bool read_compiled_as(const json& row, const std::string& name, std::string* text, std::string* problem) {
+// A text field of the row, empty where it is not there.
+bool read_optional_text(const json& row, const char* key, const std::string& name, std::string* text,
+                        std::string* problem) {
     text->clear();
-    if (!row.contains("compiler")) return true;
-    return read_text(row["compiler"], name + ": compiler", text, problem);
+    if (!row.contains(key)) return true;
+    return read_text(row[key], name + ": " + key, text, problem);
 }
 
-void write_compiled_as(nlohmann::ordered_json& row, const std::string& text) {
-    if (!text.empty()) row["compiler"] = text;
+}  // namespace
+
+bool read_row_facts(const json& row, RowFacts* facts, std::string* problem) {
+    if (!read_row_name(row, &facts->name, &facts->origin, problem)) return false;
+    const std::string& name = facts->name;
+    facts->requirement = 0;
+    if (row.contains("requires")) {
+        if (!row["requires"].is_array()) return fail(problem, "requires is not a list");
+        std::string names;
+        for (const json& extension : row["requires"]) {
+            if (!extension.is_string()) return fail(problem, "requires holds no extension name");
+            names += extension.get<std::string>() + ",";
+        }
+        facts->requirement = features_of_target(names);
+    }
+    if (row.contains("lane_bits")) {
+        const json& lane_bits = row["lane_bits"];
+        if (!lane_bits.is_number_unsigned() || !is_lane_width(lane_bits.get<unsigned>())) {
+            return fail(problem, "lane_bits is not 8, 16, 32 or 64");
+        }
+        facts->lane_bits = lane_bits.get<unsigned>();
+    }
+    if (!read_optional_text(row, "compiler", name, &facts->compiler, problem)) return false;
+    if (!row.contains("method")) {
+        // Written before the facts were kept: this build's own, by the name.
+        const Row* known = known_row(name);
+        const RowFacts declared = known != nullptr ? facts_of(*known) : RowFacts{};
+        facts->method = known != nullptr ? declared.method : name;
+        facts->register_bits = declared.register_bits;
+        facts->twin = declared.twin;
+        facts->function = declared.function;
+        facts->loop = declared.loop;
+        facts->zero_undefined = declared.zero_undefined;
+        facts->whole_scan = known == nullptr || known->whole_scan();
+        return true;
+    }
+    if (!read_optional_text(row, "method", name, &facts->method, problem) ||
+        !read_optional_text(row, "twin", name, &facts->twin, problem) ||
+        !read_optional_text(row, "function", name, &facts->function, problem)) {
+        return false;
+    }
+    if (facts->method.empty()) return fail(problem, name + ": method is empty");
+    if (row.contains("register_bits")) {
+        const json& bits = row["register_bits"];
+        if (!bits.is_number_unsigned() || (bits != 32 && bits != 64 && bits != 128 && bits != 256 && bits != 512)) {
+            return fail(problem, name + ": register_bits is not 32, 64, 128, 256 or 512");
+        }
+        facts->register_bits = bits.get<unsigned>();
+    }
+    if (row.contains("loop")) {
+        const json& loop = row["loop"];
+        if (!loop.is_object() || !loop.contains("level") || !loop["level"].is_number_unsigned() ||
+            loop["level"].get<std::uint64_t>() > 9 ||
+            !read_text(loop.value("compiler", json()), name + ": loop compiler", &facts->loop.compiler, problem)) {
+            return fail(problem, name + ": loop is not {\"compiler\", \"level\"}");
+        }
+        facts->loop.level = loop["level"].get<unsigned>();
+    }
+    facts->zero_undefined = read_flag(row, "zero_undefined");
+    facts->whole_scan = !row.contains("whole_scan") || row["whole_scan"] != false;
+    return true;
 }
 
 bool each_row_once(const std::vector<std::string>& names, std::string* problem) {

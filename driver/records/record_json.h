@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "record.h"
+#include "run_table.h"
 
 // schema, tool and machine; the tool adds "run" and "rows".
 nlohmann::ordered_json record_head(const std::string& tool_name, const Machine& machine);
@@ -34,11 +35,19 @@ std::optional<RecordHead> parse_record(const std::string& text, const std::strin
 nlohmann::ordered_json comparison_json(const ComparedSide& old_side, const ComparedSide& new_side,
                                        const std::vector<Difference>& differences);
 
-// A row's requirement in a record: the extensions by GCC's target names
-// ("requires": ["sse2", "ssse3"]); and read back (absent in schema 1:
-// none known).
-nlohmann::ordered_json requirement_json(Features requirement);
-bool read_requirement(const nlohmann::json& row, Features* requirement, std::string* problem);
+// The fields that every record writes of a row before its figures, and
+// that every reader reads first: "row", "origin", "requires" (the
+// extensions by GCC's target names), "lane_bits", "register_bits",
+// "method", "twin", "function", "loop" ({"compiler", "level"}, a
+// compiler's loop's), "compiler" (what compiled a compiler's loop and what
+// it became) and "zero_undefined", those without a value left out.
+void write_row_facts(nlohmann::ordered_json& row, const RowFacts& facts);
+
+// Reads them back. A record written before the facts were kept (schema 3
+// and before) names them through its rows' names only: there they are
+// those of the row of that name that some build of the tools has
+// (known_row), and a user's row is a method of its own.
+bool read_row_facts(const nlohmann::json& row, RowFacts* facts, std::string* problem);
 
 // Says what is wrong with a record in `problem`; false, for a reader to
 // return.
@@ -60,20 +69,6 @@ bool read_figure(const nlohmann::json& value, const std::string& field, bool pos
 inline constexpr std::size_t record_text_cap = 256;
 bool read_text(const nlohmann::json& value, const std::string& field, std::string* text,
                std::string* problem);
-
-// A row's name and where it comes from ("origin", schema 3; a record
-// without one is the tools' own rows): a name that looks like a row's,
-// and, where the row is not from a user's file, one that some version of
-// the tools has.
-bool read_row_name(const nlohmann::json& row, std::string* name, MethodOrigin* origin,
-                   std::string* problem);
-
-// A compiler's loop says what compiled it and what its loop became
-// ("compiler": "GCC 12.2.0, -O3 -march=x86-64-v3: lzcnt, scalar"); other
-// rows have no such field.
-bool read_compiled_as(const nlohmann::json& row, const std::string& name, std::string* text,
-                      std::string* problem);
-void write_compiled_as(nlohmann::ordered_json& row, const std::string& text);
 
 // Each of `names` once, or false, naming the one twice.
 bool each_row_once(const std::vector<std::string>& names, std::string* problem);

@@ -103,10 +103,10 @@ ExactnessRecord run_checks(std::span<const Row* const> rows, const CpuFeatures& 
     for (const Row* row : rows) {
         ++done;
         const Features missing = missing_for(*row, features);
-        RowReport report{row->name, row->needs, missing == 0 ? "" : features_text(missing)};
-        report.origin = row->origin;
-        if (row->origin == MethodOrigin::compiler) report.compiler = what_it_does(*row);
-        report.lane_bits = row->lane_bits;
+        RowReport report;
+        static_cast<RowFacts&>(report) =
+            facts_of(*row, row->origin == MethodOrigin::compiler ? what_it_does(*row) : std::string());
+        report.missing = missing == 0 ? "" : features_text(missing);
         if (missing == 0) {
             Workers workers;
             workers.threads = record.threads;

@@ -60,18 +60,8 @@ bool within_its_interval(double figure, const std::optional<Interval>& interval,
 }
 
 bool read_row(const json& row, unsigned rounds, RowStats* s, std::string* problem) {
-    if (!read_row_name(row, &s->name, &s->origin, problem)) return false;
-    if (!read_requirement(row, &s->requirement, problem)) return false;
-    if (!read_compiled_as(row, s->name, &s->compiler, problem)) return false;
+    if (!read_row_facts(row, s, problem)) return false;
     const auto field = [&](const char* key) { return row.contains(key) ? row[key] : json(); };
-    const json lane_bits = field("lane_bits");
-    if (!lane_bits.is_null()) {
-        if (!lane_bits.is_number_unsigned() ||
-            (lane_bits != 8 && lane_bits != 16 && lane_bits != 32 && lane_bits != 64)) {
-            return fail(problem, "lane_bits is not 8, 16, 32 or 64");
-        }
-        s->lane_bits = lane_bits.get<unsigned>();
-    }
     std::optional<double> min, median, max, cycles, net, tput, lanes, array;
     if (!read_figure(field("min"), "min", true, &min, problem) ||
         !read_figure(field("median"), "median", true, &median, problem) ||
@@ -154,11 +144,7 @@ std::string stats_json_text(const StatsRecord& record) {
     };
     for (const RowStats& row : record.rows) {
         ordered r;
-        r["row"] = row.name;
-        r["origin"] = origin_text(row.origin);
-        write_compiled_as(r, row.compiler);
-        r["requires"] = requirement_json(row.requirement);
-        r["lane_bits"] = row.lane_bits;
+        write_row_facts(r, row);
         const bool m = row.measured, t = row.throughput_measured;
         r["min"] = m ? rounded(row.ticks.min) : nullptr;
         r["median"] = m ? rounded(row.ticks.median) : nullptr;

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "cpu_features.h"
+#include "bsr/lane_widths.h"
 
 enum class Encoding { gpr, legacy, vex, evex };
 
@@ -23,6 +24,7 @@ struct Bank {
     Encoding encoding;
     Features needs;  // what every instruction in it needs, its feedback addition included
     Saves saves;
+    unsigned lanes;  // the lane widths its rows may scan, a bit each (lane_bit)
 
     constexpr bool vector() const { return encoding != Encoding::gpr; }
     constexpr bool vex_or_evex() const {
@@ -36,6 +38,11 @@ struct Bank {
     constexpr unsigned registers() const { return !vector() ? 14 : evex() ? 32 : 16; }
     // The 32-bit lanes of a register (a general register: 1 or 2).
     constexpr unsigned width() const { return bits / 32; }
+    // Whether its rows may scan lanes of `lane_bits` (banks.def).
+    constexpr bool scans(unsigned lane_bits) const { return (lanes & lane_bit(lane_bits)) != 0; }
+
+    // A lane width's bit in `lanes`: the width itself, a power of two.
+    static constexpr unsigned lane_bit(unsigned lane_bits) { return lane_bits; }
 };
 
 // Every bank of banks.def, in its order; rows point to these.

@@ -4,7 +4,11 @@
 #ifndef BSR_LATENCY_DRIVER_REGISTRY_BANK_TABLE_H
 #define BSR_LATENCY_DRIVER_REGISTRY_BANK_TABLE_H
 
+#include <initializer_list>
+
 #include "bank.h"
+
+#define BSR_UNPAREN(...) __VA_ARGS__
 
 namespace bank_table {
 
@@ -12,10 +16,17 @@ inline constexpr Encoding GPR = Encoding::gpr, LEGACY = Encoding::legacy, VEX = 
                           EVEX = Encoding::evex;
 inline constexpr Saves GPRS = Saves::gprs, XMMS = Saves::xmms;
 
-#define BANK(name, domain, bits, encoding, needs, saves)                                         \
+// The lane widths of a bank's lanes column, a bit each.
+constexpr unsigned lanes_of(std::initializer_list<unsigned> widths) {
+    unsigned mask = 0;
+    for (unsigned bits : widths) mask |= Bank::lane_bit(bits);
+    return mask;
+}
+
+#define BANK(name, domain, bits, encoding, needs, saves, lanes)                                  \
     inline constexpr Bank name{#name, #domain, bits, encoding,                                   \
                                [] { using namespace feature_token; return Features{needs}; }(), \
-                               saves};
+                               saves, lanes_of({BSR_UNPAREN lanes})};
 #include "banks.def"
 #undef BANK
 

@@ -36,21 +36,24 @@ const char* kept_text(std::string text) {
 
 bsr::Registration::Registration(const MethodEntry& entry) {
     const Features needs = features_of_target(entry.target);
-    register_compiled_row(Row{entry.name,
-                              compiled_for(entry.target),
-                              bank_of_lane_type(entry.width, needs),
-                              entry.lane_bits,
-                              needs,
-                              entry.width <= 2 ? 1 : entry.width * 32 / entry.lane_bits,
-                              entry.width,
-                              entry.latency,
-                              entry.throughput,
-                              entry.chains,
-                              entry.step_once,
-                              nullptr,
-                              0,
-                              entry.array,
-                              entry.origin,
-                              entry.function,
-                              true});
+    const Declared& declared = entry.declared;
+    register_compiled_row(Row{.name = entry.name,
+                              .computes = compiled_for(entry.target),
+                              .bank = bank_of_lane_type(entry.width, needs),
+                              .lane_bits = entry.lane_bits,
+                              .needs = needs,
+                              .lanes = entry.width <= 2 ? 1 : entry.width * 32 / entry.lane_bits,
+                              .width = entry.width,
+                              .kernel = entry.latency,
+                              .throughput = entry.throughput,
+                              .chains = entry.chains,
+                              .step_once = entry.step_once,
+                              .array = entry.array,
+                              .origin = declared.origin,
+                              .method = declared.method != nullptr ? declared.method : entry.name,
+                              .twin = declared.twin,
+                              .function = declared.function,
+                              .compiled = true,
+                              .zero_undefined = declared.zero_undefined,
+                              .scans = true});
 }

@@ -19,10 +19,12 @@ constexpr bool named_for_bank(std::string_view row, const Bank& bank) {
 }
 
 #define CONSTANT(...)
-#define ROW(name, bank, ...)                                                  \
+#define ROW(name, method, bank, lane_bits, ...)                               \
     static_assert(named_for_bank(#name, bank_table::bank),                    \
                   "the row " #name " is in the bank " #bank                   \
-                  ", whose rows' names begin with its domain (banks.def) and _");
+                  ", whose rows' names begin with its domain (banks.def) and _");  \
+    static_assert(bank_table::bank.scans(lane_bits),                          \
+                  "the row " #name " scans lanes its bank's rows may not (banks.def)");
 #include BSR_ROWS_FILE
 #undef ROW
 #undef CONSTANT

@@ -23,14 +23,21 @@ struct Shape {
 
 // What a row's options (rows.def) set; none: what its bank and shape give.
 struct Options {
-    unsigned lanes_ = 0, chains_ = 0;
-    constexpr Options lanes(unsigned n) const { return {n, chains_}; }
-    constexpr Options chains(unsigned k) const { return {lanes_, k}; }
-    constexpr Options zero_start() const { return *this; }
+    unsigned lanes = 0, chains = 0;
+    bool baseline = false, zero_undefined = false;
 };
-#define LANES(n) .lanes(n)
-#define CHAINS(k) .chains(k)
-#define ZERO_START .zero_start()
+using Option = void (*)(Options&);
+constexpr Options options_of(std::initializer_list<Option> set) {
+    Options options;
+    for (Option option : set) option(options);
+    return options;
+}
+#define LANES(n) [](Options& o) { o.lanes = n; }
+#define CHAINS(k) [](Options& o) { o.chains = k; }
+#define ZERO_START [](Options&) {}
+#define MERGES_INTO_T [](Options&) {}
+#define BASELINE [](Options& o) { o.baseline = true; }
+#define ZERO_UNDEFINED [](Options& o) { o.zero_undefined = true; }
 
 // The constants of a row: (a, b) counts 2, () none.
 #define BSR_COUNT(...) BSR_COUNT_(__VA_ARGS__ __VA_OPT__(, ) 3, 2, 1, 0)
@@ -40,13 +47,13 @@ struct Options {
 // throughput kernel takes them (asm_support.inc).
 constexpr unsigned chains_of(const Bank& bank, const Shape& shape, unsigned constants,
                              const Options& options) {
-    if (options.chains_ != 0) return options.chains_;
+    if (options.chains != 0) return options.chains;
     return (bank.registers() - shape.uses_m - shape.shared_t - constants) / shape.arity;
 }
 
 // Every lane of the register, unless the step works on fewer.
 constexpr unsigned lanes_of(const Bank& bank, unsigned lane_bits, const Options& options) {
-    return options.lanes_ != 0 ? options.lanes_ : bank.bits / lane_bits;
+    return options.lanes != 0 ? options.lanes : bank.bits / lane_bits;
 }
 
 // The scanners' copies of the step per iteration: eight in general
@@ -61,104 +68,86 @@ constexpr unsigned scan_inputs_of(const Bank& bank) { return bank.vector() ? 2 *
 #define BSR_SCAN_ENTRY_NO_SCAN(name, lane_bits) nullptr
 #define BSR_ARRAY_ENTRY_SCAN(name) name##_array
 #define BSR_ARRAY_ENTRY_NO_SCAN(name) nullptr
+#define BSR_SCANS_SCAN true
+#define BSR_SCANS_NO_SCAN false
 #define CONSTANT(...)
-#define ROW(name, bank, lane_bits, own_needs, step, consts, shape, scan, text, ...)                 \
-    Row{#name,                                                                                      \
-        text,                                                                                       \
-        &bank_table::bank,                                                                          \
-        lane_bits,                                                                                  \
-        bank_table::bank.needs | [] { using namespace feature_token; return Features{own_needs}; }(), \
-        lanes_of(bank_table::bank, lane_bits, Options{} __VA_ARGS__),                               \
-        bank_table::bank.width(),                                                                   \
-        name,                                                                                       \
-        name##_throughput,                                                                          \
-        chains_of(bank_table::bank, shape_##shape, BSR_COUNT consts, Options{} __VA_ARGS__),        \
-        step_once_##name,                                                                           \
-        BSR_SCAN_ENTRY_##scan(name, lane_bits),                                                     \
-        scan_inputs_of(bank_table::bank),                                                           \
-        BSR_ARRAY_ENTRY_##scan(name)},
+#define ROW(name_, method_, bank_, lane_bits_, own_needs, step, consts, shape, scan_, text, ...)       \
+    Row{.name = #name_,                                                                               \
+        .computes = text,                                                                             \
+        .bank = &bank_table::bank_,                                                                   \
+        .lane_bits = lane_bits_,                                                                      \
+        .needs = bank_table::bank_.needs | [] { using namespace feature_token; return Features{own_needs}; }(), \
+        .lanes = lanes_of(bank_table::bank_, lane_bits_, options_of({__VA_ARGS__})),                  \
+        .width = bank_table::bank_.width(),                                                           \
+        .kernel = name_,                                                                              \
+        .throughput = name_##_throughput,                                                             \
+        .chains = chains_of(bank_table::bank_, shape_##shape, BSR_COUNT consts, options_of({__VA_ARGS__})), \
+        .step_once = step_once_##name_,                                                               \
+        .scan = BSR_SCAN_ENTRY_##scan_(name_, lane_bits_),                                            \
+        .scan_inputs = scan_inputs_of(bank_table::bank_),                                             \
+        .array = BSR_ARRAY_ENTRY_##scan_(name_),                                                      \
+        .method = #method_,                                                                           \
+        .baseline = options_of({__VA_ARGS__}).baseline,                                               \
+        .zero_undefined = options_of({__VA_ARGS__}).zero_undefined,                                   \
+        .scans = BSR_SCANS_##scan_},
 constexpr Row hand_written[] = {
 #include "rows.def"
 };
 #undef ROW
 #undef CONSTANT
+#undef BSR_SCANS_NO_SCAN
+#undef BSR_SCANS_SCAN
 #undef BSR_ARRAY_ENTRY_NO_SCAN
 #undef BSR_ARRAY_ENTRY_SCAN
 #undef BSR_SCAN_ENTRY_NO_SCAN
 #undef BSR_SCAN_ENTRY_SCAN
 
-// The hand-written canaries: in every bank, the step of its encoding
-// (canary_steps.def), and in banks whose encoding has one the step of
-// wider lanes.
+// What each hand-written canary's step needs beyond its bank
+// (canary_steps.def), by encoding and lane width.
 struct CanaryStep {
     Encoding encoding;
-    unsigned lane_bits;  // 0: the bank's (32, a general bank's width)
+    unsigned lane_bits;
     Features needs;
-    unsigned constants;
 };
 constexpr CanaryStep canary_steps[] = {
 #define WRITABLE_CONSTANT(name)
-#define CANARY_STEP(encoding, own_needs, step, consts, shape)                                     \
-    {bank_table::encoding, 0, [] { using namespace feature_token; return Features{own_needs}; }(), \
-     BSR_COUNT consts},
-#define WIDE_CANARY_STEP(encoding, lane_bits, own_needs, step, consts, shape)                             \
-    {bank_table::encoding, lane_bits, [] { using namespace feature_token; return Features{own_needs}; }(), \
-     BSR_COUNT consts},
+#define CANARY_STEP(encoding, lane_bits, own_needs, step, consts, shape) \
+    {bank_table::encoding, lane_bits, [] { using namespace feature_token; return Features{own_needs}; }()},
 #include "canary_steps.def"
-#undef WIDE_CANARY_STEP
 #undef CANARY_STEP
 #undef WRITABLE_CONSTANT
 };
 
-constexpr const CanaryStep& canary_step_of(const Bank& bank, unsigned wide_lanes) {
+Features canary_step_needs(const Bank& bank, unsigned lane_bits) {
     for (const CanaryStep& step : canary_steps) {
-        if (step.encoding == bank.encoding && step.lane_bits == wide_lanes) return step;
+        if (step.encoding == bank.encoding && step.lane_bits == lane_bits) return step.needs;
     }
-    throw "a bank without a canary step for its encoding (canary_steps.def)";
+    return feature::unknown;  // canaries.S builds none without a step: never here
 }
 
-// A general bank's canary scans its register's width, a vector bank's
-// 32-bit lanes.
-constexpr unsigned canary_lane_bits(const Bank& bank) { return bank.vector() ? 32 : bank.bits; }
-
-#define BSR_CANARY_ROW(bank, name, lane_bits, wide, scanner)                                     \
-    Row{#name,                                                                                    \
-        "a bit scan wrong only at canary_input, in the bank's own code",                          \
-        &bank_table::bank,                                                                        \
-        lane_bits,                                                                                \
-        bank_table::bank.needs | canary_step_of(bank_table::bank, wide).needs,                    \
-        lanes_of(bank_table::bank, lane_bits, Options{}),                                         \
-        bank_table::bank.width(),                                                                 \
-        nullptr,                                                                                  \
-        nullptr,                                                                                  \
-        0,                                                                                        \
-        step_once_##name,                                                                         \
-        scanner,                                                                                  \
-        scan_inputs_of(bank_table::bank),                                                         \
-        name##_array,                                                                             \
-        MethodOrigin::canary},
-// Where an encoding has a canary of wider lanes (canary_steps.def).
-#define BSR_WIDE_CANARY_GPR(bank)
-#define BSR_WIDE_CANARY_LEGACY(bank)                                  \
-    BSR_CANARY_ROW(bank, canary_##bank##_64, 64, 64, nullptr)         \
-    BSR_CANARY_ROW(bank, canary_##bank##_16, 16, 16, nullptr)         \
-    BSR_CANARY_ROW(bank, canary_##bank##_8, 8, 8, nullptr)
-#define BSR_WIDE_CANARY_VEX(bank) BSR_WIDE_CANARY_LEGACY(bank)
-#define BSR_WIDE_CANARY_EVEX(bank) BSR_WIDE_CANARY_LEGACY(bank)
-
-constexpr Row hand_written_canaries[] = {
-#define BANK(name, domain, bits, encoding, ...)                                                  \
-    BSR_CANARY_ROW(name, canary_##name, canary_lane_bits(bank_table::name), 0,                   \
-                   canary_lane_bits(bank_table::name) == 32 ? scan_canary_##name : nullptr)     \
-    BSR_WIDE_CANARY_##encoding(name)
-#include "banks.def"
-#undef BANK
-};
-#undef BSR_WIDE_CANARY_EVEX
-#undef BSR_WIDE_CANARY_VEX
-#undef BSR_WIDE_CANARY_LEGACY
-#undef BSR_WIDE_CANARY_GPR
-#undef BSR_CANARY_ROW
+// The hand-written canaries, from the table that canaries.S makes of them.
+std::vector<Row> hand_written_canary_rows() {
+    std::vector<Row> rows;
+    for (std::uint32_t i = 0; i < hand_written_canary_count; ++i) {
+        const HandWrittenCanary& c = hand_written_canaries[i];
+        const Bank& bank = *every_bank()[c.bank_index];
+        rows.push_back(Row{.name = kept_text("canary_" + std::string(bank.name) + "_" + std::to_string(c.lane_bits)),
+                           .computes = "a bit scan wrong only at canary_input, in the bank's own code",
+                           .bank = &bank,
+                           .lane_bits = c.lane_bits,
+                           .needs = bank.needs | canary_step_needs(bank, c.lane_bits),
+                           .lanes = bank.bits / c.lane_bits,
+                           .width = bank.width(),
+                           .step_once = c.step_once,
+                           .scan = c.scan,
+                           .scan_inputs = scan_inputs_of(bank),
+                           .array = c.array,
+                           .origin = MethodOrigin::canary,
+                           .scans = true});
+        rows.back().method = rows.back().name;
+    }
+    return rows;
+}
 
 std::vector<Row>& compiled_rows() {
     static std::vector<Row> rows;
@@ -170,39 +159,12 @@ std::vector<Row>& compiled_canaries() {
     return rows;
 }
 
+std::vector<Row>& rows_of_other_builds() {
+    static std::vector<Row> rows;
+    return rows;
+}
+
 }  // namespace
-
-std::string domain_of(const Row& row) { return row.bank->domain; }
-
-std::string_view domain_of_name(std::string_view row_name) {
-    return row_name.substr(0, row_name.find('_'));
-}
-
-bool is_scalar(std::string_view row_name) { return domain_of_name(row_name).starts_with("gpr"); }
-
-std::string method_of_name(std::string_view row_name) {
-    const std::size_t underscore = row_name.find('_');
-    std::string_view method = underscore == std::string_view::npos ? row_name : row_name.substr(underscore + 1);
-    const auto strip = [&method](std::string_view suffix) {
-        if (method.size() > suffix.size() && method.ends_with(suffix)) {
-            method.remove_suffix(suffix.size());
-            return true;
-        }
-        return false;
-    };
-    strip("_cpp");
-    for (std::string_view level : {"_sse2", "_ssse3", "_sse41"}) {
-        if (strip(level)) break;
-    }
-    return std::string(method);
-}
-
-const char* bitscan_function_of(std::string_view row_name) {
-    for (const Row& row : every_row()) {
-        if (row.function != nullptr && row_name == row.name) return row.function;
-    }
-    return nullptr;
-}
 
 std::span<const Row> run_table() { return std::span(hand_written).first(specified_rows); }
 
@@ -232,9 +194,11 @@ void register_compiled_row(const Row& row) {
     (row.origin == MethodOrigin::canary ? compiled_canaries() : compiled_rows()).push_back(row);
 }
 
+void register_row_of_other_builds(const Row& row) { rows_of_other_builds().push_back(row); }
+
 std::span<const Row> canary_rows() {
     static const std::vector<Row> rows = [] {
-        std::vector<Row> all(std::begin(hand_written_canaries), std::end(hand_written_canaries));
+        std::vector<Row> all = hand_written_canary_rows();
         all.insert(all.end(), compiled_canaries().begin(), compiled_canaries().end());
         return all;
     }();
@@ -321,20 +285,36 @@ std::optional<MethodOrigin> origin_of_text(std::string_view text) {
     return std::nullopt;
 }
 
-bool built_in_row_name(std::string_view name) {
-    // Rows of the tools that some builds have and others lack.
-    static constexpr std::string_view rows_a_build_may_lack[] = {"sse_simde_pbsrd"};
-    for (std::string_view lacked : rows_a_build_may_lack) {
-        if (name == lacked) return true;
+const Row* known_row(std::string_view name) {
+    for (std::span<const Row> rows : {every_row(), std::span<const Row>(rows_of_other_builds())}) {
+        for (const Row& row : rows) {
+            if (row.origin != MethodOrigin::user && name == row.name) return &row;
+        }
     }
-    // The loops of a compiler that a build did not find.
-    if (name.starts_with("loop_clang_")) return true;
-    for (const Row& row : every_row()) {
-        if (row.origin != MethodOrigin::user && name == row.name) return true;
-    }
-    return false;
+    return nullptr;
+}
+
+RowFacts facts_of(const Row& row, std::string compiler) {
+    RowFacts facts{.name = row.name,
+                   .origin = row.origin,
+                   .requirement = row.needs,
+                   .lane_bits = row.lane_bits,
+                   .register_bits = row.bank->bits,
+                   .method = row.method != nullptr ? row.method : row.name,
+                   .twin = row.twin != nullptr ? row.twin : "",
+                   .function = row.function != nullptr ? row.function : "",
+                   .loop = {row.loop.compiler != nullptr ? row.loop.compiler : "", row.loop.level},
+                   .compiler = std::move(compiler),
+                   .zero_undefined = row.zero_undefined,
+                   .whole_scan = row.whole_scan()};
+    return facts;
 }
 
 const Row* domain_baseline(std::span<const Row> table, const Row& row) {
-    return find_row(table, domain_of(row) + "_nothing");
+    for (const Row& candidate : table) {
+        if (candidate.baseline && std::string_view(candidate.bank->domain) == row.bank->domain) {
+            return &candidate;
+        }
+    }
+    return nullptr;
 }

@@ -18,6 +18,22 @@
 
 using bsr::MethodOrigin;
 
+// A compiler's own loop: who compiled it and at which level of x86-64
+// (-march=x86-64 is 1, x86-64-v2 2, ...).
+struct CompilerLoop {
+    const char* compiler = nullptr;  // "gcc", "clang"; null: no compiler's loop
+    unsigned level = 0;
+};
+
+// The same as a record keeps it.
+struct CompilerLoopFacts {
+    std::string compiler;  // empty: no compiler's loop
+    unsigned level = 0;
+};
+
+// A row: its code's entries and the facts about it, each set where the row
+// is declared (rows.def, BSR_METHOD, the compilers' loops) and read from
+// here alone, never from its name.
 struct Row {
     const char* name;         // the kernel's symbol name, for a hand-written row
     const char* computes;     // what one step does, in a few words
@@ -26,43 +42,62 @@ struct Row {
     Features needs;           // every extension its instructions need, its bank's included
     unsigned lanes;           // the values one step works on: 1, 2, 4, 8 or 16
     unsigned width;           // the 32-bit lanes of its register: 1, 4, 8 or 16
-    kernel_fn kernel;         // the latency kernel: one chain
-    kernel_fn throughput;     // the step on `chains` independent chains
-    unsigned chains;
-    step_once_fn step_once;   // one step, on `width` lanes
-    scan_fn scan;             // the hand-written scanner of a whole bit scan, else null
-    unsigned scan_inputs;     // the inputs one iteration of the scanner takes
-    array_fn array;           // the step over an array, of a whole bit scan; else null
+    kernel_fn kernel = nullptr;      // the latency kernel: one chain
+    kernel_fn throughput = nullptr;  // the step on `chains` independent chains
+    unsigned chains = 0;
+    step_once_fn step_once = nullptr;  // one step, on `width` lanes
+    scan_fn scan = nullptr;            // the hand-written scanner of a whole bit scan, else null
+    unsigned scan_inputs = 0;          // the inputs one iteration of the scanner takes
+    array_fn array = nullptr;          // the step over an array, of a whole bit scan; else null
     MethodOrigin origin = MethodOrigin::hand_written;
+    // The method it is one way of writing: a hand-written row and the
+    // function of bitscan.h that follows it, and one scan at several widths
+    // or for several levels, are one method ("cvtdq2ps_pbsrd_bothcare").
+    const char* method = nullptr;
+    const char* twin = nullptr;      // the hand-written row a bitscan.h row follows, if any
     const char* function = nullptr;  // of bsr/bitscan.h, for a row that calls one
     bool compiled = false;           // from a C++ function (bsr/method.h), not rows.def or canaries.S
     const void* code = nullptr;      // a compiler's loop (or its canary), which --list decodes
+    CompilerLoop loop{};             // a compiler's loop: whose, at which level
+    const char* canary = nullptr;    // a compiler's loop: its canary, the same loop one too many at one input
+    bool baseline = false;           // the feedback addition alone: its domain's baseline
+    // What it gives for 0 no manual promises (BSR leaves its destination as
+    // it was): whatever the tries saw, it varies.
+    bool zero_undefined = false;
 
-    // Its step computes the bit scan of every lane: the exactness checker
-    // runs it.
-    bool whole_scan() const { return array != nullptr; }
+    // Its step computes the bit scan of every lane (rows.def's SCAN; every
+    // compiled row): the exactness checker runs it, through `array`.
+    bool scans = false;
+
+    bool whole_scan() const { return scans; }
+    // One value at a time, in the general registers.
+    bool scalar() const { return !bank->vector(); }
 };
 
-// "gpr", "sse", "avx2" or "avx512": the first word of a row's name, its
-// bank's domain.
-std::string domain_of(const Row& row);
-std::string_view domain_of_name(std::string_view row_name);
+// What a record keeps of a row beyond its figures: the facts of its
+// declaration, as the build that ran it knew them, so that a report of the
+// record needs neither that build nor the row's name.
+struct RowFacts {
+    std::string name;
+    MethodOrigin origin = MethodOrigin::hand_written;
+    Features requirement = 0;  // every extension the row needs
+    unsigned lane_bits = 32;   // of the lanes (or values) it scans
+    unsigned register_bits = 0;  // its bank's registers: 32 or 64 for one value; 0: not known
+    std::string method;        // Row::method
+    std::string twin;          // Row::twin, or empty
+    std::string function;      // Row::function, or empty
+    CompilerLoopFacts loop{};  // Row::loop
+    std::string compiler{};    // of a compiler's loop: what compiled it, what it became
+    bool zero_undefined = false;
+    bool whole_scan = true;  // Row::whole_scan: a baseline or part of a step is not
 
-// One value at a time: the rows of the general registers ("gpr_...").
-bool is_scalar(std::string_view row_name);
-inline bool is_scalar(const Row& row) { return !row.bank->vector(); }
+    bool scalar() const { return register_bits != 0 && register_bits <= 64; }
+    bool compiler_loop() const { return !loop.compiler.empty(); }
+};
 
-// The method a row is one way of writing: its name less the domain, a
-// trailing "_cpp" and the level its instructions were picked for
-// ("_sse2", "_ssse3", "_sse41"). A hand-written row and its bitscan.h
-// twin, and one scan at several widths, are one method:
-// "cvtdq2ps_pbsrd_bothcare" for sse_cvtdq2ps_pbsrd_bothcare_sse41_cpp and
-// avx2_cvtdq2ps_pbsrd_bothcare.
-std::string method_of_name(std::string_view row_name);
-
-// The function of bsr/bitscan.h that the row of this name calls, in this
-// build; null where none does.
-const char* bitscan_function_of(std::string_view row_name);
+// The facts of a row of this build (compiler: what_it_does's text of a
+// compiler's loop, which the caller works out).
+RowFacts facts_of(const Row& row, std::string compiler = {});
 
 // The fifteen rows of bsr_latency, in their fixed order.
 std::span<const Row> run_table();
@@ -105,13 +140,16 @@ std::string unavailable_note(const std::string& missing);
 const char* origin_text(MethodOrigin origin);
 std::optional<MethodOrigin> origin_of_text(std::string_view text);
 
-// Whether some version of the tools has a row of this name: this build's
-// own rows, and those that a build may lack (SIMDe's, without SIMDe).
-bool built_in_row_name(std::string_view name);
+// The row of this name that some build of the tools has: this build's own
+// rows, and those a build may lack (a SIMD library's, without the library;
+// a compiler's loops, without the compiler), with their facts; null where
+// none has it (a user's row, or no row at all).
+const Row* known_row(std::string_view name);
 
-// The baseline of a row's domain in `table`, the feedback addition alone:
-// gpr_nothing, sse_nothing, avx2_nothing or avx512_nothing; null where the
-// table has none.
+// The baseline of a row's domain in `table`, the feedback addition alone
+// (gpr_nothing, sse_nothing, avx2_nothing or avx512_nothing): the row of
+// `table` marked as a baseline whose bank has the row's domain; null where
+// the table has none.
 const Row* domain_baseline(std::span<const Row> table, const Row& row);
 
 // `text` kept for the life of the program: the names and texts of the rows
@@ -121,6 +159,10 @@ const char* kept_text(std::string text);
 // Adds a compiled row (bsr/method.h does, before main); a canary joins
 // canary_rows() instead.
 void register_compiled_row(const Row& row);
+
+// Adds the facts of a row that other builds have and this one lacks (a
+// SIMD library's row, another compiler's loop), for known_row.
+void register_row_of_other_builds(const Row& row);
 
 // The exactness checker's canaries (canary_steps.def, methods/canaries.cpp):
 // in every bank, the hand-written ones, through the bank's scanner and

@@ -2,18 +2,20 @@
 //
 //   #include <bsr/method.h>
 //
-//   BSR_METHOD(avx2_mine_pbsrd, "avx2", __m256i, x) {
+//   BSR_METHOD(avx2_mine_pbsrd, "avx2", __m256i, 32, x) {
 //       // return the index of the highest set bit of each 32-bit lane of x
 //   }
 //
 // The arguments: the row's name, which begins with the domain of its lane
 // type (gpr_ for uint32_t, gpr64_ for uint64_t, sse_ for __m128i, avx2_
 // for __m256i, avx512_ for __m512i) and, for a vector, holds the width of
-// the lanes it scans: _pbsrb (8 bits), _pbsrw (16), _pbsrd (32) or _pbsrq
-// (64), as in avx2_mine_pbsrq or sse_mine_pbsrd_fast; a GCC target string ("" for baseline x86-64, "ssse3",
-// "sse4.1", "lzcnt", "avx2", "avx512f,avx512cd,avx512vl", ...); the lane
-// type; the parameter's name. The body follows as a function body. Build
-// it into every tool with
+// the lanes it scans as a word of its own: _pbsrb (8 bits), _pbsrw (16),
+// _pbsrd (32) or _pbsrq (64), as in avx2_mine_pbsrq or sse_mine_pbsrd_fast;
+// a GCC target string ("" for baseline x86-64, "ssse3", "sse4.1",
+// "lzcnt", "avx2", "avx512f,avx512cd,avx512vl", ...); the lane type; the
+// width of the lanes it scans (8, 16, 32 or 64; a scalar's own: 32 for
+// uint32_t, 64 for uint64_t), which its name must say; the parameter's
+// name. The body follows as a function body. Build it into every tool with
 //
 //   cmake -S . -B build -DBSR_EXTRA_METHODS="mine.cpp;more.cpp"
 //
@@ -38,17 +40,26 @@
 #include <cstring>
 #include <string_view>
 
+#include "lane_widths.h"
 #include "loop_counts.h"
 #include "origin.h"
 
 namespace bsr {
 
+// What a row's declaration says of it beyond its code.
+struct Declared {
+    MethodOrigin origin;
+    const char* method;    // the method it is one way of writing; null: its own name
+    const char* twin;      // the hand-written row it follows, if any
+    const char* function;  // the function of bsr/bitscan.h it calls, else null
+    bool zero_undefined;   // no manual promises what it gives for 0 (BSR's)
+};
+
 // What the tools need of a compiled row; BSR_METHOD fills it in.
 struct MethodEntry {
     const char* name;
     const char* target;  // the GCC target string, as given
-    MethodOrigin origin;
-    const char* function;  // the function of bsr/bitscan.h it calls, else null
+    Declared declared;
     unsigned width;   // 32-bit lanes of the lane type
     unsigned lane_bits;  // of the lanes it scans: 8, 16, 32 or 64
     unsigned chains;  // of the throughput kernel and of the array loop
@@ -118,18 +129,17 @@ constexpr bool named_for(std::string_view name) {
     return name.substr(0, Traits<bytes>::domain.size()) == Traits<bytes>::domain;
 }
 
-// The width of the lanes a row scans: a scalar's own; for a vector, from
-// the _pbsrb, _pbsrw, _pbsrd or _pbsrq its name holds, as a word of its
-// own (followed by the end or an underscore); 0 where it holds none.
-constexpr unsigned lane_bits_of(std::string_view name, std::size_t bytes) {
+// The naming rule of a row's lanes: a vector row's name holds _pbsrb,
+// _pbsrw, _pbsrd or _pbsrq as a word of its own (followed by the end or an
+// underscore), and the width it says; a scalar's name need say none. 0
+// where a vector's name says none.
+constexpr unsigned lane_bits_named(std::string_view name, std::size_t bytes) {
     if (bytes <= 8) return static_cast<unsigned>(8 * bytes);
-    constexpr std::string_view marks[] = {"_pbsrb", "_pbsrw", "_pbsrd", "_pbsrq"};
-    constexpr unsigned bits[] = {8, 16, 32, 64};
-    for (unsigned i = 0; i < 4; ++i) {
-        for (std::size_t at = name.find(marks[i]); at != std::string_view::npos;
-             at = name.find(marks[i], at + 1)) {
-            const std::size_t end = at + marks[i].size();
-            if (end == name.size() || name[end] == '_') return bits[i];
+    for (unsigned bits : lane_widths) {
+        const std::string_view mark = lane_width_suffix(bits);
+        for (std::size_t at = name.find(mark); at != std::string_view::npos; at = name.find(mark, at + 1)) {
+            const std::size_t end = at + mark.size();
+            if (at > 0 && name[at - 1] == '_' && (end == name.size() || name[end] == '_')) return bits;
         }
     }
     return 0;
@@ -200,23 +210,24 @@ BSR_DETAIL_ALWAYS_INLINE inline void store(void* lanes, const Lane& v) {
 #define BSR_DETAIL_TARGET(isa) __attribute__((target("sse2," isa)))
 #define BSR_DETAIL_STEP_FUNCTION(isa) __attribute__((target("sse2," isa), always_inline)) inline
 
-// A row compiled from the function that follows, from the origin given;
-// function_: the name of the function of bsr/bitscan.h that it calls, or
-// nullptr.
-#define BSR_METHOD_FROM(origin_, function_, name, isa, Lane, param)                                      \
+// A row compiled from the function that follows, declared as
+// `declared_` says (a parenthesized ::bsr::Declared).
+#define BSR_METHOD_FROM(declared_, name, isa, Lane, lane_bits_, param)                                   \
     static_assert(::bsr::detail::named_for<sizeof(Lane)>(#name),                                         \
                   "BSR_METHOD(" #name ", ...): the row's name must begin with the domain of its " \
                   "lane type (gpr_ uint32_t, gpr64_ uint64_t, sse_ __m128i, avx2_ __m256i, "       \
                   "avx512_ __m512i)");                                                               \
-    static_assert(::bsr::detail::lane_bits_of(#name, sizeof(Lane)) != 0,                               \
+    static_assert(::bsr::detail::lane_bits_named(#name, sizeof(Lane)) != 0,                            \
                   "BSR_METHOD(" #name ", ...): a vector row's name must say the width of the lanes " \
                   "it scans: _pbsrb, _pbsrw, _pbsrd or _pbsrq");                                      \
+    static_assert(::bsr::detail::lane_bits_named(#name, sizeof(Lane)) == (lane_bits_),                 \
+                  "BSR_METHOD(" #name ", ...): the lane width given is not the one its name says");  \
     BSR_DETAIL_STEP_FUNCTION(isa) Lane bsr_method_##name##_function(Lane param);                 \
     namespace bsr_method_##name {                                                                 \
     using lane = Lane;                                                                            \
     using traits = ::bsr::detail::Traits<sizeof(lane)>;                                           \
     constexpr unsigned chains = ::bsr::detail::chains_for(sizeof(lane), isa);                     \
-    constexpr ::bsr::detail::Lanes<::bsr::detail::lane_bits_of(#name, sizeof(Lane))> lanes{};      \
+    constexpr ::bsr::detail::Lanes<(lane_bits_)> lanes{};                                         \
     BSR_DETAIL_STEP_FUNCTION(isa) lane method(lane x) { return bsr_method_##name##_function(x); } \
     /* One step: the result kept whole, added, and the sum kept whole. */                         \
     BSR_DETAIL_STEP_FUNCTION(isa) void step(lane& x) {                                         \
@@ -279,14 +290,14 @@ BSR_DETAIL_ALWAYS_INLINE inline void store(void* lanes, const Lane& v) {
         }                                                                                         \
     }                                                                                             \
     const ::bsr::Registration registration{                                                      \
-        {#name, isa, origin_, function_, traits::width,                                           \
-         ::bsr::detail::lane_bits_of(#name, sizeof(Lane)), chains, name, throughput, step_once, array}}; \
+        {#name, isa, declared_, traits::width, (lane_bits_), chains, name, throughput, step_once, array}}; \
     }                                                                                             \
     /* The definition takes the declaration's attributes (repeating them  */  \
     /* would crash GCC 12 on a target string with a trailing comma). */          \
     inline Lane bsr_method_##name##_function(Lane param)
 
-#define BSR_METHOD(name, isa, Lane, param) \
-    BSR_METHOD_FROM(::bsr::MethodOrigin::user, nullptr, name, isa, Lane, param)
+#define BSR_METHOD(name, isa, Lane, lane_bits, param)                                                      \
+    BSR_METHOD_FROM((::bsr::Declared{::bsr::MethodOrigin::user, nullptr, nullptr, nullptr, false}), name, isa, \
+                    Lane, lane_bits, param)
 
 #endif

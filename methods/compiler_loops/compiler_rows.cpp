@@ -3,13 +3,19 @@
 // build), a row per lane width, loop_<compiler>_<level>_<width>, and its
 // canary. A row is its loop alone: no latency or throughput chain, since
 // the compiler was given no step to chain; the array figure, the exactness
-// check and what the loop became (--list) are what it has.
+// check and what the loop became (--list) are what it has. The loops of
+// the compilers and levels that a build may have and this one lacks
+// (levels.def) are known by their facts, so that its records read back.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "bank.h"
+#include "bsr/lane_widths.h"
 #include "run_table.h"
 
 #define COMPILER_LOOPS(compiler, level, march)                                                          \
@@ -52,48 +58,95 @@ void step_once(std::uint32_t* xs, std::uint32_t* ts) {
     std::memcpy(ts, t, sizeof t);
 }
 
-// The extensions of each level that -march names.
-Features needs_of_level(const std::string& level) {
-    if (level == "v2") return x86_64_level::v2;
-    if (level == "v3") return x86_64_level::v3;
-    if (level == "v4") return x86_64_level::v4;
-    return x86_64_level::v1;
-}
-
-template <typename T, Loop<T> loop>
-Row loop_row(const std::string& name, const char* computes, Features needs, MethodOrigin origin) {
-    return Row{kept_text(name), computes, bank_of(8 * register_bytes, Encoding::legacy), 8 * sizeof(T), needs,
-               register_bytes / sizeof(T), register_bytes / 4, nullptr, nullptr, 1, step_once<T, loop>,
-               nullptr, 0, over_registers<T, loop>, origin, nullptr, true, reinterpret_cast<const void*>(loop)};
+// A loop's row of lanes of `lane_bits`, with its facts; without code for
+// the loop of a build that lacks it.
+Row loop_row(const std::string& compiler, unsigned level, unsigned lane_bits, const char* computes,
+             MethodOrigin origin) {
+    const std::string name = "loop_" + compiler + "_v" + std::to_string(level) + "_" +
+                             (origin == MethodOrigin::canary ? "canary_" : "") + lane_width_suffix(lane_bits);
+    Row row{.name = kept_text(name),
+            .computes = computes,
+            .bank = bank_of(8 * register_bytes, Encoding::legacy),
+            .lane_bits = lane_bits,
+            .needs = x86_64_level_features(level),
+            .lanes = 8 * register_bytes / lane_bits,
+            .width = register_bytes / 4,
+            .chains = 1,
+            .origin = origin,
+            .compiled = true,
+            .loop = {kept_text(compiler), level},
+            .scans = true};
+    row.method = row.name;
+    return row;
 }
 
 // The row of one width and its canary, loop_gcc_v3_pbsrd and
-// loop_gcc_v3_canary_pbsrd: compiler_canary_name() joins them.
+// loop_gcc_v3_canary_pbsrd, with the loop's code.
 template <typename T, Loop<T> loop, Loop<T> canary>
-void register_width(const std::string& prefix, const char* width, const char* computes, Features needs) {
-    register_compiled_row(loop_row<T, loop>(prefix + width, computes, needs, MethodOrigin::compiler));
-    register_compiled_row(
-        loop_row<T, canary>(prefix + "canary_" + width, computes, needs, MethodOrigin::canary));
+void register_width(const std::string& compiler, unsigned level, const char* computes) {
+    Row row = loop_row(compiler, level, 8 * sizeof(T), computes, MethodOrigin::compiler);
+    Row checks_it = loop_row(compiler, level, 8 * sizeof(T), computes, MethodOrigin::canary);
+    for (Row* r : {&row, &checks_it}) r->step_once = step_once<T, loop>;
+    row.array = over_registers<T, loop>;
+    row.code = reinterpret_cast<const void*>(loop);
+    row.canary = checks_it.name;
+    checks_it.step_once = step_once<T, canary>;
+    checks_it.array = over_registers<T, canary>;
+    checks_it.code = reinterpret_cast<const void*>(canary);
+    register_compiled_row(row);
+    register_compiled_row(checks_it);
+}
+
+// The level's number in levels.def.
+unsigned level_number(std::string_view name) {
+#define LOOP_LEVEL(level, number, march) \
+    if (name == #level) return number;
+#define LOOP_COMPILER(compiler)
+#include "levels.def"
+#undef LOOP_COMPILER
+#undef LOOP_LEVEL
+    return 0;
 }
 
 const struct Registrations {
     Registrations() {
+        std::vector<std::string> built;
 #define COMPILER_LOOPS(compiler, level, march)                                                           \
     {                                                                                                     \
-        const std::string prefix = "loop_" #compiler "_" #level "_";                                    \
+        const unsigned number = level_number(#level);                                                     \
         const char* computes = kept_text(std::string(loop_##compiler##_##level##_compiler) + ", -O3 -march=" march); \
-        const Features needs = needs_of_level(#level);                                                    \
         register_width<std::uint8_t, loop_##compiler##_##level##_pbsrb,                                  \
-                       loop_##compiler##_##level##_canary_pbsrb>(prefix, "pbsrb", computes, needs);       \
+                       loop_##compiler##_##level##_canary_pbsrb>(#compiler, number, computes);            \
         register_width<std::uint16_t, loop_##compiler##_##level##_pbsrw,                                 \
-                       loop_##compiler##_##level##_canary_pbsrw>(prefix, "pbsrw", computes, needs);       \
+                       loop_##compiler##_##level##_canary_pbsrw>(#compiler, number, computes);            \
         register_width<std::uint32_t, loop_##compiler##_##level##_pbsrd,                                 \
-                       loop_##compiler##_##level##_canary_pbsrd>(prefix, "pbsrd", computes, needs);       \
+                       loop_##compiler##_##level##_canary_pbsrd>(#compiler, number, computes);            \
         register_width<std::uint64_t, loop_##compiler##_##level##_pbsrq,                                 \
-                       loop_##compiler##_##level##_canary_pbsrq>(prefix, "pbsrq", computes, needs);       \
+                       loop_##compiler##_##level##_canary_pbsrq>(#compiler, number, computes);            \
+        built.push_back(#compiler "_" #level);                                                           \
     }
 #include "compiler_loops.def"
 #undef COMPILER_LOOPS
+        // The loops that other builds make and this one does not.
+        std::vector<std::string> compilers;
+#define LOOP_LEVEL(level, number, march)
+#define LOOP_COMPILER(compiler) compilers.push_back(#compiler);
+#include "levels.def"
+#undef LOOP_COMPILER
+#undef LOOP_LEVEL
+        for (const std::string& compiler : compilers) {
+#define LOOP_COMPILER(compiler)
+#define LOOP_LEVEL(level, number, march)                                                                \
+    if (std::find(built.begin(), built.end(), compiler + "_" #level) == built.end()) {                   \
+        for (unsigned lane_bits : lane_widths) {                                                          \
+            register_row_of_other_builds(                                                                 \
+                loop_row(compiler, number, lane_bits, "the compiler's loop, in another build", MethodOrigin::compiler)); \
+        }                                                                                                 \
+    }
+#include "levels.def"
+#undef LOOP_LEVEL
+#undef LOOP_COMPILER
+        }
     }
 } registrations;
 

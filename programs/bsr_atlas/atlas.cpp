@@ -17,9 +17,9 @@ constexpr Features v4 = x86_64_level::v4;
 
 bool within(Features needs, Features level) { return (needs & ~level) == 0; }
 
-// One method of the verdict: the rows of one method_of_name that give the
-// same for 0.
-std::string method_key(const Method& m) { return method_of_name(m.name) + " " + zero_text(m); }
+// One method of the verdict: the rows of one method that give the same
+// for 0.
+std::string method_key(const Method& m) { return m.facts().method + " " + zero_text(m); }
 
 // The best of `candidates` by `figure` (the lowest, or the highest), with
 // its twins, the other methods tied with it, and the functions to copy.
@@ -52,12 +52,12 @@ Pick pick(const std::vector<const Method*>& candidates, Figure figure, IntervalO
             p.ties.push_back(m);
         }
     }
-    std::vector<std::string_view> widths{domain_of_name(p.method->name)};
-    for (const Method* twin : p.twins) widths.push_back(domain_of_name(twin->name));
+    std::vector<unsigned> widths{p.method->facts().register_bits};
+    for (const Method* twin : p.twins) widths.push_back(twin->facts().register_bits);
     for (const Method* m : candidates) {
-        const char* function = bitscan_function_of(m->name);
-        if (function == nullptr || method_key(*m) != key ||
-            std::find(widths.begin(), widths.end(), domain_of_name(m->name)) == widths.end()) {
+        const std::string& function = m->facts().function;
+        if (function.empty() || method_key(*m) != key ||
+            std::find(widths.begin(), widths.end(), m->facts().register_bits) == widths.end()) {
             continue;
         }
         const bool stands = m == p.method || std::find(p.twins.begin(), p.twins.end(), m) != p.twins.end();
@@ -85,10 +85,11 @@ std::optional<Interval> lanes_interval_of(const Method& m) { return m.batch_inte
 std::vector<LoopBeside> loops_beside(const std::vector<Method>& methods, const Level& level, unsigned lane_bits,
                                      const Pick& batch_pick) {
     std::vector<LoopBeside> loops;
-    std::vector<int> levels;
+    std::vector<unsigned> levels;
     for (const Method& m : methods) {
         if (!m.compiler_loop() || m.lane_bits() != lane_bits || !within(m.requirement, level.features)) continue;
-        const auto [compiler, loop_level] = loop_name(m.name);
+        const std::string& compiler = m.facts().loop.compiler;
+        const unsigned loop_level = m.facts().loop.level;
         const auto same = std::find_if(loops.begin(), loops.end(),
                                        [&](const LoopBeside& l) { return l.compiler == compiler; });
         if (same == loops.end()) {
@@ -127,11 +128,6 @@ std::optional<ZeroDiffers> zero_differs(const std::vector<LevelVerdict>& below, 
 
 }  // namespace
 
-LoopName loop_name(const std::string& name) {
-    const std::size_t compiler = name.find('_') + 1, level = name.find('_', compiler) + 1;
-    return {name.substr(compiler, level - 1 - compiler), std::atoi(name.c_str() + level + 1)};
-}
-
 std::string zero_text(const Method& m) {
     return m.checked() ? zero_text(m.exactness->check, "-") : "-";
 }
@@ -157,10 +153,7 @@ std::optional<Interval> Method::batch_interval() const {
     return lanes_interval();
 }
 
-bool Method::compiler_loop() const {
-    return (stats != nullptr && stats->origin == MethodOrigin::compiler) ||
-           (exactness != nullptr && exactness->origin == MethodOrigin::compiler);
-}
+bool Method::compiler_loop() const { return facts().compiler_loop(); }
 
 std::optional<Interval> Method::lanes_interval() const {
     if (stats == nullptr || !stats->throughput_measured || !stats->tput_ci) return std::nullopt;
@@ -181,7 +174,7 @@ const std::vector<Level>& levels() {
 
 const Level* level_of(const Method& method) {
     for (const Level& level : levels()) {
-        if (level.scalar == is_scalar(method.name) && within(method.requirement, level.features)) {
+        if (level.scalar == method.facts().scalar() && within(method.requirement, level.features)) {
             return &level;
         }
     }
@@ -208,8 +201,7 @@ RecordsApart rows_apart(const StatsRecord& stats, const ExactnessRecord& exactne
     RecordsApart apart;
     std::unordered_set<std::string> timed, checked;
     for (const RowStats& s : stats.rows) {
-        const Row* row = find_row(every_row(), s.name);
-        if (row == nullptr || row->whole_scan()) timed.insert(s.name);
+        if (s.whole_scan) timed.insert(s.name);
     }
     for (const RowReport& r : exactness.rows) {
         checked.insert(r.name);
@@ -246,13 +238,13 @@ std::unique_ptr<const Atlas> make_atlas(StatsRecord stats, ExactnessRecord exact
     }
     // Every method is a row of the exactness record: its widths are theirs.
     const Features runs = atlas.stats.machine.runs;
-    for (unsigned lane_bits : lane_widths(atlas.exactness)) {
+    for (unsigned lane_bits : lane_widths_of(atlas.exactness)) {
         for (const Level& level : levels()) {
             if (!within(level.features, runs)) continue;
             std::vector<const Method*> candidates;
             for (const Method& m : atlas.methods) {
                 if (m.exact() && m.timed() && !m.compiler_loop() && m.lane_bits() == lane_bits &&
-                    is_scalar(m.name) == level.scalar && within(m.requirement, level.features)) {
+                    m.facts().scalar() == level.scalar && within(m.requirement, level.features)) {
                     candidates.push_back(&m);
                 }
             }

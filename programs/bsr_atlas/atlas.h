@@ -19,6 +19,10 @@ struct Method {
     const RowStats* stats = nullptr;       // null where the stats record lacks the row
     const RowReport* exactness = nullptr;  // null where the exactness record lacks it
 
+    // Its facts, as the records keep them (both records have the same).
+    const RowFacts& facts() const {
+        return exactness != nullptr ? static_cast<const RowFacts&>(*exactness) : *stats;
+    }
     bool timed() const { return stats != nullptr && stats->missing.empty() && stats->measured; }
     bool checked() const { return exactness != nullptr && exactness->missing.empty(); }
     bool crashed() const { return checked() && exactness->check.crashed.has_value(); }
@@ -95,14 +99,6 @@ struct ZeroDiffers {
     const Level* level;
     std::string gives;
 };
-
-// The compiler and the -march level of a compiler's loop: "gcc" and 3 of
-// loop_gcc_v3_pbsrd.
-struct LoopName {
-    std::string compiler;
-    int level;
-};
-LoopName loop_name(const std::string& name);
 
 // The loop a compiler makes of the plain code at a level: of each compiler,
 // the loop of the highest -march level whose code the level runs.

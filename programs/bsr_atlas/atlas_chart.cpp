@@ -204,9 +204,8 @@ std::string plot(const std::vector<Point>& points, const std::vector<const Metho
     std::vector<const Method*> by_lanes = loops;
     std::sort(by_lanes.begin(), by_lanes.end(),
               [](const Method* a, const Method* b) { return *a->batch() > *b->batch(); });
-    const auto short_name = [](const std::string& name) {  // loop_gcc_v3_pbsrd: "gcc v3"
-        const LoopName loop = loop_name(name);
-        return loop.compiler + " v" + std::to_string(loop.level);
+    const auto short_name = [](const Method& loop) {  // "gcc v3"
+        return loop.facts().loop.compiler + " v" + std::to_string(loop.facts().loop.level);
     };
     std::string label;
     double label_y = 0;
@@ -235,11 +234,11 @@ std::string plot(const std::vector<Point>& points, const std::vector<const Metho
                          "stroke-width=\"1.2\" stroke-dasharray=\"6 4\"/></g>\n",
                          left, ly, right, ly);
         if (!label.empty() && ly - label_y < label_height) {
-            label += ", " + short_name(loop->name);
+            label += ", " + short_name(*loop);
             continue;
         }
         flush();
-        label = short_name(loop->name);
+        label = short_name(*loop);
         label_y = ly;
     }
     flush();
@@ -296,7 +295,7 @@ std::string plot(const std::vector<Point>& points, const std::vector<const Metho
 
 std::string atlas_svg(const Atlas& atlas) {
     // One plot per lane width, narrowest first, one above the other.
-    std::vector<unsigned> widths = lane_widths(atlas.exactness);
+    std::vector<unsigned> widths = lane_widths_of(atlas.exactness);
     if (widths.empty()) widths.push_back(32);
     const double plot_step = page_height - top;  // a plot and its axis titles
     const double height = top + plot_step * static_cast<double>(widths.size());

@@ -18,7 +18,9 @@ std::string atlas_json_text(const Atlas& atlas) {
     const auto figure = [](bool there, double value) { return there ? ordered(value) : ordered(nullptr); };
     out["methods"] = ordered::array();
     for (const Method& m : atlas.methods) {
-        ordered j{{"row", m.name}, {"requires", requirement_json(m.requirement)}};
+        ordered j;
+        write_row_facts(j, m.facts());
+        j["requires"] = target_names(m.requirement);
         const bool timed = m.timed();
         const bool tput = m.stats != nullptr && m.stats->throughput_measured;
         j["cycles"] = figure(timed, timed ? m.stats->cycles : 0);
@@ -30,10 +32,8 @@ std::string atlas_json_text(const Atlas& atlas) {
         j["lanes_per_cycle"] = figure(tput, m.lanes_per_cycle().value_or(0));
         j["array"] = figure(m.batch_in_array(), m.batch_in_array() ? m.stats->array : 0);
         j["array_ci"] = m.batch_in_array() ? interval(m.stats->array_ci) : nullptr;
-        if (m.stats != nullptr && !m.stats->compiler.empty()) j["compiler"] = m.stats->compiler;
         const bool checked = m.checked();
         const std::string top = top_bit_text(m.lane_bits());
-        j["lane_bits"] = m.lane_bits();
         j["wrong_below_" + top] = checked ? ordered(m.exactness->check.wrong.below_top_bit) : nullptr;
         j["wrong_from_" + top] = checked ? ordered(m.exactness->check.wrong.from_top_bit) : nullptr;
         j["coverage"] = checked ? ordered(m.swept() ? "sweep" : "all") : nullptr;

@@ -255,7 +255,7 @@ std::string atlas_table(const Atlas& atlas) {
     std::vector<const char*> names;
     for (const Method& m : atlas.methods) names.push_back(m.name.c_str());
     const int w = column_width(names);
-    const std::vector<unsigned> widths = lane_widths(atlas.exactness);
+    const std::vector<unsigned> widths = lane_widths_of(atlas.exactness);
     std::string out;
     for (unsigned lane_bits : widths) {
         const std::string top = top_bit_text(lane_bits);

@@ -45,7 +45,7 @@ std::string as_table(const ExactnessRecord& record) {
     const int w = column_width(names);
     std::string out;
     bool swept = false, narrow = false;
-    for (unsigned lane_bits : lane_widths(record)) {
+    for (unsigned lane_bits : lane_widths_of(record)) {
         narrow = narrow || lane_bits < 32;
         if (!out.empty()) out += "\n";
         out += table_of_width(record, lane_bits, w);

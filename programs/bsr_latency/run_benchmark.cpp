@@ -26,10 +26,10 @@ void run_benchmark(std::span<const Row> rows, const CpuFeatures& features) {
     std::fputs(header_line, stdout);
     std::fputs(separator_line, stdout);
     for (const Row& row : rows) {
-        if (is_scalar(row)) run_row(row, features);
+        if (row.scalar()) run_row(row, features);
     }
     std::fputs(separator_line, stdout);
     for (const Row& row : rows) {
-        if (!is_scalar(row)) run_row(row, features);
+        if (!row.scalar()) run_row(row, features);
     }
 }
