@@ -12,6 +12,7 @@
 #include "exactness_options.h"
 #include "exactness_report.h"
 #include "processor_support.h"
+#include "record.h"
 #include "registry_rows.h"
 #include "run_table.h"
 
@@ -218,7 +219,7 @@ TEST(ExactnessReport, CsvAndJsonFields) {
               "avx512_vplzcntd_pbsrd,,,,,,AVX-512CD,,32,,\n");
     const nlohmann::json j =
         nlohmann::json::parse(format_exactness(sample_record(), OutputFormat::json));
-    EXPECT_EQ(j["schema"], 3);
+    EXPECT_EQ(j["schema"], record_schema);
     EXPECT_EQ(j["tool"]["name"], "bsr_exactness");
     EXPECT_EQ(j["run"]["range"], (nlohmann::json{{"lo", 0}, {"hi", p25}}));
     EXPECT_EQ(j["rows"][0]["zero_gives"], nullptr);

@@ -4,17 +4,23 @@
 
 #include <cstring>
 #include <map>
+#include <utility>
 #include <string>
 
 #include "cpu_features.h"
 
 class FakeProcessor final : public Processor {
 public:
-    std::map<std::uint32_t, CpuidRegs> leaves;  // leaves not listed answer zeros
+    std::map<std::uint32_t, CpuidRegs> leaves;  // subleaf 0; leaves not listed answer zeros
+    std::map<std::pair<std::uint32_t, std::uint32_t>, CpuidRegs> subleaves;  // the others
     std::uint64_t xcr0_value = 0;
     mutable int xcr0_reads = 0;
 
-    CpuidRegs cpuid(std::uint32_t leaf, std::uint32_t) const override {
+    CpuidRegs cpuid(std::uint32_t leaf, std::uint32_t subleaf) const override {
+        if (subleaf != 0) {
+            const auto found = subleaves.find({leaf, subleaf});
+            return found != subleaves.end() ? found->second : CpuidRegs{};
+        }
         const auto found = leaves.find(leaf);
         return found != leaves.end() ? found->second : CpuidRegs{};
     }

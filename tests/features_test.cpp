@@ -7,6 +7,7 @@
 
 #include "cpu_features.h"
 #include "fake_processor.h"
+#include "microarchitecture.h"
 #include "run_table.h"
 
 namespace {
@@ -175,3 +176,41 @@ TEST(Gating, SetsOfExtensionsReadAsPeopleWriteThem) {
 }
 
 }  // namespace
+
+// The core by its signature, and where a hypervisor passes on another
+// model than the core's (an Intel server core reported as model 167, a
+// desktop core without AMX), by the features only its generation has.
+TEST(Microarchitecture, BySignatureAndWhereTheModelIsMaskedByFeatures) {
+    struct Case {
+        const char* vendor;
+        std::uint32_t signature;  // CPUID.1:EAX
+        std::uint32_t leaf7_edx = 0, leaf7_1_eax = 0, leaf7_ebx = 0;
+        const char* expected;
+    };
+    constexpr std::uint32_t amx = 1U << 24, fp16 = 1U << 23, vp2intersect = 1U << 8, amx_fp16 = 1U << 21,
+                            avx512f = 1U << 16, bf16 = 1U << 5;
+    const Case cases[] = {
+        {"AuthenticAMD", 0x00B00F21, 0, 0, 0, "Zen 5"},                     // family 1Ah model 2: Turin
+        {"AuthenticAMD", 0x00A10F11, 0, 0, 0, "Zen 4"},                     // family 19h model 11h: Genoa
+        {"AuthenticAMD", 0x00A00F11, 0, 0, 0, "Zen 3"},                     // family 19h model 1: Milan
+        {"AuthenticAMD", 0x00A10F11, vp2intersect, bf16, avx512f, "Zen 5"},  // a Zen 5 passed on as a Zen 4
+        {"GenuineIntel", 0x000806F8, amx | fp16, 0, avx512f, "Golden Cove"},  // model 8Fh: Sapphire Rapids
+        {"GenuineIntel", 0x000A0671, amx | fp16, 0, avx512f, "Golden Cove"},  // model 167 with AMX: masked
+        {"GenuineIntel", 0x000A0671, 0, 0, avx512f, "Cypress Cove"},          // model 167: Rocket Lake
+        {"GenuineIntel", 0x000A0671, amx | fp16, amx_fp16, avx512f, "Redwood Cove"},  // Granite Rapids, masked
+        {"GenuineIntel", 0x00050654, 0, 0, avx512f, "Skylake-X"},            // model 55h stepping 4
+        {"GenuineIntel", 0x00050657, 0, 0, avx512f, "Cascade Lake"},         // stepping 7
+        {"GenuineIntel", 0x000906EA, 0, 0, 0, "Skylake"},                    // Coffee Lake
+        {"HygonGenuine", 0x00900F01, 0, 0, 0, "unknown"},
+        {"GenuineIntel", 0x000B06F2, 0, 0, 0, "Raptor Cove"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        FakeProcessor p;
+        p.name(c.vendor, "a processor");
+        p.leaves[1] = {c.signature, 0, 0, 0};
+        p.leaves[7] = {1, c.leaf7_ebx, 0, c.leaf7_edx};
+        p.subleaves[{7, 1}] = {c.leaf7_1_eax, 0, 0, 0};
+        EXPECT_EQ(microarchitecture_of(p), c.expected);
+    }
+}

@@ -116,7 +116,7 @@ TEST(Record, UtcTimestamps) {
 
 StatsRecord full_record() {
     StatsRecord record;
-    record.machine = {"AuthenticAMD", "AMD EPYC 9555 64-Core Processor", 26, 2, 1,
+    record.machine = {"AuthenticAMD", "AMD EPYC 9555 64-Core Processor", "Zen 5", 26, 2, 1,
                       std::string("0xb002116"), true, 2, "Linux 6.1.0-28-amd64", "GCC 12.2.0",
                       feature::sse2 | feature::sse3 | feature::ssse3 | feature::lzcnt};
     record.run = {"2026-12-13T20:30:44Z", 201, {}, 1, true, false, 2.1, true, 57, 0.02513};
@@ -143,6 +143,7 @@ TEST(Record, JsonParsesBackWithEveryField) {
     EXPECT_EQ(j["tool"], (nlohmann::json{{"name", "bsr_latency_stats"}, {"version", tool_version()}}));
     EXPECT_EQ(j["machine"], (nlohmann::json{{"vendor", "AuthenticAMD"},
                                             {"brand", "AMD EPYC 9555 64-Core Processor"},
+                                            {"microarchitecture", "Zen 5"},
                                             {"family", 26},
                                             {"model", 2},
                                             {"stepping", 1},

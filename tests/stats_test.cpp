@@ -198,7 +198,7 @@ TEST(StatsGating, RowsTheProcessorOrSystemCannotRunAreMarkedAndNeverCalled) {
 
 StatsRecord sample_record() {
     StatsRecord record;
-    record.machine = {"AuthenticAMD", "AMD Ryzen 9 9950X 16-Core Processor", 26, 68, 0,
+    record.machine = {"AuthenticAMD", "AMD Ryzen 9 9950X 16-Core Processor", "Zen 5", 26, 68, 0,
                       std::string("0xb404023"), false, 32, "Linux 6.1.0-28-amd64", "GCC 12.2.0"};
     record.run = {"2026-12-13T20:30:44Z", 201, {}, 3, true, true, 4.3, false, 201};
     RowStats bsr = timed_stats("gpr_bsr", {0.5, 0.6, 1.25}, 2.0, 1.0);
@@ -247,7 +247,7 @@ TEST(StatsReport, TableMarksRowsItCouldNotRunAndEndsWithTheRecord) {
              "             -            -             -\n",
              "sse_pshufb_pbsrd                          -         -         -             -             -"
              "    5.00               0.80             -\n",
-             "machine: AMD Ryzen 9 9950X 16-Core Processor (AuthenticAMD, family 26, model 68, "
+             "machine: AMD Ryzen 9 9950X 16-Core Processor (Zen 5; AuthenticAMD, family 26, model 68, "
              "stepping 0, microcode 0xb404023), 32 logical processors\n",
              "system:  Linux 6.1.0-28-amd64; bsr_latency_stats " + version +
                  ", built with GCC 12.2.0\n",

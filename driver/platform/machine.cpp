@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "microarchitecture.h"
 #include "platform.h"
 
 namespace {
@@ -59,6 +60,7 @@ Machine describe_machine(const Processor& processor) {
                   : base_model;
     m.stepping = signature & 0xF;
     m.hypervisor = (processor.cpuid(1, 0).ecx >> 31) != 0;
+    m.microarchitecture = microarchitecture_of(processor);
 
     m.microcode = platform::microcode_revision();
     m.logical_processors = static_cast<unsigned>(platform::allowed_processors().size());

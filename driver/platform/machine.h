@@ -11,6 +11,7 @@
 struct Machine {
     std::string vendor;  // "GenuineIntel", "AuthenticAMD"
     std::string brand;   // the brand string, trimmed
+    std::string microarchitecture = "unknown";  // "Zen 5", "Golden Cove" (microarchitecture.h)
     unsigned family = 0, model = 0, stepping = 0;  // display values
     std::optional<std::string> microcode;
     bool hypervisor = false;  // CPUID.1:ECX bit 31: running in a virtual machine

@@ -1,5 +1,7 @@
 #include "record_json.h"
 
+#include "microarchitecture.h"
+
 #include <cmath>
 #include <set>
 #include <cstdio>
@@ -13,6 +15,7 @@ nlohmann::ordered_json record_head(const std::string& tool_name, const Machine& 
     nlohmann::ordered_json machine;
     machine["vendor"] = m.vendor;
     machine["brand"] = m.brand;
+    machine["microarchitecture"] = m.microarchitecture;
     machine["family"] = m.family;
     machine["model"] = m.model;
     machine["stepping"] = m.stepping;
@@ -38,8 +41,17 @@ std::string utc_timestamp(std::time_t time) {
     return text;
 }
 
+namespace {
+
+// "Zen 5; " where the core is known, before the vendor and signature.
+std::string core_of(const Machine& m) {
+    return m.microarchitecture == unknown_microarchitecture ? "" : m.microarchitecture + "; ";
+}
+
+}  // namespace
+
 std::string describe_for_table(const std::string& tool_name, const Machine& m) {
-    std::string text = "machine: " + (m.brand.empty() ? m.vendor : m.brand) + " (" + m.vendor +
+    std::string text = "machine: " + (m.brand.empty() ? m.vendor : m.brand) + " (" + core_of(m) + m.vendor +
                        ", family " + std::to_string(m.family) + ", model " +
                        std::to_string(m.model) + ", stepping " + std::to_string(m.stepping) +
                        ", microcode " + m.microcode.value_or("unknown") + ")" +
@@ -109,6 +121,11 @@ bool read_machine(const json& m, Machine* machine, std::string* problem) {
         !read_unsigned(m, "logical_processors", &machine->logical_processors, problem) ||
         !read_string(m, "os", &machine->os, problem) ||
         !read_string(m, "compiler", &machine->compiler, problem)) {
+        *problem = "machine: " + *problem;
+        return false;
+    }
+    if (m.contains("microarchitecture") &&
+        !read_string(m, "microarchitecture", &machine->microarchitecture, problem)) {
         *problem = "machine: " + *problem;
         return false;
     }
@@ -205,7 +222,7 @@ nlohmann::ordered_json comparison_json(const ComparedSide& a, const ComparedSide
 std::vector<Difference> head_differences(const Machine& a, const std::string& a_version,
                                          const Machine& b, const std::string& b_version) {
     const auto processor = [](const Machine& m) {
-        return m.brand + " (" + m.vendor + ", family " + std::to_string(m.family) + ", model " +
+        return m.brand + " (" + core_of(m) + m.vendor + ", family " + std::to_string(m.family) + ", model " +
                std::to_string(m.model) + ", stepping " + std::to_string(m.stepping) +
                ", microcode " + m.microcode.value_or("unknown") + ")";
     };

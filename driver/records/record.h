@@ -3,8 +3,8 @@
 // the file. What needs nlohmann::json is in record_json.h, for the files
 // that write or read the JSON itself.
 //
-//   {"schema": 3, "tool": {"name", "version"},
-//    "machine": {"vendor", "brand", "family", "model", "stepping",
+//   {"schema": 4, "tool": {"name", "version"},
+//    "machine": {"vendor", "brand", "microarchitecture", "family", "model", "stepping",
 //                "microcode", "hypervisor", "logical_processors", "os",
 //                "compiler", "extensions"},
 //    "run": {...}, "rows": [...]}
@@ -13,7 +13,9 @@
 // target names), the intervals of the stats tool's figures, and
 // bsr_exactness's zero_varies. Schema 3 adds each row's origin, the
 // figures of each round of the stats tool, and bsr_exactness's crashed.
-// Schemas 1 and 2 are read still.
+// Schema 4 adds the machine's microarchitecture and each row's facts
+// (record_json.h: method, register_bits, twin, function, loop,
+// zero_undefined, whole_scan). Schemas 1 to 3 are read still.
 #ifndef BSR_LATENCY_DRIVER_RECORDS_RECORD_H
 #define BSR_LATENCY_DRIVER_RECORDS_RECORD_H
 
@@ -26,7 +28,7 @@
 
 #include "machine.h"
 
-inline constexpr int record_schema = 3;
+inline constexpr int record_schema = 4;
 
 // "2026-12-13T20:30:44Z"
 std::string utc_timestamp(std::time_t time);
