@@ -17,7 +17,8 @@
  * cache serves, each about 100000 cycles long so that the counter readings
  * around them weigh under 0.1%. Leaf routines: they write only eax, ecx and
  * edx and the flags, which both conventions let a callee change, and read
- * and write no memory.
+ * and write no memory; they read no register they did not write, so that
+ * what ran before them cannot change their clock.
  */
     .intel_syntax noprefix
     .text
@@ -27,6 +28,7 @@
     .p2align 6
 \name:
     mov edx, \seed
+    mov eax, 1
     mov ecx, \turns
 1:
     .rept 16

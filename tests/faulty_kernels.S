@@ -42,3 +42,10 @@
         XT, 2, f32_exponent_bias, , , 16, xmm15, xmm14, xmm13, xmm0, xmm1, xmm0, xmm2
 
     END_KERNELS
+
+    .text
+    FUNCTION(reads_unwritten_xmm)      /* finds its result in a register it never wrote */
+    movdqa xmm1, xmm7
+    paddd xmm1, xmm1
+    mov eax, 200000
+    ret

@@ -162,6 +162,9 @@ public:
         in.isa_set = ZydisISASetGetString(instruction.meta.isa_set);
         in.call = instruction.meta.category == ZYDIS_CATEGORY_CALL;
         in.ret = instruction.meta.category == ZYDIS_CATEGORY_RET;
+        in.jump = instruction.meta.category == ZYDIS_CATEGORY_UNCOND_BR;
+        in.conditional = instruction.meta.category == ZYDIS_CATEGORY_COND_BR;
+        in.idiom = is_idiom(instruction, operands);
         for (ZyanU8 i = 0; i < instruction.operand_count; ++i) {
             const ZydisDecodedOperand& op = operands[i];
             if (op.type == ZYDIS_OPERAND_TYPE_MEMORY) {
@@ -170,7 +173,10 @@ public:
                 for (ZydisRegister r : {op.mem.base, op.mem.index}) note_read(&in, r);
             } else if (op.type == ZYDIS_OPERAND_TYPE_REGISTER) {
                 if (op.actions & ZYDIS_OPERAND_ACTION_MASK_READ) note_read(&in, op.reg.value);
-                if (op.actions & ZYDIS_OPERAND_ACTION_CONDWRITE) note_read(&in, op.reg.value);
+                if (op.actions & ZYDIS_OPERAND_ACTION_CONDWRITE) {
+                    note_read(&in, op.reg.value);
+                    if (tracked(op.reg.value)) in.conditional_writes.insert(enclosing(op.reg.value));
+                }
                 if (op.actions & ZYDIS_OPERAND_ACTION_MASK_WRITE) note_write(&in, op.reg.value);
             } else if (op.type == ZYDIS_OPERAND_TYPE_IMMEDIATE && op.imm.is_relative &&
                        instruction.meta.branch_type != ZYDIS_BRANCH_TYPE_NONE) {
@@ -184,8 +190,67 @@ public:
     }
 
 private:
+    // The zero and ones idioms: a register-only instruction whose source
+    // registers are all one register, of a kind that gives 0 or all ones
+    // for any value of it.
+    static bool is_idiom(const ZydisDecodedInstruction& instruction, const ZydisDecodedOperand* operands) {
+        switch (instruction.mnemonic) {
+            case ZYDIS_MNEMONIC_XOR: case ZYDIS_MNEMONIC_SUB: case ZYDIS_MNEMONIC_PXOR:
+            case ZYDIS_MNEMONIC_XORPS: case ZYDIS_MNEMONIC_XORPD: case ZYDIS_MNEMONIC_VPXOR:
+            case ZYDIS_MNEMONIC_VPXORD: case ZYDIS_MNEMONIC_VPXORQ: case ZYDIS_MNEMONIC_VXORPS:
+            case ZYDIS_MNEMONIC_VXORPD: case ZYDIS_MNEMONIC_PSUBB: case ZYDIS_MNEMONIC_PSUBW:
+            case ZYDIS_MNEMONIC_PSUBD: case ZYDIS_MNEMONIC_PSUBQ: case ZYDIS_MNEMONIC_VPSUBB:
+            case ZYDIS_MNEMONIC_VPSUBW: case ZYDIS_MNEMONIC_VPSUBD: case ZYDIS_MNEMONIC_VPSUBQ:
+            case ZYDIS_MNEMONIC_PCMPEQB: case ZYDIS_MNEMONIC_PCMPEQW: case ZYDIS_MNEMONIC_PCMPEQD:
+            case ZYDIS_MNEMONIC_PCMPEQQ: case ZYDIS_MNEMONIC_VPCMPEQB: case ZYDIS_MNEMONIC_VPCMPEQW:
+            case ZYDIS_MNEMONIC_VPCMPEQD: case ZYDIS_MNEMONIC_VPCMPEQQ: case ZYDIS_MNEMONIC_KXORW:
+            case ZYDIS_MNEMONIC_KXORB: case ZYDIS_MNEMONIC_KXORD: case ZYDIS_MNEMONIC_KXORQ:
+            case ZYDIS_MNEMONIC_KXNORW: case ZYDIS_MNEMONIC_KXNORB: case ZYDIS_MNEMONIC_KXNORD:
+            case ZYDIS_MNEMONIC_KXNORQ:
+                break;
+            case ZYDIS_MNEMONIC_VPTERNLOGD: case ZYDIS_MNEMONIC_VPTERNLOGQ: {
+                const ZydisDecodedOperand& imm = operands[instruction.operand_count_visible - 1];
+                if (imm.type != ZYDIS_OPERAND_TYPE_IMMEDIATE || (imm.imm.value.u != 0xFF && imm.imm.value.u != 0)) {
+                    return false;
+                }
+                break;
+            }
+            default:
+                return false;
+        }
+        // Every visible register operand but the destination, one register.
+        ZydisRegister source = ZYDIS_REGISTER_NONE;
+        for (ZyanU8 i = 1; i < instruction.operand_count_visible; ++i) {
+            const ZydisDecodedOperand& op = operands[i];
+            if (op.type == ZYDIS_OPERAND_TYPE_MEMORY) return false;
+            if (op.type != ZYDIS_OPERAND_TYPE_REGISTER) continue;
+            // An EVEX instruction's mask (k0: none) is not a source.
+            if (ZydisRegisterGetClass(op.reg.value) == ZYDIS_REGCLASS_MASK &&
+                ZydisRegisterGetClass(operands[0].reg.value) != ZYDIS_REGCLASS_MASK) {
+                continue;
+            }
+            if (source != ZYDIS_REGISTER_NONE && op.reg.value != source) return false;
+            source = op.reg.value;
+        }
+        const bool two_operand = instruction.operand_count_visible == 2 ||
+                                 (instruction.operand_count_visible == 3 &&
+                                  operands[2].type == ZYDIS_OPERAND_TYPE_IMMEDIATE);
+        // A vector compare into a mask register is no idiom: its mask is
+        // all ones, but the masked form reads the mask.
+        if (operands[0].type != ZYDIS_OPERAND_TYPE_REGISTER) return false;
+        if (ZydisRegisterGetClass(operands[0].reg.value) == ZYDIS_REGCLASS_MASK &&
+            instruction.mnemonic != ZYDIS_MNEMONIC_KXORW && instruction.mnemonic != ZYDIS_MNEMONIC_KXORB &&
+            instruction.mnemonic != ZYDIS_MNEMONIC_KXORD && instruction.mnemonic != ZYDIS_MNEMONIC_KXORQ &&
+            instruction.mnemonic != ZYDIS_MNEMONIC_KXNORW && instruction.mnemonic != ZYDIS_MNEMONIC_KXNORB &&
+            instruction.mnemonic != ZYDIS_MNEMONIC_KXNORD && instruction.mnemonic != ZYDIS_MNEMONIC_KXNORQ) {
+            return false;
+        }
+        return source != ZYDIS_REGISTER_NONE && (!two_operand || operands[0].reg.value == source);
+    }
+
     static ZydisRegister enclosing(ZydisRegister r) {
-        return ZydisRegisterGetLargestEnclosing(ZYDIS_MACHINE_MODE_LONG_64, r);
+        const ZydisRegister largest = ZydisRegisterGetLargestEnclosing(ZYDIS_MACHINE_MODE_LONG_64, r);
+        return largest == ZYDIS_REGISTER_NONE ? r : largest;  // a mask register is its own
     }
     static bool tracked(ZydisRegister r) {
         if (r == ZYDIS_REGISTER_NONE) return false;
@@ -196,6 +261,8 @@ private:
                c == ZYDIS_REGCLASS_MASK;
     }
     static void note_read(Instruction* in, ZydisRegister r) {
+        // k0 as an EVEX instruction's mask is no mask at all.
+        if (r == ZYDIS_REGISTER_K0) return;
         if (tracked(r) && r != ZYDIS_REGISTER_RSP) in->reads.insert(enclosing(r));
     }
     static void note_write(Instruction* in, ZydisRegister r) {
@@ -229,6 +296,34 @@ void expect_instructions(Disassembler& code, std::uint64_t* address,
 
 Instruction decode_at(const CodeImage& image, std::uint64_t address) {
     return Disassembler(image).decode(address);
+}
+
+std::map<std::uint64_t, Instruction> decode_reachable(const CodeImage& image, std::uint64_t address,
+                                                      std::vector<std::string>* problems) {
+    Disassembler code(image);
+    std::map<std::uint64_t, Instruction> reached;
+    std::vector<std::uint64_t> to_decode{address};
+    while (!to_decode.empty()) {
+        std::uint64_t at = to_decode.back();
+        to_decode.pop_back();
+        while (reached.count(at) == 0) {
+            const Instruction in = code.decode(at);
+            reached[at] = in;
+            if (in.length == 0) {
+                problems->push_back("bytes that do not decode at " + hex(at));
+                break;
+            }
+            if (in.ret) break;
+            if ((in.jump || in.conditional) && !in.branch_target) {
+                problems->push_back("an indirect jump at " + hex(at) + ": " + in.text);
+                break;
+            }
+            if (in.branch_target) to_decode.push_back(*in.branch_target);
+            if (in.jump) break;
+            at += in.length;
+        }
+    }
+    return reached;
 }
 
 std::vector<Instruction> decode_until_ret(const CodeImage& image, std::uint64_t address) {

@@ -32,10 +32,25 @@ struct Instruction {
     // write (BSR's destination) counts as a read too: the old value may
     // stay.
     std::set<int> reads, writes;
+    // Of those read, the destinations written only where a condition holds
+    // (BSR's and BSF's for a source of 0, CMOVcc's).
+    std::set<int> conditional_writes;
+    // Its result does not depend on its sources' values: the zero idiom
+    // (XOR, SUB, PXOR ... of a register with itself), the ones idiom
+    // (PCMPEQ of a register with itself, VPTERNLOG 0xFF).
+    bool idiom = false;
     bool memory = false;  // an operand in memory
     bool call = false, ret = false;
+    bool jump = false;         // an unconditional jump (to branch_target, or indirect)
+    bool conditional = false;  // a conditional branch: to branch_target, or on
     std::optional<std::uint64_t> branch_target;
 };
+
+// Every instruction that control can reach from `address` (through
+// branches both ways, up to each RET), by address; `problems` says where it
+// cannot follow (an indirect jump, bytes that do not decode).
+std::map<std::uint64_t, Instruction> decode_reachable(const CodeImage& image, std::uint64_t address,
+                                                      std::vector<std::string>* problems);
 
 // The instruction at `address`; length 0 where it does not decode.
 Instruction decode_at(const CodeImage& image, std::uint64_t address);

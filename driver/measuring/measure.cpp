@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "clear_vectors.h"
+#include "cpu_features.h"
 #include "platform.h"
 
 namespace {
@@ -9,6 +11,16 @@ namespace {
 // printing did, short enough that fifteen rows take a quarter of a minute.
 constexpr std::uint32_t settle_milliseconds = 1000;
 }  // namespace
+
+void clear_vector_registers() {
+    static void (*const clear)() = [] {
+        const CpuFeatures features = detect_cpu_features();
+        if (can_run(features, feature::avx512f)) return clear_vector_registers_avx512;
+        if (can_run(features, feature::avx)) return clear_vector_registers_avx;
+        return clear_vector_registers_sse;
+    }();
+    clear();
+}
 
 double ticks_per_step(std::uint64_t start, std::uint64_t end, std::uint32_t steps) {
     const std::uint64_t elapsed = end - start;
@@ -34,6 +46,7 @@ double time_one_call_fenced(kernel_fn kernel) { return time_fenced(kernel); }
 
 void measure_kernel(const char* row_name, kernel_fn kernel) {
     platform::wait_milliseconds(settle_milliseconds);
+    clear_vector_registers();
     // The untimed call warms the caches, the branch predictors and the
     // clock; only the second call is timed.
     (void)kernel();

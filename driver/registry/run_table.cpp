@@ -24,7 +24,7 @@ struct Shape {
 // What a row's options (rows.def) set; none: what its bank and shape give.
 struct Options {
     unsigned lanes = 0, chains = 0;
-    bool baseline = false, zero_undefined = false;
+    bool baseline = false, zero_undefined = false, merges_into_t = false;
 };
 using Option = void (*)(Options&);
 constexpr Options options_of(std::initializer_list<Option> set) {
@@ -35,7 +35,7 @@ constexpr Options options_of(std::initializer_list<Option> set) {
 #define LANES(n) [](Options& o) { o.lanes = n; }
 #define CHAINS(k) [](Options& o) { o.chains = k; }
 #define ZERO_START [](Options&) {}
-#define MERGES_INTO_T [](Options&) {}
+#define MERGES_INTO_T [](Options& o) { o.merges_into_t = true; }
 #define BASELINE [](Options& o) { o.baseline = true; }
 #define ZERO_UNDEFINED [](Options& o) { o.zero_undefined = true; }
 
@@ -88,6 +88,7 @@ constexpr unsigned scan_inputs_of(const Bank& bank) { return bank.vector() ? 2 *
         .array = BSR_ARRAY_ENTRY_##scan_(name_),                                                      \
         .method = #method_,                                                                           \
         .baseline = options_of({__VA_ARGS__}).baseline,                                               \
+        .merges_into_t = options_of({__VA_ARGS__}).merges_into_t,                                     \
         .zero_undefined = options_of({__VA_ARGS__}).zero_undefined,                                   \
         .scans = BSR_SCANS_##scan_},
 constexpr Row hand_written[] = {

@@ -61,6 +61,10 @@ struct Row {
     CompilerLoop loop{};             // a compiler's loop: whose, at which level
     const char* canary = nullptr;    // a compiler's loop: its canary, the same loop one too many at one input
     bool baseline = false;           // the feedback addition alone: its domain's baseline
+    // Its step writes T lane by lane (PINSRD), its first write reading the
+    // lanes the call found there: the one register besides a baseline's
+    // addend that a kernel reads before it writes it.
+    bool merges_into_t = false;
     // What it gives for 0 no manual promises (BSR leaves its destination as
     // it was): whatever the tries saw, it varies.
     bool zero_undefined = false;
