@@ -110,8 +110,10 @@ std::vector<std::string> stats_table_problems(const std::string& out,
     // of their intervals where the rounds give one, lanes/cycle; then
     // array~, of a whole bit scan, else "-". A compiler's loop has array~
     // alone.
-    const std::string steps = R"( +[0-9]+\.[0-9]{3} +[0-9]+\.[0-9]{3} +[0-9]+\.[0-9]{3})"
-                              R"(( +-?[0-9]+\.[0-9]{2}( ±[0-9]+\.[0-9]{2})?){3} +[0-9]+\.[0-9]{2})";
+    // net~ is "-" where its baseline did not read a whole number of cycles.
+    const std::string figure = R"( +-?[0-9]+\.[0-9]{2}( ±[0-9]+\.[0-9]{2})?)";
+    const std::string steps = R"( +[0-9]+\.[0-9]{3} +[0-9]+\.[0-9]{3} +[0-9]+\.[0-9]{3})" + figure + "(" +
+                              figure + "| +-)" + figure + R"( +[0-9]+\.[0-9]{2})";
     const std::string array = R"( +[0-9]+\.[0-9]{2}( ±[0-9]+\.[0-9]{2}| {6})?)";
     const std::regex step_figures(steps + " +-"), scan_figures(steps + array), loop_figures("( +-){7}" + array);
     const std::span<const Row> rows = every_row();

@@ -2,6 +2,8 @@
 // platform describe it, where and how the run was placed, and its JSON.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 
 #include "fake_platform.h"
@@ -162,7 +164,10 @@ TEST(Record, JsonParsesBackWithEveryField) {
                                         {"tsc_ghz", 2.1},
                                         {"interrupted", true},
                                         {"rounds", 57},
-                                        {"clock_disagreement", 0.0251}}));
+                                        {"clock_disagreement", 0.0251},
+                                        {"clock_disagreement_after_wide", nullptr},
+                                        {"not_whole", nlohmann::json::array()},
+                                        {"effects", nlohmann::json::array()}}));
     // Figures to three decimals, as the table and the CSV print them; an
     // interval where the rounds gave one, null where not.
     EXPECT_EQ(j["rows"][0], (nlohmann::json{{"row", "gpr_bsr"},
@@ -185,6 +190,7 @@ TEST(Record, JsonParsesBackWithEveryField) {
                                             {"array", 1.563},
                                             {"array_ci", {1.5, 1.6}},
                                             {"needs", nullptr},
+                                            {"clock_ratio", nullptr},
                                             {"rounds", {{"cycles", {2.0004, 1.9996}},
                                                         {"net", {1.0, 0.9999}},
                                                         {"tput", {0.4375}},
@@ -209,6 +215,7 @@ TEST(Record, JsonParsesBackWithEveryField) {
                                             {"array", nullptr},
                                             {"array_ci", nullptr},
                                             {"needs", "SSE4.1"},
+                                            {"clock_ratio", nullptr},
                                             {"rounds", {{"cycles", nlohmann::json::array()},
                                                         {"net", nlohmann::json::array()},
                                                         {"tput", nlohmann::json::array()},
@@ -240,6 +247,33 @@ TEST(Record, ReadBackAsWritten) {
     EXPECT_FALSE(insext.measured);
     EXPECT_EQ(insext.missing, "SSE4.1");
     EXPECT_EQ(insext.requirement, with_implied(feature::sse41));
+    EXPECT_EQ(insext.method, "insext_pbsrd");
+    EXPECT_TRUE(insext.zero_undefined);
+}
+
+// What moved the figures reads back: the chains off a whole number, the
+// clock after AVX-512 code, a withheld net~ and a row's clock_ratio.
+TEST(Record, WhatMovedTheFiguresReadsBack) {
+    StatsRecord record = full_record();
+    record.run.not_whole = {{"sse_nothing", 1.67}};
+    record.run.clock_disagreement_after_wide = 0.048;
+    record.run.effects = {effect_not_whole, effect_clock_after_wide};
+    record.rows[0].net = std::nan("");
+    record.rows[0].net_ci.reset();
+    record.rows[0].net_rounds.clear();
+    record.rows[0].net_withheld = "sse_nothing reads 1.67 cycles, 17% from a whole number";
+    record.rows[0].clock_ratio = 1.06;
+    std::string problem;
+    const auto file = parse_stats_record(format_stats(record, OutputFormat::json), &problem);
+    ASSERT_TRUE(file) << problem;
+    ASSERT_EQ(file->run.not_whole.size(), 1u);
+    EXPECT_EQ(file->run.not_whole[0].chain, "sse_nothing");
+    EXPECT_EQ(file->run.not_whole[0].cycles, 1.67);
+    EXPECT_EQ(file->run.clock_disagreement_after_wide, 0.048);
+    EXPECT_EQ(file->run.effects, record.run.effects);
+    EXPECT_TRUE(std::isnan(file->rows[0].net));
+    EXPECT_EQ(file->rows[0].net_withheld, record.rows[0].net_withheld);
+    EXPECT_EQ(file->rows[0].clock_ratio, 1.06);
 }
 
 }  // namespace

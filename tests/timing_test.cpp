@@ -14,6 +14,7 @@
 #include "fake_platform.h"
 #include "fake_rows.h"
 #include "runs.h"
+#include "stats_record.h"
 #include "timing.h"
 
 namespace {
@@ -24,10 +25,19 @@ struct FakeCore {
     // The extra cycles, as a share, of chains of one-cycle integer
     // instructions (the ADD chain and the gpr_ kernels) and of the IMUL chain.
     double one_cycle_slowdown = 0, imul_slowdown = 0;
+    // AVX-512 code: it runs the core's clock slower by wide_slowdown (its
+    // ticks per cycle that much more), and the code after it too, until
+    // `hangover` ticks after it ended; one-cycle chains besides lose
+    // after_wide_one_cycle of their speed meanwhile (a throttled dispatch).
+    double wide_slowdown = 0, after_wide_one_cycle = 0;
+    std::uint64_t hangover = 0, slow_until = 0;
     std::vector<std::string> calls;
 
-    void run(double cycles, const char* what) {
-        fake_platform::state().counter += static_cast<std::uint64_t>(std::llround(cycles * ticks_per_cycle));
+    bool slowed() const { return fake_platform::state().counter < slow_until; }
+    void run(double cycles, const char* what, bool wide = false) {
+        const double clock = wide || slowed() ? ticks_per_cycle * (1 + wide_slowdown) : ticks_per_cycle;
+        fake_platform::state().counter += static_cast<std::uint64_t>(std::llround(cycles * clock));
+        if (wide) slow_until = fake_platform::state().counter + hangover;
         ticks_per_cycle += drift;
         calls.emplace_back(what);
     }
@@ -37,7 +47,7 @@ FakeCore core;
 
 // The clock chains: 100000 instructions, at one and three cycles each.
 std::uint32_t fake_add_chain() {
-    core.run(100000 * (1 + core.one_cycle_slowdown), "add");
+    core.run(100000 * (1 + core.one_cycle_slowdown + (core.slowed() ? core.after_wide_one_cycle : 0)), "add");
     return 100000;
 }
 std::uint32_t fake_imul_chain() {
@@ -52,6 +62,13 @@ template <int centicycles, bool scalar = false>
 std::uint32_t kernel() {
     static const std::string name = "kernel " + std::to_string(centicycles);
     core.run(1000.0 * centicycles * (scalar ? 1 + core.one_cycle_slowdown : 1), name.c_str());
+    return 100000;
+}
+// A kernel of AVX-512 code (its row needs AVX-512F).
+template <int centicycles>
+std::uint32_t wide_kernel() {
+    static const std::string name = "wide " + std::to_string(centicycles);
+    core.run(1000.0 * centicycles, name.c_str(), true);
     return 100000;
 }
 // A throughput kernel: its steps are those of all four chains.
@@ -225,6 +242,88 @@ TEST(Timing, AnInterruptEndsTheRoundsAndKeepsThoseCompleted) {
         EXPECT_EQ(c.rows[0].missing, "");
         EXPECT_EQ(c.clock_disagreement.has_value(), rounds > 0);
     }
+}
+
+// A baseline that does not read a whole number of cycles (a register's
+// history can make one so): the run names it, and the rows of its domain
+// get no net figure, with the reason; the other domains keep theirs. So
+// do clock chains apart by more than the tolerance.
+TEST(WholeNumbers, ABaselineOffAWholeNumberWithholdsItsDomainsNetFigures) {
+    fresh_core();
+    Table t;
+    t.rows[2] = fake_baseline("sse_nothing", kernel<167>, feature::sse2);
+    const Collected c = collect_stats(t.rows, t.selected, CpuFeatures{feature::sse2}, 7, {}, {}, fake_clock);
+    ASSERT_EQ(c.not_whole.size(), 1u);
+    EXPECT_EQ(c.not_whole[0].chain, "sse_nothing");
+    EXPECT_DOUBLE_EQ(c.not_whole[0].cycles, 1.67);
+    EXPECT_EQ(not_whole_text(c.not_whole[0]), "sse_nothing reads 1.67 cycles, 17% from a whole number");
+    const RowStats& scan = row_named(c, "sse_scan");
+    EXPECT_TRUE(std::isnan(scan.net));
+    EXPECT_EQ(scan.net_withheld, "sse_nothing reads 1.67 cycles, 17% from a whole number");
+    EXPECT_DOUBLE_EQ(scan.cycles, 9.5) << "its own cycles are given";
+    EXPECT_DOUBLE_EQ(row_named(c, "gpr_bsr").net, 1.0);
+    EXPECT_EQ(row_named(c, "gpr_bsr").net_withheld, "");
+
+    FakeCore& shared = fresh_core();
+    shared.one_cycle_slowdown = 0.02;
+    const Collected apart = collect_stats(t.rows, t.selected, CpuFeatures{feature::sse2}, 7, {}, {}, fake_clock);
+    ASSERT_EQ(apart.not_whole.size(), 2u);
+    EXPECT_EQ(apart.not_whole[1].chain, "the ADD clock chain");
+    EXPECT_NEAR(apart.not_whole[1].cycles, 1.02, 1e-9);
+
+    for (const auto& [cycles, whole] : {std::pair{1.0, true}, std::pair{0.995, true}, std::pair{2.019, true},
+                                        std::pair{2.021, false}, std::pair{0.5, false}, std::pair{1.67, false}}) {
+        EXPECT_EQ(reads_whole(cycles), whole) << cycles;
+    }
+}
+
+// A row of AVX-512 code that runs the core 6% slower, and leaves it so
+// for a while: converted at the scalar clock at rest, the same whether a
+// scalar row or another wide one ran before it, its clock_ratio 1.06; and
+// the clock chains, read right after it, apart where its slowdown is a
+// throttled dispatch, which the run names as its cause.
+TEST(WideCode, ConvertedAtTheScalarClockWhateverRanBeforeWithItsClockRatioAndTheCause) {
+    const auto run = [](bool another_wide_row, double after_wide_one_cycle) {
+        FakeCore& c = fresh_core();
+        c.wide_slowdown = 0.06;
+        c.after_wide_one_cycle = after_wide_one_cycle;
+        c.hangover = 3'000'000;  // more than a fake kernel runs, less than the settling
+        const Features avx512 = feature::sse2 | feature::avx512f;
+        Row rows[] = {fake_baseline("gpr_nothing", kernel<100, true>, 0),
+                      fake_row("gpr_bsr", kernel<200, true>, 0),
+                      fake_row("avx512_scan", wide_kernel<400>, avx512),
+                      fake_row("avx512_other", wide_kernel<900>, avx512)};
+        std::vector<const Row*> selected{&rows[1], &rows[2]};
+        if (another_wide_row) selected.push_back(&rows[3]);
+        return collect_stats(rows, selected, CpuFeatures{avx512, true, true}, 9, {}, {}, fake_clock);
+    };
+    const Collected alone = run(false, 0), beside = run(true, 0), throttled = run(true, 0.05);
+    for (const Collected* c : {&alone, &beside, &throttled}) {
+        const RowStats& scan = row_named(*c, "avx512_scan");
+        // Its 4 cycles took 6% longer by the scalar clock at rest.
+        for (double round : scan.cycles_rounds) EXPECT_NEAR(round, 4.24, 0.001);
+        ASSERT_TRUE(scan.clock_ratio);
+        EXPECT_NEAR(*scan.clock_ratio, 1.06, 0.001);
+        EXPECT_DOUBLE_EQ(row_named(*c, "gpr_bsr").cycles, 2.0) << "scalar rows read at rest";
+        ASSERT_TRUE(c->clock_disagreement);
+        EXPECT_NEAR(*c->clock_disagreement, 0, 1e-9) << "at rest the chains agree";
+    }
+    EXPECT_NEAR(*alone.clock_disagreement_after_wide, 0, 1e-9);
+    EXPECT_NEAR(*throttled.clock_disagreement_after_wide, 0.05, 1e-9);
+    RunInfo info;
+    info.clock_disagreement = *throttled.clock_disagreement;
+    info.clock_disagreement_after_wide = *throttled.clock_disagreement_after_wide;
+    EXPECT_TRUE(info.clock_changed_after_wide());
+    EXPECT_FALSE(info.shared());
+    EXPECT_EQ(run_effects(info, throttled.rows), std::vector<std::string>{effect_clock_after_wide});
+    StatsRecord record;
+    record.rows = throttled.rows;
+    record.run = info;
+    const std::vector<std::string> warnings = run_warnings(record);
+    ASSERT_EQ(warnings.size(), 3u);
+    EXPECT_EQ(warnings[0].rfind("the processor's clock changed after AVX-512 code", 0), 0u) << warnings[0];
+    EXPECT_EQ(warnings[1], "avx512_scan runs the core 6% slower than scalar code (its clock_ratio 1.060), "
+                           "and the code after it too");
 }
 
 }  // namespace

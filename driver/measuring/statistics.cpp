@@ -94,6 +94,7 @@ double mann_whitney_p(const std::vector<double>& a, const std::vector<double>& b
 }
 
 std::string with_interval(double value, const std::optional<Interval>& interval) {
+    if (std::isnan(value)) return "-";
     if (!interval) return formatted("%.2f", value);
     return formatted("%.2f ±%.2f", value, std::max(value - interval->lo, interval->hi - value));
 }

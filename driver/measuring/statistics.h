@@ -61,7 +61,7 @@ double mann_whitney_p(const std::vector<double>& a, const std::vector<double>& b
 inline constexpr double rank_test_alpha = 0.05;
 
 // A figure as the reports print it, with the larger half of its interval
-// where it has one: "13.31 ±0.03", "13.31".
+// where it has one: "13.31 ±0.03", "13.31"; "-" for none (NaN).
 std::string with_interval(double value, const std::optional<Interval>& interval);
 
 #endif

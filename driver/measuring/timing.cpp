@@ -1,6 +1,8 @@
 #include "timing.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <map>
 #include <utility>
@@ -31,6 +33,19 @@ std::uint32_t TimedKernel::run() const {
         case Figure::array: return run_array_batches(*row);
     }
     return 0;
+}
+
+bool reads_whole(double cycles) {
+    const double whole = std::round(cycles);
+    return whole >= 1 && std::fabs(cycles - whole) <= whole_tolerance * whole;
+}
+
+std::string not_whole_text(const NotWhole& chain) {
+    const double whole = std::max(1.0, std::round(chain.cycles));
+    char text[160];
+    std::snprintf(text, sizeof text, "%s reads %.2f cycles, %.0f%% from a whole number", chain.chain.c_str(),
+                  chain.cycles, std::fabs(chain.cycles - whole) / whole * 100);
+    return text;
 }
 
 std::vector<std::size_t> round_order(std::size_t n, unsigned round) {
@@ -69,44 +84,131 @@ std::vector<TimedKernel> plan_timings(std::span<const Row> table, std::span<cons
     return plan;
 }
 
+namespace {
+
+// One round's results, kept apart until it completes: a round cut short is
+// dropped whole.
+struct RoundResults {
+    std::vector<std::optional<double>> ticks, cycles, clock_ratio;
+    std::vector<double> disagreements, disagreements_after_wide;
+    explicit RoundResults(std::size_t kernels) : ticks(kernels), cycles(kernels), clock_ratio(kernels) {}
+};
+
+// Runs scalar code, the clock's one-cycle chain, until `cycles` have passed.
+void run_scalar_code(const Clock& clock, std::uint64_t cycles) {
+    for (double done = 0; done < static_cast<double>(cycles);) {
+        done += clock.one_cycle.chain() * clock.one_cycle.cycles_per_instruction;
+    }
+}
+
+// The kernels of AVX-512 code, timed together, a row's kernels one after
+// another (the rows in the order their first kernel has in the round, the
+// kernels of each in theirs), each row's first after an untimed call of
+// itself; converted at the clock read before them (`before`, taken where
+// no such code had just run) and after the scalar code that follows them
+// has run long enough for the core to leave their clock; and the clock
+// right after each row's code, against that one, its clock_ratio. Returns
+// the reading after the group; `stopped` where told to stop.
+ClockReading time_wide_group(const std::vector<TimedKernel>& plan, std::vector<std::size_t> wide,
+                             const ClockReading& before, const Rounds& hooks, const Clock& clock,
+                             RoundResults* results, bool* stopped) {
+    std::vector<const Row*> rows;
+    for (std::size_t k : wide) {
+        if (std::find(rows.begin(), rows.end(), plan[k].row) == rows.end()) rows.push_back(plan[k].row);
+    }
+    std::stable_sort(wide.begin(), wide.end(), [&](std::size_t a, std::size_t b) {
+        return std::find(rows.begin(), rows.end(), plan[a].row) < std::find(rows.begin(), rows.end(), plan[b].row);
+    });
+    std::vector<ClockReading> right_after(wide.size());
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        if ((*stopped = hooks.stop())) return before;
+        const std::size_t k = wide[i];
+        const bool first_of_row = i == 0 || plan[wide[i - 1]].row != plan[k].row;
+        const bool last_of_row = i + 1 == wide.size() || plan[wide[i + 1]].row != plan[k].row;
+        if (first_of_row) (void)plan[k].run();
+        results->ticks[k] = time_fenced([&] { return plan[k].run(); });
+        if (last_of_row) {
+            right_after[i] = read_clock(clock);
+            results->disagreements_after_wide.push_back(disagreement(right_after[i]));
+            for (std::size_t j = i; j-- > 0 && plan[wide[j]].row == plan[k].row;) right_after[j] = right_after[i];
+        }
+    }
+    run_scalar_code(clock, scalar_settle_cycles);
+    const ClockReading after = read_clock(clock);
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        const std::size_t k = wide[i];
+        const bool scalar = plan[k].row->scalar();
+        const double at_rest = ticks_per_cycle(before, after, scalar);
+        results->cycles[k] = *results->ticks[k] / at_rest;
+        results->clock_ratio[k] = ticks_per_cycle(right_after[i], right_after[i], scalar) / at_rest;
+    }
+    results->disagreements.push_back(disagreement(after));
+    return after;
+}
+
+}  // namespace
+
 Timings time_rounds(const std::vector<TimedKernel>& plan, unsigned repeat, const Rounds& hooks,
                     const Clock& clock) {
-    for (const TimedKernel& t : plan) (void)t.run();
+    bool wide_ran = false;
+    for (const TimedKernel& t : plan) {
+        (void)t.run();
+        wide_ran = wide_ran || wide_code(*t.row);
+    }
+    if (wide_ran) run_scalar_code(clock, scalar_settle_cycles);
     (void)read_clock(clock);
     Timings timings;
     timings.ticks.resize(plan.size());
     timings.cycles.resize(plan.size());
+    timings.clock_ratio.resize(plan.size());
     for (; timings.rounds < repeat && !hooks.stop(); ++timings.rounds) {
         hooks.before_round(timings.rounds);
-        const std::vector<std::size_t> order = round_order(plan.size(), timings.rounds);
+        std::vector<std::size_t> scalar_state, wide;
+        for (std::size_t k : round_order(plan.size(), timings.rounds)) {
+            (wide_code(*plan[k].row) ? wide : scalar_state).push_back(k);
+        }
+        // The group's place in the round, a shuffle's too.
+        std::uint64_t state = ~std::uint64_t{timings.rounds};
+        const std::size_t group_at = split_mix(state) % (scalar_state.size() + 1);
+        RoundResults results(plan.size());
         ClockReading before = read_clock(clock);
-        std::vector<double> disagreements{disagreement(before)};
+        results.disagreements.push_back(disagreement(before));
+        bool stopped = false;
         // Asked between kernels too, so that an interrupt ends the run
         // within a kernel's call; a round cut short is dropped whole.
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            if (hooks.stop()) {
-                for (std::size_t done = 0; done < i; ++done) {
-                    timings.ticks[order[done]].pop_back();
-                    timings.cycles[order[done]].pop_back();
-                }
-                return timings;
+        for (std::size_t i = 0; i <= scalar_state.size() && !stopped; ++i) {
+            if (i == group_at && !wide.empty()) {
+                before = time_wide_group(plan, wide, before, hooks, clock, &results, &stopped);
+                if (stopped) break;
             }
-            const std::size_t k = order[i];
+            if (i == scalar_state.size()) break;
+            if ((stopped = hooks.stop())) break;
+            const std::size_t k = scalar_state[i];
             const double ticks = time_fenced([&] { return plan[k].run(); });
             const ClockReading after = read_clock(clock);
-            timings.ticks[k].push_back(ticks);
-            timings.cycles[k].push_back(ticks / ticks_per_cycle(before, after, plan[k].row->scalar()));
-            disagreements.push_back(disagreement(after));
+            results.ticks[k] = ticks;
+            results.cycles[k] = ticks / ticks_per_cycle(before, after, plan[k].row->scalar());
+            results.disagreements.push_back(disagreement(after));
             before = after;
         }
-        timings.disagreements.insert(timings.disagreements.end(), disagreements.begin(), disagreements.end());
+        if (stopped) return timings;
+        for (std::size_t k = 0; k < plan.size(); ++k) {
+            timings.ticks[k].push_back(*results.ticks[k]);
+            timings.cycles[k].push_back(*results.cycles[k]);
+            if (results.clock_ratio[k]) timings.clock_ratio[k].push_back(*results.clock_ratio[k]);
+        }
+        timings.disagreements.insert(timings.disagreements.end(), results.disagreements.begin(),
+                                     results.disagreements.end());
+        timings.disagreements_after_wide.insert(timings.disagreements_after_wide.end(),
+                                                results.disagreements_after_wide.begin(),
+                                                results.disagreements_after_wide.end());
     }
     return timings;
 }
 
 std::vector<RowStats> derive_stats(std::span<const Row> table, std::span<const Row* const> rows,
                                    const CpuFeatures& features, const std::vector<TimedKernel>& plan,
-                                   const Timings& timings) {
+                                   const Timings& timings, std::vector<NotWhole>* not_whole) {
     // A throughput kernel's steps are those of all its chains, so its
     // cycles per step are one chain's over their number. The net figure is
     // the median of the rounds' differences from the baseline's cycles.
@@ -114,6 +216,17 @@ std::vector<RowStats> derive_stats(std::span<const Row> table, std::span<const R
     for (std::size_t i = 0; i < plan.size(); ++i) {
         const Figure f = plan[i].figure;
         (f == Figure::latency ? latency_of : f == Figure::throughput ? throughput_of : array_of)[plan[i].row] = i;
+    }
+
+    // Each baseline timed must read a whole number of cycles.
+    std::map<const Row*, NotWhole> not_whole_baselines;
+    for (const auto& [row, k] : latency_of) {
+        if (!row->baseline || timings.rounds == 0) continue;
+        const double cycles = summarize(timings.cycles[k]).median;
+        if (!reads_whole(cycles)) {
+            not_whole_baselines.emplace(row, NotWhole{row->name, cycles});
+            if (not_whole != nullptr) not_whole->push_back({row->name, cycles});
+        }
     }
 
     std::vector<RowStats> derived;
@@ -138,8 +251,14 @@ std::vector<RowStats> derive_stats(std::span<const Row> table, std::span<const R
             s.cycles = e.median;
             s.cycles_ci = e.interval;
             s.cycles_rounds = cycles;
-            const auto baseline = latency_of.find(domain_baseline(table, *row));
-            if (baseline != latency_of.end()) {
+            const Row* baseline_row = domain_baseline(table, *row);
+            const auto baseline = latency_of.find(baseline_row);
+            const auto off = not_whole_baselines.find(baseline_row);
+            if (off != not_whole_baselines.end()) {
+                // A difference from a baseline that read wrong would be wrong.
+                s.net = std::nan("");
+                s.net_withheld = not_whole_text(off->second);
+            } else if (baseline != latency_of.end()) {
                 const std::vector<double>& base = timings.cycles[baseline->second];
                 std::vector<double> differences;
                 for (unsigned round = 0; round < timings.rounds; ++round) {
@@ -152,6 +271,14 @@ std::vector<RowStats> derive_stats(std::span<const Row> table, std::span<const R
             } else {
                 s.net = std::nan("");
             }
+        }
+        // The clock around its own code, by its first kernel timed in the
+        // AVX-512 group.
+        for (const auto* kernels : {&latency_of, &throughput_of, &array_of}) {
+            const auto found = kernels->find(row);
+            if (s.clock_ratio || found == kernels->end()) continue;
+            const std::vector<double>& ratios = timings.clock_ratio[found->second];
+            if (!ratios.empty()) s.clock_ratio = summarize(ratios).median;
         }
         if (const auto found = throughput_of.find(row); found != throughput_of.end()) {
             s.tput_rounds = timings.cycles[found->second];
@@ -180,7 +307,20 @@ Collected collect_stats(std::span<const Row> table, std::span<const Row* const> 
                         Measure measure, const Clock& clock) {
     const std::vector<TimedKernel> plan = plan_timings(table, rows, features, measure);
     const Timings timings = time_rounds(plan, repeat, hooks, clock);
-    Collected collected{derive_stats(table, rows, features, plan, timings), timings.rounds, std::nullopt};
+    Collected collected;
+    collected.rows = derive_stats(table, rows, features, plan, timings, &collected.not_whole);
+    collected.rounds = timings.rounds;
     if (!timings.disagreements.empty()) collected.clock_disagreement = summarize(timings.disagreements).median;
+    if (!timings.disagreements_after_wide.empty()) {
+        collected.clock_disagreement_after_wide = summarize(timings.disagreements_after_wide).median;
+    }
+    // The clock chains, one against the other: the slower reads more than
+    // its whole cycles.
+    if (const std::optional<double> d = collected.clock_disagreement) {
+        const double add = clock.one_cycle.cycles_per_instruction, imul = clock.three_cycle.cycles_per_instruction;
+        const NotWhole chain = *d > 0 ? NotWhole{"the ADD clock chain", add * (1 + *d)}
+                                      : NotWhole{"the IMUL clock chain", imul / (1 + *d)};
+        if (!reads_whole(chain.cycles)) collected.not_whole.push_back(chain);
+    }
     return collected;
 }

@@ -13,6 +13,7 @@
 
 #include "clock.h"
 #include "cpu_features.h"
+#include "cpu_features.h"
 #include "run_table.h"
 #include "statistics.h"
 
@@ -43,7 +44,53 @@ struct RowStats : RowFacts {
     // The figures of each round, whose medians the figures are: what a
     // comparison of two runs ranks (none in a record that did not keep them).
     std::vector<double> cycles_rounds{}, net_rounds{}, tput_rounds{}, array_rounds{};
+    // Why net~ is not given, where its baseline did not read a whole
+    // number of cycles ("sse_nothing reads 1.67 cycles"); empty where it is.
+    std::string net_withheld{};
+    // Of a row of AVX-512 code: the core's clock right after its own code
+    // against the scalar clock at rest, the median over the rounds (1.06:
+    // the core ran 6% slower); none where it was not measured.
+    std::optional<double> clock_ratio{};
 };
+
+// ---- chains of known latency, and the clock around wide vectors ----
+
+// Some chains take a whole number of cycles a step on every x86-64 core:
+// ADD and IMUL (the clock chains), PADDD and VPADDD at every width (the
+// vector baselines). A run checks that each of them reads within this
+// share of one; where one does not, something else moved it (a register's
+// history, a clock that changed, a shared core), and the figures that
+// subtract it are not given.
+inline constexpr double whole_tolerance = 0.01;
+
+// A baseline or clock chain that read otherwise: its name and its cycles.
+struct NotWhole {
+    std::string chain;  // "sse_nothing", "the ADD clock chain"
+    double cycles;
+};
+
+// "sse_nothing reads 1.67 cycles, 17% from a whole number".
+std::string not_whole_text(const NotWhole& chain);
+
+// Whether `cycles` lies within whole_tolerance of a whole number of 1 or more.
+bool reads_whole(double cycles);
+
+// AVX-512 code can change the core's clock for a while around it (Intel's
+// frequency licences): code that follows it runs slow for up to some
+// milliseconds, and code that starts after scalar code runs slow for its
+// first microseconds while the voltage rises. So a round times the rows
+// whose code is AVX-512 together, a row's kernels one after another, the
+// first right after an untimed call of itself (at least 200000 steps, 50
+// microseconds even at 4 GHz: the slow start measured on a Golden
+// Cove-class server core lasted 10 to 12), and
+// reads the scalar clock that converts them only before that group and
+// after this many cycles of scalar code once it has ended (2 ms at 6 GHz;
+// on that core an ADD chain still ran 6% slow 0.6 ms after zmm code, and
+// Intel's cores keep a licence about 2 ms after its last instruction).
+inline constexpr std::uint64_t scalar_settle_cycles = 12'000'000;
+
+// The rows whose code a round times in that group: all that may use AVX-512.
+inline bool wide_code(const Row& row) { return (row.needs & feature::avx512f) != 0; }
 
 struct Rounds {
     std::function<void(unsigned round)> before_round = [](unsigned) {};
@@ -56,8 +103,14 @@ struct Collected {
     std::vector<RowStats> rows;
     unsigned rounds = 0;  // completed
     // The median disagreement of the clock's two chains over the run
-    // (clock.h); none where no round was timed.
+    // (clock.h), of the readings taken where no AVX-512 code had just run;
+    // none where no round was timed.
     std::optional<double> clock_disagreement;
+    // The same of the readings right after AVX-512 code; none where none ran.
+    std::optional<double> clock_disagreement_after_wide;
+    // The baselines and clock chains that did not read a whole number of
+    // cycles.
+    std::vector<NotWhole> not_whole;
 };
 
 // ---- the three jobs of a run: plan, time, derive ----
@@ -85,7 +138,12 @@ std::vector<TimedKernel> plan_timings(std::span<const Row> table, std::span<cons
 // read beside that call; and the disagreement of every clock reading.
 struct Timings {
     std::vector<std::vector<double>> ticks, cycles;
-    std::vector<double> disagreements;
+    // clock_ratio[kernel][round] of the kernels timed in the AVX-512 group:
+    // the ADD chain's ticks per cycle right after the kernel over the
+    // scalar clock's; empty for the others.
+    std::vector<std::vector<double>> clock_ratio;
+    std::vector<double> disagreements;             // of the readings at rest
+    std::vector<double> disagreements_after_wide;  // of those right after AVX-512 code
     unsigned rounds = 0;
 };
 
@@ -98,16 +156,22 @@ std::vector<std::size_t> round_order(std::size_t n, unsigned round);
 // up to `repeat` rounds that time each kernel once, in round_order, with
 // the clock read before the first call and after each; so that each
 // kernel's samples spread over the whole run, and each call is converted
-// at the clock of its own moment.
+// at the clock of its own moment. The kernels of AVX-512 code are timed
+// together, at a place in the round of its own, each after an untimed call
+// of itself, and converted at the clock read before the group and after
+// scalar_settle_cycles of scalar code once it has ended.
 Timings time_rounds(const std::vector<TimedKernel>& plan, unsigned repeat, const Rounds& hooks,
                     const Clock& clock = core_clock());
 
 // The figures of each selected row from the rounds' timings: core cycles,
 // the net cost against the domain baseline, round by round, and their
 // intervals (run_interval).
+// Where a baseline timed did not read a whole number of cycles, the net
+// figures of its domain are not given (net_withheld), and `not_whole`
+// names it.
 std::vector<RowStats> derive_stats(std::span<const Row> table, std::span<const Row* const> rows,
                                    const CpuFeatures& features, const std::vector<TimedKernel>& plan,
-                                   const Timings& timings);
+                                   const Timings& timings, std::vector<NotWhole>* not_whole = nullptr);
 
 // All three: times the selected `rows` of `table` in up to `repeat`
 // rounds. `measure` chooses the latency kernels, the throughput kernels or

@@ -58,11 +58,41 @@ StatsRecord run_timings(const char* tool, std::span<const Row* const> rows,
     run.interrupted = *interrupted != 0;
     run.rounds = collected.rounds;
     run.clock_disagreement = collected.clock_disagreement;
+    run.clock_disagreement_after_wide = collected.clock_disagreement_after_wide;
+    run.not_whole = collected.not_whole;
     record.rows = collected.rows;
-    if (run.shared()) {
-        std::fprintf(stderr, "%s: warning: %s\n", tool, shared_warning(*run.clock_disagreement).c_str());
-    }
+    run.effects = run_effects(run, record.rows);
+    for (const std::string& warning : run_warnings(record)) std::fprintf(stderr, "%s: warning: %s\n", tool, warning.c_str());
     return record;
+}
+
+std::vector<std::string> run_warnings(const StatsRecord& record) {
+    const RunInfo& run = record.run;
+    std::vector<std::string> warnings;
+    for (const NotWhole& chain : run.not_whole) {
+        warnings.push_back(not_whole_text(chain) + ", which it takes on every x86-64 core" +
+                           (chain.chain.find("clock") == std::string::npos
+                                ? ": the net~ of the rows it is the baseline of is not given"
+                                : ""));
+    }
+    if (run.shared()) warnings.push_back(shared_warning(*run.clock_disagreement));
+    if (run.clock_changed_after_wide()) {
+        warnings.push_back(formatted("the processor's clock changed after AVX-512 code: the clock chains were %.1f%% "
+                                     "apart right after it and within %.1f%% at rest; its rows are converted at the "
+                                     "clock at rest",
+                                     std::fabs(*run.clock_disagreement_after_wide) * 100,
+                                     std::fabs(run.clock_disagreement.value_or(0)) * 100));
+    }
+    for (const RowStats& row : record.rows) {
+        if (row.clock_ratio && std::fabs(*row.clock_ratio - 1) > whole_tolerance) warnings.push_back(clock_ratio_text(row));
+    }
+    return warnings;
+}
+
+std::string clock_ratio_text(const RowStats& row) {
+    const double percent = std::fabs(*row.clock_ratio - 1) * 100;
+    return formatted("%s runs the core %.0f%% %s than scalar code (its clock_ratio %.3f), and the code after it too",
+                     row.name.c_str(), percent, *row.clock_ratio > 1 ? "slower" : "faster", *row.clock_ratio);
 }
 
 std::string shared_warning(double disagreement) {

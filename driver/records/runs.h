@@ -29,6 +29,16 @@ StatsRecord run_timings(const char* tool, std::span<const Row* const> rows,
 // shared_threshold) says of its figures, in one line.
 std::string shared_warning(double disagreement);
 
+// What a run says on standard error of what moved its figures, a line
+// each: a baseline or clock chain off a whole number of cycles, a shared
+// processor, a clock that changed after AVX-512 code, a row whose own code
+// runs the core slower than scalar code.
+std::vector<std::string> run_warnings(const StatsRecord& record);
+
+// "avx512_vplzcntd_pbsrd runs the core 6% slower than scalar code (its
+// clock_ratio 1.060), and the code after it too".
+std::string clock_ratio_text(const RowStats& row);
+
 // The threads a check runs on: `requested`, or without (0) one per
 // processor this process may use.
 unsigned checking_threads(unsigned requested);

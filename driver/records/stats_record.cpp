@@ -1,5 +1,6 @@
 #include "stats_record.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "record_json.h"
@@ -111,10 +112,26 @@ bool read_row(const json& row, unsigned rounds, RowStats* s, std::string* proble
     }
     const json needs = field("needs");
     if (!needs.is_null() && !read_text(needs, "needs", &s->missing, problem)) return false;
+    const json withheld = field("net_withheld");
+    if (!withheld.is_null() && !read_text(withheld, "net_withheld", &s->net_withheld, problem)) return false;
+    std::optional<double> clock_ratio;
+    if (!read_figure(field("clock_ratio"), "clock_ratio", true, &clock_ratio, problem)) return false;
+    s->clock_ratio = clock_ratio;
     return true;
 }
 
 }  // namespace
+
+std::vector<std::string> run_effects(const RunInfo& run, const std::vector<RowStats>& rows) {
+    std::vector<std::string> effects;
+    if (!run.not_whole.empty()) effects.push_back(effect_not_whole);
+    const bool clock_ratio_off = std::any_of(rows.begin(), rows.end(), [](const RowStats& row) {
+        return row.clock_ratio && std::fabs(*row.clock_ratio - 1) > whole_tolerance;
+    });
+    if (run.clock_changed_after_wide() || clock_ratio_off) effects.push_back(effect_clock_after_wide);
+    if (run.shared()) effects.push_back(effect_shared);
+    return effects;
+}
 
 const char* measure_name(const Measure& measure) {
     return measure.latency && measure.throughput ? "both"
@@ -135,7 +152,16 @@ std::string stats_json_text(const StatsRecord& record) {
                   {"interrupted", run.interrupted},
                   {"rounds", run.rounds},
                   {"clock_disagreement",
-                   run.clock_disagreement ? ordered(std::round(*run.clock_disagreement * 1e4) / 1e4) : nullptr}};
+                   run.clock_disagreement ? ordered(std::round(*run.clock_disagreement * 1e4) / 1e4) : nullptr},
+                  {"clock_disagreement_after_wide",
+                   run.clock_disagreement_after_wide
+                       ? ordered(std::round(*run.clock_disagreement_after_wide * 1e4) / 1e4)
+                       : nullptr}};
+    out["run"]["not_whole"] = ordered::array();
+    for (const NotWhole& chain : run.not_whole) {
+        out["run"]["not_whole"].push_back({{"chain", chain.chain}, {"cycles", rounded(chain.cycles)}});
+    }
+    out["run"]["effects"] = run.effects;
     out["rows"] = ordered::array();
     const auto per_round = [](const std::vector<double>& figures) {
         ordered list = ordered::array();
@@ -159,6 +185,8 @@ std::string stats_json_text(const StatsRecord& record) {
         r["array"] = row.array_measured ? rounded(row.array) : nullptr;
         r["array_ci"] = row.array_measured ? rounded(row.array_ci) : nullptr;
         r["needs"] = row.missing.empty() ? nullptr : ordered(row.missing);
+        if (!row.net_withheld.empty()) r["net_withheld"] = row.net_withheld;
+        r["clock_ratio"] = row.clock_ratio ? rounded(*row.clock_ratio) : nullptr;
         r["rounds"] = {{"cycles", per_round(row.cycles_rounds)},
                        {"net", per_round(row.net_rounds)},
                        {"tput", per_round(row.tput_rounds)},
@@ -198,6 +226,36 @@ std::optional<StatsRecord> parse_stats_record(const std::string& text, std::stri
             return std::nullopt;
         }
         record.run.clock_disagreement = disagreement;
+    }
+    if (run.contains("clock_disagreement_after_wide")) {
+        std::optional<double> after_wide;
+        if (!read_figure(run["clock_disagreement_after_wide"], "run clock_disagreement_after_wide", false,
+                         &after_wide, problem)) {
+            return std::nullopt;
+        }
+        record.run.clock_disagreement_after_wide = after_wide;
+    }
+    if (run.contains("not_whole")) {
+        if (!run["not_whole"].is_array()) return fail(problem, "run not_whole is not a list"), std::nullopt;
+        for (const json& chain : run["not_whole"]) {
+            NotWhole read;
+            std::optional<double> cycles;
+            if (!chain.is_object() || !read_text(chain.value("chain", json()), "run not_whole chain", &read.chain, problem) ||
+                !read_figure(chain.value("cycles", json()), "run not_whole cycles", true, &cycles, problem) || !cycles) {
+                if (problem->empty()) *problem = "run not_whole holds no chain";
+                return std::nullopt;
+            }
+            read.cycles = *cycles;
+            record.run.not_whole.push_back(read);
+        }
+    }
+    if (run.contains("effects")) {
+        if (!run["effects"].is_array()) return fail(problem, "run effects is not a list"), std::nullopt;
+        for (const json& effect : run["effects"]) {
+            std::string text;
+            if (!read_text(effect, "run effects", &text, problem)) return std::nullopt;
+            record.run.effects.push_back(text);
+        }
     }
     std::size_t index = 0;
     std::vector<std::string> names;

@@ -3,9 +3,12 @@
 // atlas, read back by --compare and by the atlas's --from.
 //
 //   "run": {"date", "repeat", "measure", "cpu", "pinned", "priority_raised",
-//           "tsc_ghz", "interrupted", "rounds", "clock_disagreement"}
+//           "tsc_ghz", "interrupted", "rounds", "clock_disagreement",
+//           "clock_disagreement_after_wide", "not_whole": [{"chain", "cycles"}],
+//           "effects": [...]}
 //   "rows": [{"row", "origin", ["compiler"], "requires", "lane_bits", "min", "median", "max", "cycles", "cycles_ci", "net",
-//             "net_ci", "tput", "tput_ci", "lanes_per_cycle", "array", "array_ci", "needs", "rounds"}]
+//             "net_ci", "tput", "tput_ci", "lanes_per_cycle", "array", "array_ci", "needs", "rounds",
+//             ["net_withheld"], "clock_ratio"}]
 #ifndef BSR_LATENCY_DRIVER_STATS_RECORD_H
 #define BSR_LATENCY_DRIVER_STATS_RECORD_H
 
@@ -32,9 +35,33 @@ struct RunInfo {
     // share by which figures of one-cycle steps may be off where the
     // processor was shared. None in a record written before it was kept.
     std::optional<double> clock_disagreement{};
+    // The same right after AVX-512 code; none where none ran.
+    std::optional<double> clock_disagreement_after_wide{};
+    // The baselines and clock chains that did not read a whole number of
+    // cycles (timing.h).
+    std::vector<NotWhole> not_whole{};
+    // What the run met that moves figures, each once, as run_effects names
+    // them; none in a record written before they were kept.
+    std::vector<std::string> effects{};
 
     bool shared() const { return clock_disagreement && std::fabs(*clock_disagreement) > shared_threshold; }
+    // The clock chains disagreed right after AVX-512 code and not at rest.
+    bool clock_changed_after_wide() const {
+        return !shared() && clock_disagreement_after_wide &&
+               std::fabs(*clock_disagreement_after_wide) > shared_threshold;
+    }
 };
+
+// The effects a run can meet, as its record names them.
+inline constexpr char effect_not_whole[] = "a baseline or clock chain off a whole number of cycles";
+inline constexpr char effect_clock_after_wide[] = "the processor's clock changed after AVX-512 code";
+inline constexpr char effect_shared[] = "the processor was shared with other work";
+
+// Those of `run` and `rows`: a chain off a whole number; the clock
+// chains apart right after AVX-512 code, or a row of AVX-512 code whose
+// clock_ratio is off 1 by more than whole_tolerance; the clock chains
+// apart at rest.
+std::vector<std::string> run_effects(const RunInfo& run, const std::vector<RowStats>& rows);
 
 struct StatsRecord {
     std::string version;  // of the tool that wrote it

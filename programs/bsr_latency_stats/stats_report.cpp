@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "record.h"
+#include "runs.h"
 #include "text.h"
 
 namespace {
@@ -24,11 +25,34 @@ std::string run_line(const RunInfo& run) {
             (run.priority_raised ? ", priority raised" : ", priority unchanged");
     line += formatted(", time-stamp counter at %.3f GHz", run.tsc_ghz);
     if (run.clock_disagreement) {
-        line += run.shared() ? formatted(", processor shared (clock chains %.1f%% apart)",
+        line += run.shared() ? formatted(", processor shared with other work (clock chains %.1f%% apart)",
                                          std::fabs(*run.clock_disagreement) * 100)
                              : formatted(", clock chains within %.2f%%", std::fabs(*run.clock_disagreement) * 100);
     }
+    if (run.clock_changed_after_wide()) {
+        line += formatted(", the processor's clock changed after AVX-512 code (clock chains %.1f%% apart after it)",
+                          std::fabs(*run.clock_disagreement_after_wide) * 100);
+    }
     return line + "\n";
+}
+
+// Under the table: why a row's net~ is "-", and which rows run the core
+// slower than scalar code, a line each.
+std::string notes(const StatsRecord& record) {
+    std::string out;
+    std::vector<std::string> said;
+    for (const RowStats& row : record.rows) {
+        if (!row.net_withheld.empty() && std::find(said.begin(), said.end(), row.net_withheld) == said.end()) {
+            said.push_back(row.net_withheld);
+            out += "net~ -:  " + row.net_withheld + ": its rows' net~ would subtract a wrong baseline\n";
+        }
+    }
+    for (const RowStats& row : record.rows) {
+        if (row.clock_ratio && std::fabs(*row.clock_ratio - 1) > whole_tolerance) {
+            out += "clock:   " + clock_ratio_text(row) + "\n";
+        }
+    }
+    return out;
 }
 
 std::string as_table(const StatsRecord& record) {
@@ -76,6 +100,7 @@ std::string as_table(const StatsRecord& record) {
            "array~:  lanes per cycle of the step over a 4 KiB array of inputs into a\n"
            "         4 KiB array of results, both in the L1 cache, K registers a turn:\n"
            "         with the loads, stores and loop (a whole bit scan's)\n";
+    out += notes(record);
     out += describe_for_table(stats_tool, record.machine);
     out += run_line(record.run);
     return out;
