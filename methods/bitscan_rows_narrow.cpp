@@ -50,3 +50,9 @@ BITSCAN_ROW(avx2_pshufb_pbsrw_cpp, pshufb_pbsrw, avx2_pshufb_pbsrw,
 BITSCAN_ROW(avx512_pshufb_pbsrw_cpp, pshufb_pbsrw, avx512_pshufb_pbsrw,
             "avx512f,avx512bw", __m512i, 16,
             bsr::highest_bits_16_pshufb_512, ZERO_DEFINED)
+BITSCAN_ROW(sse_gfni_vpopcntb_pbsrb_cpp, gfni_vpopcntb_pbsrb, sse_gfni_vpopcntb_pbsrb,
+            "gfni,avx512f,avx512vl,avx512bw,avx512bitalg", __m128i, 8,
+            bsr::highest_bits_8_gfni_vpopcntb_128, ZERO_DEFINED)
+BITSCAN_ROW(avx2_gfni_vpopcntb_pbsrb_cpp, gfni_vpopcntb_pbsrb, avx2_gfni_vpopcntb_pbsrb,
+            "gfni,avx512f,avx512vl,avx512bw,avx512bitalg", __m256i, 8,
+            bsr::highest_bits_8_gfni_vpopcntb_256, ZERO_DEFINED)

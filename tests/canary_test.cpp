@@ -244,6 +244,34 @@ TEST(SelfCheck, EveryLanePositionOfANarrowLaneIsChecked) {
     EXPECT_EQ(list.inputs[1].x, 200U);
 }
 
+// Every shape that a row can have (every bank, every lane width its rows
+// may scan, hand-written or compiled from a BSR_METHOD, whose chains the
+// bank sets) has its canary, of that very shape; each canary is found at
+// exactly its inputs by CanaryShape above.
+TEST(SelfCheck, EveryShapeARowCanHaveHasItsCanary) {
+    std::size_t shapes = 0;
+    for (const Bank* bank : every_bank()) {
+        for (unsigned lane_bits : lane_widths) {
+            if (!bank->scans(lane_bits)) continue;
+            for (const bool compiled : {false, true}) {
+                SCOPED_TRACE(std::string(bank->name) + " " + std::to_string(lane_bits) + (compiled ? " compiled" : ""));
+                const unsigned chains = !bank->vector() ? 6 : bank->evex() ? 8 : 4;
+                const Row shape{.name = "a_row", .computes = "", .bank = bank, .lane_bits = lane_bits,
+                                .needs = bank->needs, .lanes = bank->bits / lane_bits, .width = bank->width(),
+                                .chains = compiled ? chains : 0, .compiled = compiled, .scans = true};
+                const Row* canary = canary_for(shape);
+                ASSERT_NE(canary, nullptr);
+                EXPECT_EQ(canary->bank, bank);
+                EXPECT_EQ(canary->lane_bits, lane_bits);
+                EXPECT_EQ(canary->compiled, compiled);
+                if (compiled) EXPECT_EQ(canary->chains, chains);
+                ++shapes;
+            }
+        }
+    }
+    EXPECT_EQ(shapes, 2 * (2 + 6 * std::size(lane_widths)));
+}
+
 // Each row's shapes have a canary, and the quick self-check of all of them
 // holds on this processor.
 TEST(SelfCheck, EveryRowHasItsCanaryAndTheCheckerHolds) {

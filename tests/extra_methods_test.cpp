@@ -55,6 +55,24 @@ TEST(ExtraMethods, ASixtyFourBitMethodIsFoundWrongOnTheSweep) {
     EXPECT_EQ(split_lines(run.out)[1], "gpr64_mine_double,55,11,0x003FFFFFFFFFFFFF,54,-1023,,,64,sweep,4556062719");
 }
 
+// Bytes in the EVEX encoding at 128 and 256 bits, shapes a user can
+// declare: checked, not refused, and a copy wrong at one input found wrong
+// there alone.
+TEST(ExtraMethods, BytesInTheEvexEncodingAreCheckedAndAWrongOneFoundAtItsInput) {
+    if (!can_run(detect_cpu_features(), feature::avx512cd | feature::avx512bw | feature::avx512vl)) {
+        GTEST_SKIP() << "this processor lacks the AVX-512 extensions of the fixture's rows";
+    }
+    const ChildResult run = run_child({{EXTRA_EXACTNESS_PATH, "--format", "csv", "sse_widen_pbsrb",
+                                        "sse_widen_wrong_at_5a_pbsrb", "avx2_widen_pbsrb"},
+                                       {}, ""});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const std::vector<std::string> lines = split_lines(run.out);
+    ASSERT_EQ(lines.size(), 4U) << run.out;
+    EXPECT_EQ(lines[1], "sse_widen_pbsrb,0,0,,,-1,,,8,all,255");
+    EXPECT_EQ(lines[2], "sse_widen_wrong_at_5a_pbsrb,1,0,0x5A,7,-1,,,8,all,255");
+    EXPECT_EQ(lines[3], "avx2_widen_pbsrb,0,0,,,-1,,,8,all,255");
+}
+
 TEST(ExtraMethods, StatsTimesBoth) {
     SKIP_WITHOUT_AVX2();
     const ChildResult run = run_child({{EXTRA_STATS_PATH, "--repeat", "21", "--format", "csv",

@@ -44,7 +44,8 @@ const Row* canary_for(const Row& row) {
     // not: it runs wherever the row does.
     const Row* found = nullptr;
     for (const Row& canary : canary_rows()) {
-        if (canary.compiled != row.compiled || canary.bank != row.bank || canary.lane_bits != row.lane_bits) {
+        if (canary.compiled != row.compiled || canary.bank != row.bank || canary.lane_bits != row.lane_bits ||
+            canary.loop.compiler != nullptr) {
             continue;
         }
         if (!hand_written(row) && canary.chains != row.chains) continue;

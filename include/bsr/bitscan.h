@@ -437,6 +437,21 @@ BSR_BITSCAN_FUNCTION("gfni,avx512f,avx512bw,avx512bitalg") __m512i highest_bits_
     return _mm512_sub_epi8(_mm512_set1_epi8(7), _mm512_popcnt_epi8(below));
 }
 
+// highest_bits_8_gfni_vpopcntb_512 at 128 and 256 bits (AVX-512VL). 0
+// gives -1.
+BSR_BITSCAN_FUNCTION("gfni,avx512f,avx512vl,avx512bw,avx512bitalg")
+__m128i highest_bits_8_gfni_vpopcntb_128(__m128i x) {
+    const __m128i reversed = _mm_gf2p8affine_epi64_epi8(x, _mm_set1_epi64x(0x8040201008040201LL), 0);
+    const __m128i below = _mm_andnot_si128(reversed, _mm_sub_epi8(reversed, _mm_set1_epi8(1)));
+    return _mm_sub_epi8(_mm_set1_epi8(7), _mm_popcnt_epi8(below));
+}
+BSR_BITSCAN_FUNCTION("gfni,avx512f,avx512vl,avx512bw,avx512bitalg")
+__m256i highest_bits_8_gfni_vpopcntb_256(__m256i x) {
+    const __m256i reversed = _mm256_gf2p8affine_epi64_epi8(x, _mm256_set1_epi64x(0x8040201008040201LL), 0);
+    const __m256i below = _mm256_andnot_si256(reversed, _mm256_sub_epi8(reversed, _mm256_set1_epi8(1)));
+    return _mm256_sub_epi8(_mm256_set1_epi8(7), _mm256_popcnt_epi8(below));
+}
+
 // Sixteen bytes widened to dwords in one register (VPMOVZXBD), where
 // VPLZCNTD counts each byte's leading zeros plus 24 exactly, and 31 minus
 // the count, narrowed back (VPMOVDB, truncating), is the byte's scan.
