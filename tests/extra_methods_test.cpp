@@ -24,7 +24,7 @@ TEST(ExtraMethods, ListedAsTheUsersOwn) {
     ASSERT_EQ(run.exit_status, 0) << run.err;
     std::size_t found = 0;
     for (const std::string& line : split_lines(run.out)) {
-        if (line.rfind("avx2_mine_", 0) != 0) continue;
+        if (line.rfind("avx2_mine_nocare_", 0) != 0 && line.rfind("avx2_mine_exact_", 0) != 0) continue;
         EXPECT_NE(line.find(" AVX2 "), std::string::npos) << line;
         EXPECT_NE(line.find(" your file "), std::string::npos) << line;
         EXPECT_NE(line.find("compiled for avx2"), std::string::npos) << line;
@@ -62,15 +62,15 @@ TEST(ExtraMethods, BytesInTheEvexEncodingAreCheckedAndAWrongOneFoundAtItsInput) 
     if (!can_run(detect_cpu_features(), feature::avx512cd | feature::avx512bw | feature::avx512vl)) {
         GTEST_SKIP() << "this processor lacks the AVX-512 extensions of the fixture's rows";
     }
-    const ChildResult run = run_child({{EXTRA_EXACTNESS_PATH, "--format", "csv", "sse_widen_pbsrb",
-                                        "sse_widen_wrong_at_5a_pbsrb", "avx2_widen_pbsrb"},
+    const ChildResult run = run_child({{EXTRA_EXACTNESS_PATH, "--format", "csv", "sse_mine_widen_pbsrb",
+                                        "sse_mine_widen_wrong_at_5a_pbsrb", "avx2_mine_widen_pbsrb"},
                                        {}, ""});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     const std::vector<std::string> lines = split_lines(run.out);
     ASSERT_EQ(lines.size(), 4U) << run.out;
-    EXPECT_EQ(lines[1], "sse_widen_pbsrb,0,0,,,-1,,,8,all,255");
-    EXPECT_EQ(lines[2], "sse_widen_wrong_at_5a_pbsrb,1,0,0x5A,7,-1,,,8,all,255");
-    EXPECT_EQ(lines[3], "avx2_widen_pbsrb,0,0,,,-1,,,8,all,255");
+    EXPECT_EQ(lines[1], "sse_mine_widen_pbsrb,0,0,,,-1,,,8,all,255");
+    EXPECT_EQ(lines[2], "sse_mine_widen_wrong_at_5a_pbsrb,1,0,0x5A,7,-1,,,8,all,255");
+    EXPECT_EQ(lines[3], "avx2_mine_widen_pbsrb,0,0,,,-1,,,8,all,255");
 }
 
 TEST(ExtraMethods, StatsTimesBoth) {
