@@ -290,7 +290,7 @@ TEST(Compare, ExactnessRecordsThatCannotBeTrustedAreRefusedWithTheReason) {
         {record(all, R"({"row": "gpr64_bsr", "lane_bits": 48, "wrong_below_2^63": 0, "wrong_from_2^63": 0})"),
          "row 1 lane_bits is not 8, 16, 32 or 64"},
         {record(all, R"({"row": "gpr64_bsr", "lane_bits": 64, "wrong_below_2^31": 0, "wrong_from_2^31": 0})"),
-         "row 1 has no counts, no crash and no needs"},
+         "row 1 has no counts, no crash, no needs and no reason it was not checked"},
         {record(all, R"({"row": "gpr64_bsr", "lane_bits": 64, "wrong_below_2^63": 0, "wrong_from_2^63": 0,)"
                      R"( "coverage": "sweep", "inputs_checked": 4294967295})"),
          "row 1 says it swept, without the inputs_checked of a sweep of 64-bit lanes"},

@@ -30,10 +30,10 @@ TEST(EndToEndExactness, ASmallRangeAsCsv) {
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out,
               "row,wrong_below_2^31,wrong_from_2^31,first_wrong,first_wrong_gives,zero_gives,needs,crashed,"
-              "lane_bits,coverage,inputs_checked\n"
-              "gpr_bsr,0,0,,,,,,32,all,2048\n"
-              "sse_cvtdq2ps_pbsrd_nocare,64,1024,0x7FFFFFC0,31,,,,32,all,2048\n"
-              "sse_cvtdq2ps_pbsrd_roundcare,0,1024,0x80000000,287,,,,32,all,2048\n");
+              "lane_bits,coverage,inputs_checked,not_checked,every_lane\n"
+              "gpr_bsr,0,0,,,,,,32,all,2048,,yes\n"
+              "sse_cvtdq2ps_pbsrd_nocare,64,1024,0x7FFFFFC0,31,,,,32,all,2048,,no\n"
+              "sse_cvtdq2ps_pbsrd_roundcare,0,1024,0x80000000,287,,,,32,all,2048,,no\n");
 }
 
 TEST(EndToEndExactness, OneThreadAndTwoGiveTheSameReport) {
@@ -152,10 +152,10 @@ TEST(EndToEndExactness, TheHaswellRunsTheAvx2RowsAndNotTheVlOnes) {
          {}, ""});
     EXPECT_EQ(run.out,
               "row,wrong_below_2^31,wrong_from_2^31,first_wrong,first_wrong_gives,zero_gives,needs,crashed,"
-              "lane_bits,coverage,inputs_checked\n"
-              "avx2_cvtdq2ps_pbsrd_clampcare,0,0,,,,,,32,all,512\n"
-              "avx2_vplzcntd_pbsrd,,,,,,AVX-512CD+VL,,32,,\n"
-              "sse_vplzcntd_pbsrd,,,,,,AVX-512CD+VL,,32,,\n");
+              "lane_bits,coverage,inputs_checked,not_checked,every_lane\n"
+              "avx2_cvtdq2ps_pbsrd_clampcare,0,0,,,,,,32,all,512,,no\n"
+              "avx2_vplzcntd_pbsrd,,,,,,AVX-512CD+VL,,32,,,,\n"
+              "sse_vplzcntd_pbsrd,,,,,,AVX-512CD+VL,,32,,,,\n");
 }
 
 // Every wrong input of the SSE2 sign correction, which only rounding

@@ -68,7 +68,10 @@ TEST_P(ExactnessOfRow, WrongInputsAsItsModelTellsAndWhatZeroGives) {
     const RowCheck from_zero = check_row(row, {0, 4096}, Workers{});
     EXPECT_TRUE(from_zero.zero_checked);
     const ZeroGives zero = expected_zero(row);
-    if (zero.what == ZeroGives::What::value) {
+    if (row.zero_undefined) {
+        // What its step happens to give, no manual promises: it varies.
+        EXPECT_FALSE(from_zero.zero);
+    } else if (zero.what == ZeroGives::What::value) {
         EXPECT_EQ(from_zero.zero, zero.value);
     } else if (zero.what == ZeroGives::What::varies) {
         EXPECT_FALSE(from_zero.zero);
@@ -213,10 +216,10 @@ ExactnessRecord sample_record() {
 TEST(ExactnessReport, CsvAndJsonFields) {
     EXPECT_EQ(format_exactness(sample_record(), OutputFormat::csv),
               "row,wrong_below_2^31,wrong_from_2^31,first_wrong,first_wrong_gives,zero_gives,needs,crashed,"
-              "lane_bits,coverage,inputs_checked\n"
-              "gpr_bsr,0,0,,,varies,,,32,all,33554431\n"
-              "sse_cvtdq2ps_pbsrd_nocare,127,2147483648,0x01FFFFFF,25,-127,,,32,all,33554431\n"
-              "avx512_vplzcntd_pbsrd,,,,,,AVX-512CD,,32,,\n");
+              "lane_bits,coverage,inputs_checked,not_checked,every_lane\n"
+              "gpr_bsr,0,0,,,varies,,,32,all,33554431,,no\n"
+              "sse_cvtdq2ps_pbsrd_nocare,127,2147483648,0x01FFFFFF,25,-127,,,32,all,33554431,,no\n"
+              "avx512_vplzcntd_pbsrd,,,,,,AVX-512CD,,32,,,,\n");
     const nlohmann::json j =
         nlohmann::json::parse(format_exactness(sample_record(), OutputFormat::json));
     EXPECT_EQ(j["schema"], record_schema);
@@ -241,7 +244,7 @@ TEST(ExactnessReport, ZeroOnlyWhereTheRangeHoldsIt) {
     record.range = {p24, p25};
     for (RowReport& r : record.rows) r.check.zero_checked = false, r.check.zero.reset();
     const std::string csv = format_exactness(record, OutputFormat::csv);
-    EXPECT_NE(csv.find("\ngpr_bsr,0,0,,,,,,32,all,16777216\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\ngpr_bsr,0,0,,,,,,32,all,16777216,,no\n"), std::string::npos) << csv;
     const nlohmann::json j = nlohmann::json::parse(format_exactness(record, OutputFormat::json));
     EXPECT_EQ(j["rows"][0]["zero_gives"], nullptr);
     EXPECT_EQ(j["rows"][0]["zero_varies"], false);

@@ -41,9 +41,9 @@ TEST(ExtraMethods, ExactnessFindsExactlyTheWrongInputsOverAll2To32) {
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.out,
               "row,wrong_below_2^31,wrong_from_2^31,first_wrong,first_wrong_gives,zero_gives,needs,crashed,"
-              "lane_bits,coverage,inputs_checked\n"
-              "avx2_mine_nocare_pbsrd,127,2147483648,0x01FFFFFF,25,-127,,,32,all,4294967295\n"
-              "avx2_mine_exact_pbsrd,0,0,,,-127,,,32,all,4294967295\n");
+              "lane_bits,coverage,inputs_checked,not_checked,every_lane\n"
+              "avx2_mine_nocare_pbsrd,127,2147483648,0x01FFFFFF,25,-127,,,32,all,4294967295,,no\n"
+              "avx2_mine_exact_pbsrd,0,0,,,-127,,,32,all,4294967295,,no\n");
 }
 
 // A 64-bit method of one's own is checked below 2^32 and on the sweep,
@@ -52,7 +52,7 @@ TEST(ExtraMethods, ASixtyFourBitMethodIsFoundWrongOnTheSweep) {
     const ChildResult run = run_child({{EXTRA_EXACTNESS_PATH, "--format", "csv", "gpr64_mine_double"}, {}, ""});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     ASSERT_EQ(split_lines(run.out).size(), 2U) << run.out;
-    EXPECT_EQ(split_lines(run.out)[1], "gpr64_mine_double,55,11,0x003FFFFFFFFFFFFF,54,-1023,,,64,sweep,4556062719");
+    EXPECT_EQ(split_lines(run.out)[1], "gpr64_mine_double,55,11,0x003FFFFFFFFFFFFF,54,-1023,,,64,sweep,4556062719,,yes");
 }
 
 // Bytes in the EVEX encoding at 128 and 256 bits, shapes a user can
@@ -68,9 +68,9 @@ TEST(ExtraMethods, BytesInTheEvexEncodingAreCheckedAndAWrongOneFoundAtItsInput) 
     ASSERT_EQ(run.exit_status, 0) << run.err;
     const std::vector<std::string> lines = split_lines(run.out);
     ASSERT_EQ(lines.size(), 4U) << run.out;
-    EXPECT_EQ(lines[1], "sse_mine_widen_pbsrb,0,0,,,-1,,,8,all,255");
-    EXPECT_EQ(lines[2], "sse_mine_widen_wrong_at_5a_pbsrb,1,0,0x5A,7,-1,,,8,all,255");
-    EXPECT_EQ(lines[3], "avx2_mine_widen_pbsrb,0,0,,,-1,,,8,all,255");
+    EXPECT_EQ(lines[1], "sse_mine_widen_pbsrb,0,0,,,-1,,,8,all,255,,yes");
+    EXPECT_EQ(lines[2], "sse_mine_widen_wrong_at_5a_pbsrb,1,0,0x5A,7,-1,,,8,all,255,,yes");
+    EXPECT_EQ(lines[3], "avx2_mine_widen_pbsrb,0,0,,,-1,,,8,all,255,,yes");
 }
 
 TEST(ExtraMethods, StatsTimesBoth) {
@@ -93,7 +93,10 @@ TEST(ExtraMethods, StatsTimesBoth) {
             start = comma + 1;
         }
         EXPECT_EQ(fields, 18U) << lines[i];
-        EXPECT_EQ(empty, 1U) << lines[i];
+        // A busy machine may leave the baseline off a whole number of
+        // cycles: then net and its interval are not given.
+        const bool net_withheld = lines[i].find(",,,,") != std::string::npos;
+        EXPECT_EQ(empty, net_withheld ? 4U : 1U) << lines[i];
     }
 }
 
@@ -108,9 +111,25 @@ TEST(ExtraMethods, ACrashIsItsRowsResultAndTheOtherRowsAreReported) {
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.out,
               "row,wrong_below_2^31,wrong_from_2^31,first_wrong,first_wrong_gives,zero_gives,needs,crashed,"
-              "lane_bits,coverage,inputs_checked\n"
-              "gpr_lzcnt,0,0,,,,,,32,all,1048576\n"
-              "gpr_crashes_at_12345678,,,,,,,SIGSEGV in [0x12300000, 0x12400000),32,,\n");
+              "lane_bits,coverage,inputs_checked,not_checked,every_lane\n"
+              "gpr_lzcnt,0,0,,,,,,32,all,1048576,,yes\n"
+              "gpr_crashes_at_12345678,,,,,,,SIGSEGV in [0x12300000, 0x12400000),32,,,,\n");
+}
+
+// A step that never returns holds only its own row: after --row-timeout
+// without progress it is reported as not checked, with why; the other
+// rows are checked and reported, and the exit status says a row failed.
+TEST(ExtraMethods, AHungCheckIsItsRowsResultAndTheOtherRowsAreReported) {
+    const ChildResult run = run_child({{EXTRA_EXACTNESS_PATH, "--range", "0", "16", "--row-timeout", "1",
+                                        "--format", "csv", "gpr_hangs_at_2", "gpr_lzcnt"},
+                                       {}, ""});
+    EXPECT_EQ(run.exit_status, 1) << run.err;
+    EXPECT_EQ(run.out,
+              "row,wrong_below_2^31,wrong_from_2^31,first_wrong,first_wrong_gives,zero_gives,needs,crashed,"
+              "lane_bits,coverage,inputs_checked,not_checked,every_lane\n"
+              "gpr_lzcnt,0,0,,,63,,,32,all,15,,yes\n"
+              "gpr_hangs_at_2,,,,,,,,32,,,\"its check made no progress for 1 s, a step that never returns? "
+              "(--row-timeout sets how long to wait)\",\n");
 }
 
 // The time from Ctrl-C to the end of a tool whose step never returns.

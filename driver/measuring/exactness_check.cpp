@@ -63,27 +63,57 @@ Block& worker_block() {
     return block;
 }
 
+// The lanes of a row's register, which every-lane checking puts each
+// input through: 1 for a row of one value.
+std::size_t lanes_in_register(const Row& row) { return std::size_t{row.width} * 32 / row.lane_bits; }
+
 // The results of the row's step on the `count` inputs from `first` (at
-// most a block's), through its array kernel: the checker's own routine
-// writes the inputs, the last register's unused lanes repeat the last one.
-const std::uint32_t* results_of(const Row& row, std::uint64_t first, std::size_t count) {
+// most a block's), through its array kernel, the first of them in lane
+// `lead` of the first register: the checker's own routine writes the
+// inputs, the lanes before them repeat the first, the last register's
+// unused lanes the last.
+const std::uint32_t* results_of(const Row& row, std::uint64_t first, std::size_t count, std::size_t lead = 0) {
     Block& block = worker_block();
-    const std::size_t registers = (count + row.width - 1) / row.width;
-    checker().fill(block.inputs.data(), count, static_cast<std::uint32_t>(first));
-    std::fill(block.inputs.begin() + static_cast<std::ptrdiff_t>(count),
+    const std::size_t registers = (lead + count + row.width - 1) / row.width;
+    std::fill_n(block.inputs.begin(), lead, static_cast<std::uint32_t>(first));
+    checker().fill(block.inputs.data() + lead, count, static_cast<std::uint32_t>(first));
+    std::fill(block.inputs.begin() + static_cast<std::ptrdiff_t>(lead + count),
               block.inputs.begin() + static_cast<std::ptrdiff_t>(registers * row.width),
               static_cast<std::uint32_t>(first + count - 1));
     row.array(block.inputs.data(), block.results.data(), registers);
-    return block.results.data();
+    return block.results.data() + lead;
+}
+
+// The array path of `count_wrong_among`, each block's first input in lane
+// `lead` (blocks hold whole registers, so that every input keeps its lane).
+std::uint64_t count_wrong_in_blocks(const Row& row, std::uint64_t first, std::uint64_t count,
+                                    std::uint32_t expected, std::size_t lead) {
+    std::uint64_t wrong = 0;
+    while (count > 0) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, block_lanes));
+        wrong += checker().count_unequal(results_of(row, first, n, lead), n, expected);
+        first += n;
+        count -= n;
+    }
+    return wrong;
 }
 
 // The wrong results among the `count` inputs from `first`, which all share
-// the bit scan `expected`: a hand-written row's scanner for its whole
-// iterations, the array path for the rest and for a compiled row.
+// the bit scan `expected`, the input `first` in lane `rotation` of its
+// register and each other as far on: a hand-written row's scanner for its
+// whole iterations, the array path for the rest and for a compiled row.
 std::uint64_t count_wrong_among(const Row& row, std::uint64_t first, std::uint64_t count,
-                                std::uint32_t expected) {
+                                std::uint32_t expected, std::size_t rotation = 0) {
+    if (row.scan == nullptr) return count_wrong_in_blocks(row, first, count, expected, rotation);
     std::uint64_t wrong = 0;
-    if (row.scan != nullptr) {
+    {
+        // The scanner puts its first input in lane 0: it starts where the
+        // rotation has lane 0, the inputs before that go the array path.
+        const std::size_t lanes = lanes_in_register(row);
+        const std::uint64_t head = std::min<std::uint64_t>(count, (lanes - rotation % lanes) % lanes);
+        wrong += count_wrong_in_blocks(row, first, head, expected, rotation);
+        first += head;
+        count -= head;
         const std::uint64_t iterations = count / row.scan_inputs;
         if (iterations > 0) {
             std::array<std::uint32_t, max_lanes> equal{};
@@ -95,30 +125,26 @@ std::uint64_t count_wrong_among(const Row& row, std::uint64_t first, std::uint64
             count -= iterations * row.scan_inputs;
         }
     }
-    while (count > 0) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, block_lanes));
-        wrong += checker().count_unequal(results_of(row, first, n), n, expected);
-        first += n;
-        count -= n;
-    }
-    return wrong;
+    return wrong + count_wrong_in_blocks(row, first, count, expected, 0);
 }
 
 // The results of a row of 64-bit lanes on `count` inputs (at most a
 // block's), which fill(out, first, count) writes from the `first`-th of a
-// sequence, through its array kernel; the last register's unused lanes
-// repeat the last input.
+// sequence, through its array kernel, the first in lane `lead`; the lanes
+// before it repeat it, the last register's unused lanes the last input.
 template <typename Fill>
-const std::uint64_t* wide_results_of(const Row& row, std::uint64_t first, std::size_t count, Fill fill) {
+const std::uint64_t* wide_results_of(const Row& row, std::uint64_t first, std::size_t count, Fill fill,
+                                     std::size_t lead = 0) {
     Block& block = worker_block();
     const std::size_t lanes = row.width / 2;
-    const std::size_t registers = (count + lanes - 1) / lanes;
-    fill(block.wide_inputs.data(), first, count);
-    std::fill(block.wide_inputs.begin() + static_cast<std::ptrdiff_t>(count),
+    const std::size_t registers = (lead + count + lanes - 1) / lanes;
+    fill(block.wide_inputs.data() + lead, first, count);
+    std::fill_n(block.wide_inputs.begin(), lead, block.wide_inputs[lead]);
+    std::fill(block.wide_inputs.begin() + static_cast<std::ptrdiff_t>(lead + count),
               block.wide_inputs.begin() + static_cast<std::ptrdiff_t>(registers * lanes),
-              block.wide_inputs[count - 1]);
+              block.wide_inputs[lead + count - 1]);
     row.array(block.wide_inputs.data(), block.wide_results.data(), registers);
-    return block.wide_results.data();
+    return block.wide_results.data() + lead;
 }
 
 // Blocks of 64-bit inputs: as many bytes as the 32-bit ones.
@@ -127,11 +153,12 @@ constexpr std::size_t wide_block_lanes = block_lanes / 2;
 // How many of the `count` inputs of a sequence, which all share the bit
 // scan `expected`, a row of 64-bit lanes gets wrong.
 template <typename Fill>
-std::uint64_t count_wide_wrong(const Row& row, std::uint64_t count, std::uint32_t expected, Fill fill) {
+std::uint64_t count_wide_wrong(const Row& row, std::uint64_t count, std::uint32_t expected, Fill fill,
+                               std::size_t rotation = 0) {
     std::uint64_t wrong = 0;
     for (std::uint64_t first = 0; first < count; first += wide_block_lanes) {
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count - first, wide_block_lanes));
-        wrong += checker().count_unequal_64(wide_results_of(row, first, n, fill), n, expected);
+        wrong += checker().count_unequal_64(wide_results_of(row, first, n, fill, rotation), n, expected);
     }
     return wrong;
 }
@@ -148,6 +175,41 @@ bool each_wide_wrong(const Row& row, std::uint64_t count, std::uint32_t expected
         for (std::size_t i = first_unequal_64_128(results, n, expected); i < n;
              i += 1 + first_unequal_64_128(results + i + 1, n - i - 1, expected)) {
             if (!found({inputs[i], static_cast<std::int64_t>(results[i])})) return false;
+        }
+    }
+    return true;
+}
+
+// Every input in every lane: each of the `count` inputs of a sequence that
+// fill(out, first, count) writes, in every lane of a register of its own,
+// through the row's array kernel; each that is wrong in some lane, and what
+// the first such lane gives, to `found` until it returns false; false then.
+// So a step right in lane 0 and wrong in lane 5 shows, which a check of
+// consecutive inputs side by side, each in one lane, does not see.
+template <typename Element, typename Fill>
+bool each_wrong_in_every_lane(const Row& row, std::uint64_t count, std::uint32_t expected, Fill fill,
+                              const std::function<bool(const WrongInput&)>& found) {
+    Block& block = worker_block();
+    constexpr bool wide = sizeof(Element) == 8;
+    Element* inputs = reinterpret_cast<Element*>(wide ? static_cast<void*>(block.wide_inputs.data())
+                                                      : static_cast<void*>(block.inputs.data()));
+    const Element* results = reinterpret_cast<const Element*>(wide ? static_cast<void*>(block.wide_results.data())
+                                                                   : static_cast<void*>(block.results.data()));
+    const std::size_t lanes = lanes_in_register(row);
+    const std::size_t per_block = (wide ? wide_block_lanes : block_lanes) / lanes;
+    std::vector<Element> values(per_block);
+    for (std::uint64_t first = 0; first < count; first += per_block) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count - first, per_block));
+        fill(values.data(), first, n);
+        for (std::size_t i = 0; i < n; ++i) std::fill_n(inputs + i * lanes, lanes, values[i]);
+        row.array(inputs, const_cast<Element*>(results), n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const Element* lane = results + i * lanes;
+            const std::size_t at = wide ? first_unequal_64_128(reinterpret_cast<const std::uint64_t*>(lane), lanes, expected)
+                                        : checker().first_unequal(reinterpret_cast<const std::uint32_t*>(lane), lanes, expected);
+            if (at == lanes) continue;
+            const std::int64_t gives = wide ? static_cast<std::int64_t>(lane[at]) : static_cast<std::int32_t>(lane[at]);
+            if (!found({static_cast<std::uint64_t>(values[i]), gives})) return false;
         }
     }
     return true;
@@ -204,15 +266,82 @@ std::vector<Part> parts_of(Range range, std::uint64_t chunk, const std::vector<S
     return parts;
 }
 
-Wrongs count_part(const Row& row, const Part& part) {
-    if (part.swept == nullptr) return count_wrong(row, part.inputs);
-    const SweptBit& bit = *part.swept;
-    const std::uint64_t wrong =
-        count_wide_wrong(row, part.inputs.hi - part.inputs.lo, bit.bit(), swept_from(bit, part.inputs.lo));
-    return bit.bit() == 63 ? Wrongs{0, wrong} : Wrongs{wrong, 0};
+// The sequence of consecutive 32-bit inputs from `lo`.
+auto consecutive_32_from(std::uint64_t lo) {
+    return [lo](std::uint32_t* out, std::uint64_t first, std::size_t count) {
+        checker().fill(out, count, static_cast<std::uint32_t>(lo + first));
+    };
 }
 
-void each_wrong_of_part(const Row& row, const Part& part, const std::function<bool(const WrongInput&)>& found) {
+// The wrong results of a part, each input in the lane `rotation` lanes on
+// from where a check side by side puts it.
+Wrongs count_part_rotated(const Row& row, const Part& part, std::size_t rotation) {
+    if (part.swept != nullptr) {
+        const SweptBit& bit = *part.swept;
+        const std::uint64_t wrong = count_wide_wrong(row, part.inputs.hi - part.inputs.lo, bit.bit(),
+                                                     swept_from(bit, part.inputs.lo), rotation);
+        return bit.bit() == 63 ? Wrongs{0, wrong} : Wrongs{wrong, 0};
+    }
+    if (row.lane_bits < 32) return count_narrow_wrong(row, part.inputs);
+    Wrongs wrong;
+    for_each_power_of_two(part.inputs, [&](std::uint64_t lo, std::uint64_t hi, std::uint32_t k) {
+        if (row.lane_bits == 64) {
+            // Every input here lies below 2^63.
+            wrong.below_top_bit += count_wide_wrong(row, hi - lo, k, consecutive_from(lo), rotation);
+        } else {
+            (k < 31 ? wrong.below_top_bit : wrong.from_top_bit) += count_wrong_among(row, lo, hi - lo, k, rotation);
+        }
+        return true;
+    });
+    return wrong;
+}
+
+// Each input of the part that is wrong in some lane of the register, each
+// found in every lane of a register of its own.
+void each_wrong_of_part_in_every_lane(const Row& row, const Part& part,
+                                      const std::function<bool(const WrongInput&)>& found) {
+    if (part.swept != nullptr) {
+        const SweptBit& bit = *part.swept;
+        each_wrong_in_every_lane<std::uint64_t>(row, part.inputs.hi - part.inputs.lo, bit.bit(),
+                                                swept_from(bit, part.inputs.lo), found);
+        return;
+    }
+    for_each_power_of_two(part.inputs, [&](std::uint64_t lo, std::uint64_t hi, std::uint32_t k) {
+        return row.lane_bits == 64 ? each_wrong_in_every_lane<std::uint64_t>(row, hi - lo, k, consecutive_from(lo), found)
+                                   : each_wrong_in_every_lane<std::uint32_t>(row, hi - lo, k, consecutive_32_from(lo), found);
+    });
+}
+
+// Whether checking a row in every lane asks more than a check side by
+// side: a register of several 32-bit or 64-bit lanes (8-bit and 16-bit
+// ones are checked in every lane always).
+bool lanes_to_rotate(const Row& row, bool every_lane) {
+    return every_lane && row.lane_bits >= 32 && lanes_in_register(row) > 1;
+}
+
+// The wrong results of a part. In every lane: one pass of it per lane of
+// the register, each input a lane further in each; where any pass finds
+// an input wrong, the inputs wrong in some lane, counted each in every
+// lane of a register of its own.
+Wrongs count_part(const Row& row, const Part& part, bool every_lane) {
+    if (!lanes_to_rotate(row, every_lane)) return count_part_rotated(row, part, 0);
+    bool any = false;
+    for (std::size_t rotation = 0; rotation < lanes_in_register(row) && !any; ++rotation) {
+        any = count_part_rotated(row, part, rotation).total() > 0;
+    }
+    Wrongs wrong;
+    if (!any) return wrong;
+    const std::uint64_t top_bit = 1ULL << (row.lane_bits - 1);
+    each_wrong_of_part_in_every_lane(row, part, [&](const WrongInput& input) {
+        (input.x < top_bit ? wrong.below_top_bit : wrong.from_top_bit) += 1;
+        return true;
+    });
+    return wrong;
+}
+
+void each_wrong_of_part(const Row& row, const Part& part, bool every_lane,
+                        const std::function<bool(const WrongInput&)>& found) {
+    if (lanes_to_rotate(row, every_lane)) return each_wrong_of_part_in_every_lane(row, part, found);
     if (part.swept == nullptr) return for_each_wrong(row, part.inputs, found);
     const SweptBit& bit = *part.swept;
     each_wide_wrong(row, part.inputs.hi - part.inputs.lo, bit.bit(), swept_from(bit, part.inputs.lo), found);
@@ -235,7 +364,7 @@ ChunkCounts count_chunks(const Row& row, const std::vector<Part>& parts, const W
     const auto work = [&] {
         for (std::uint64_t i; (i = next.fetch_add(1)) < chunks;) {
             workers.starting(parts[i].bounds());
-            counts.per_chunk[i] = count_part(row, parts[i]);
+            counts.per_chunk[i] = count_part(row, parts[i], workers.every_lane);
             const std::lock_guard<std::mutex> lock(mutex);
             ++done;
             chunk_done.notify_one();
@@ -270,20 +399,7 @@ std::vector<SweptBit> swept_for(const Row& row, const Sweep* sweep) {
 
 }  // namespace
 
-Wrongs count_wrong(const Row& row, Range range) {
-    if (row.lane_bits < 32) return count_narrow_wrong(row, range);
-    Wrongs wrong;
-    for_each_power_of_two(range, [&](std::uint64_t lo, std::uint64_t hi, std::uint32_t k) {
-        if (row.lane_bits == 64) {
-            // Every input here lies below 2^63.
-            wrong.below_top_bit += count_wide_wrong(row, hi - lo, k, consecutive_from(lo));
-        } else {
-            (k < 31 ? wrong.below_top_bit : wrong.from_top_bit) += count_wrong_among(row, lo, hi - lo, k);
-        }
-        return true;
-    });
-    return wrong;
-}
+Wrongs count_wrong(const Row& row, Range range) { return count_part_rotated(row, Part{range}, 0); }
 
 void for_each_wrong(const Row& row, Range range,
                     const std::function<bool(const WrongInput&)>& found) {
@@ -315,21 +431,44 @@ std::optional<WrongInput> first_wrong(const Row& row, Range range) {
 }
 
 std::optional<std::int64_t> zero_gives(const Row& row) {
-    // Registers that held different values before the step: a result that
-    // depends on them shows.
-    std::optional<std::int64_t> value;
+    if (row.zero_undefined) return std::nullopt;
     const unsigned bytes = row.lane_bits / 8;
+    const std::size_t register_bytes = 4 * std::size_t{row.width};
+    std::optional<std::int64_t> value;
+    // Each try's lane: one value for all, or it varies.
+    const auto agrees = [&](const unsigned char* lane) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, lane, bytes);
+        const std::int64_t gives = signed_lane(bits, row.lane_bits);
+        if (value && *value != gives) return false;
+        value = gives;
+        return true;
+    };
+    // One step, its result register seeded three ways.
     for (std::uint32_t seed : {0x00000000U, 0xFFFFFFFFU, 0x5EED5EEDU}) {
         std::array<std::uint32_t, max_lanes> zeros{}, out{};
         out.fill(seed);
         row.step_once(zeros.data(), out.data());
         const auto* lanes = reinterpret_cast<const unsigned char*>(out.data());
-        for (std::size_t at = 0; at + bytes <= 4 * std::size_t{row.width}; at += bytes) {
-            std::uint64_t lane = 0;
-            std::memcpy(&lane, lanes + at, bytes);
-            const std::int64_t gives = signed_lane(lane, row.lane_bits);
-            if (value && *value != gives) return std::nullopt;
-            value = gives;
+        for (std::size_t at = 0; at + bytes <= register_bytes; at += bytes) {
+            if (!agrees(lanes + at)) return std::nullopt;
+        }
+    }
+    // The array path: 0 at every position of a turn (up to 32 registers,
+    // more than any array loop takes a turn) and every lane, the other
+    // registers holding one input or another, so that the registers the
+    // method writes hold what those left.
+    constexpr std::size_t positions = 32;
+    std::vector<unsigned char> in((positions + 1) * register_bytes), out(in.size());
+    for (const unsigned char history : {0x01, 0xFF}) {
+        for (std::size_t position = 0; position < positions; ++position) {
+            for (std::size_t at = 0; at + bytes <= register_bytes; at += bytes) {
+                std::fill(in.begin(), in.end(), history);
+                const std::size_t lane = position * register_bytes + at;
+                std::fill_n(in.begin() + static_cast<std::ptrdiff_t>(lane), bytes, 0);
+                row.array(in.data(), out.data(), positions + 1);
+                if (!agrees(out.data() + lane)) return std::nullopt;
+            }
         }
     }
     return value;
@@ -349,13 +488,14 @@ RowCheck check_row(const Row& row, Range range, const Workers& workers, const Sw
         result.wrong.below_top_bit += w.below_top_bit;
         result.wrong.from_top_bit += w.from_top_bit;
         if (!result.first && w.total() > 0) {
-            each_wrong_of_part(row, parts[i], [&](const WrongInput& wrong) {
+            each_wrong_of_part(row, parts[i], workers.every_lane, [&](const WrongInput& wrong) {
                 result.first = wrong;
                 return false;
             });
         }
     }
     for (const SweptBit& bit : swept) result.swept += bit.count();
+    result.every_lane = workers.every_lane || row.lane_bits < 32 || lanes_in_register(row) == 1;
     result.zero_checked = range.lo == 0;
     if (result.zero_checked) result.zero = zero_gives(row);
     return result;
@@ -374,7 +514,7 @@ WrongList list_wrong(const Row& row, Range range, std::uint64_t limit, const Wor
     for (std::size_t i = 0; i < parts.size(); ++i) {
         list.total += counts.per_chunk[i].total();
         if (counts.per_chunk[i].total() == 0 || list.inputs.size() >= limit) continue;
-        each_wrong_of_part(row, parts[i], [&](const WrongInput& wrong) {
+        each_wrong_of_part(row, parts[i], workers.every_lane, [&](const WrongInput& wrong) {
             list.inputs.push_back(wrong);
             return list.inputs.size() < limit;
         });

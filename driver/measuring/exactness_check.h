@@ -63,8 +63,12 @@ void for_each_wrong(const Row& row, Range range, const std::function<bool(const 
 std::optional<WrongInput> first_wrong(const Row& row, Range range);
 
 // What the step gives for 0, read as a signed number of the lane's width:
-// one value, or nothing where it differs by lane or depends on what the
-// register held before (as BSR's does).
+// one value, or nothing where any try differs. 0 is tried in its one-step
+// entry with its registers seeded three ways, and in its array path at
+// every position of a turn and every lane, after two different inputs in
+// the registers the method writes. A row declared with an undefined 0 (as
+// BSR's: it leaves its destination as it was) gives nothing whatever the
+// tries saw.
 std::optional<std::int64_t> zero_gives(const Row& row);
 
 // A check that a row's own code ended: the signal ("SIGSEGV"), and the
@@ -82,6 +86,11 @@ struct RowCheck {
     std::optional<std::int64_t> zero;  // what 0 gives; nothing: it varies
     std::optional<Crash> crashed;      // the step ended the check (a user's row)
     std::uint64_t swept = 0;           // inputs of a sweep checked beyond the range
+    // Why the row was not checked, if it was not, with what to do: no
+    // canary proves its shape, its shape failed the self-check, its check
+    // made no progress. Nothing else of the check holds then.
+    std::optional<std::string> not_checked;
+    bool every_lane = false;  // each input was tried in every lane of the register
 };
 
 struct Workers {
@@ -95,6 +104,13 @@ struct Workers {
     // ended, on the worker's thread (a child process keeps them, to name
     // the chunk it crashed in).
     std::function<void(Range chunk)> starting = [](Range) {};
+    // Every input in every lane of the row's register (bsr_exactness
+    // --every-lane), not only in the lane that a check side by side puts
+    // it in: a fault of one lane shows. 8-bit and 16-bit lanes always.
+    bool every_lane = false;
+    // A check run apart (a user's row) that makes no progress for so many
+    // seconds is ended and reported as hung; 0: it may take forever.
+    unsigned hang_seconds = 0;
 };
 
 // The whole check of one row, its chunks spread over the workers: the

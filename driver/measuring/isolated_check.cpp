@@ -28,7 +28,36 @@ Range inputs_of(const std::string& last_words) {
 
 bool checked_apart(const Row& row) { return row.origin == MethodOrigin::user; }
 
+// The stop of a check apart: the caller's, or, where its share of work
+// done has not moved for workers.hang_seconds, a hang (its step never
+// returns, or takes far too long).
+struct HangWatch {
+    const Workers& workers;
+    double share = -1;
+    std::uint64_t moved_at = platform::monotonic_nanoseconds();
+    bool hung = false;
+
+    void heard(double now_share) {
+        if (now_share != share) {
+            share = now_share;
+            moved_at = platform::monotonic_nanoseconds();
+        }
+        workers.progress(now_share);
+    }
+    bool stop() {
+        if (workers.stop()) return true;
+        const std::uint64_t waited = platform::monotonic_nanoseconds() - moved_at;
+        hung = workers.hang_seconds != 0 && waited > std::uint64_t{workers.hang_seconds} * 1000000000ULL;
+        return hung;
+    }
+    std::string why() const {
+        return "its check made no progress for " + std::to_string(workers.hang_seconds) +
+               " s, a step that never returns? (--row-timeout sets how long to wait)";
+    }
+};
+
 RowCheck check_row_apart(const Row& row, Range range, const Workers& workers, const Sweep* sweep) {
+    HangWatch watch{workers};
     const platform::Apart apart = platform::run_apart(
         [&](const std::function<void(const std::string&)>& say) {
             const RowCheck c = check_row(row, range, in_child(workers, say), sweep);
@@ -36,13 +65,17 @@ RowCheck check_row_apart(const Row& row, Range range, const Workers& workers, co
             out << c.interrupted << ' ' << c.wrong.below_top_bit << ' ' << c.wrong.from_top_bit << ' '
                 << c.first.has_value() << ' ' << (c.first ? c.first->x : 0) << ' '
                 << (c.first ? c.first->gives : 0) << ' ' << c.zero_checked << ' ' << c.zero.has_value()
-                << ' ' << c.zero.value_or(0) << ' ' << c.swept;
+                << ' ' << c.zero.value_or(0) << ' ' << c.swept << ' ' << c.every_lane;
             return out.str();
         },
-        [&](const std::string& share) { workers.progress(std::stod(share)); }, workers.stop);
+        [&](const std::string& share) { watch.heard(std::stod(share)); }, [&] { return watch.stop(); });
     RowCheck check;
     if (apart.signal != 0) {
         check.crashed = Crash{platform::signal_name(apart.signal), inputs_of(apart.last_words)};
+        return check;
+    }
+    if (watch.hung) {
+        check.not_checked = watch.why();
         return check;
     }
     if (apart.stopped || apart.result.empty()) {
@@ -54,7 +87,7 @@ RowCheck check_row_apart(const Row& row, Range range, const Workers& workers, co
     WrongInput first{};
     std::int64_t zero = 0;
     in >> check.interrupted >> check.wrong.below_top_bit >> check.wrong.from_top_bit >> has_first >> first.x >>
-        first.gives >> check.zero_checked >> has_zero >> zero >> check.swept;
+        first.gives >> check.zero_checked >> has_zero >> zero >> check.swept >> check.every_lane;
     if (has_first) check.first = first;
     if (has_zero) check.zero = zero;
     return check;

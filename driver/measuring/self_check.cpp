@@ -84,49 +84,76 @@ std::optional<std::string> canary_problem(const Row& canary, Range range, std::u
     return std::nullopt;
 }
 
-std::optional<std::string> self_check(std::span<const Row* const> rows, const CpuFeatures& features) {
-    std::vector<const Row*> canaries;
+namespace {
+
+// What is amiss with the canary's shape here, if anything: the canary at
+// each telling input, found wrong there and nowhere else.
+std::optional<std::string> canary_fails(const Row& canary) {
+    const std::uint64_t p24 = 1ULL << 24;
+    Workers two;
+    two.threads = 2;
+    two.chunk = 1000;  // chunks that no turn of a shape fills exactly
+    struct Probe {
+        Range range;
+        std::uint64_t wrong_input;
+        std::optional<Sweep> sweep{};
+    };
+    // The sweep of one highest bit, its tails of all zeros and all ones.
+    const auto sweep_of_bit = [](unsigned bit) { return Sweep{bit, bit, false, 0}; };
+    std::vector<Probe> probes = {
+        {{p24 - 512, p24 + 4096}, p24 + turn_of(canary) - 1},  // an iteration's last lane
+        {{p24 - 512, p24 + 4096}, p24 - 512 + two.chunk - 1},  // a chunk's last input
+        {{all_inputs - 4096, all_inputs}, all_inputs - 1},     // the last input below 2^32
+    };
+    if (canary.lane_bits < 32) {
+        // Every input of the width: the first, the top bit's, the last.
+        const std::uint64_t inputs = 1ULL << canary.lane_bits;
+        probes = {{{0, inputs}, 1}, {{0, inputs}, inputs / 2}, {{0, inputs}, inputs - 1}};
+    }
+    if (canary.lane_bits == 64) {
+        // Where the conversion to double first rounds up, and the last input of all.
+        probes.push_back({{1, 1}, 0x003FFFFFFFFFFFFFULL, sweep_of_bit(53)});
+        probes.push_back({{1, 1}, ~0ULL, sweep_of_bit(63)});
+    }
+    std::optional<std::string> problem;
+    for (const Probe& probe : probes) {
+        problem = canary_problem(canary, probe.range, probe.wrong_input, two, probe.sweep ? &*probe.sweep : nullptr);
+        if (problem) break;
+    }
+    for (std::uint32_t& lane : canary_input) lane = 0;
+    return problem;
+}
+
+}  // namespace
+
+std::map<const Row*, std::string> unprovable_rows(std::span<const Row* const> rows, const CpuFeatures& features) {
+    std::map<const Row*, std::string> unprovable;
+    std::map<const Row*, std::optional<std::string>> canaries;
     for (const Row* row : rows) {
         if (!row->whole_scan() || !can_run_row(*row, features)) continue;
         const Row* canary = canary_for(*row);
         if (canary == nullptr) {
-            return std::string("no canary proves the shape that checking ") + row->name + " runs";
+            unprovable[row] = "no canary proves the shape that checking it runs, so nothing shows that the "
+                              "checker reads its results: report it, with bsr_exactness --list";
+            continue;
         }
-        if (std::find(canaries.begin(), canaries.end(), canary) == canaries.end()) canaries.push_back(canary);
-    }
-    for (const Row* canary : canaries) {
-        const std::uint64_t p24 = 1ULL << 24;
-        Workers two;
-        two.threads = 2;
-        two.chunk = 1000;  // chunks that no turn of a shape fills exactly
-        struct Probe {
-            Range range;
-            std::uint64_t wrong_input;
-            std::optional<Sweep> sweep{};
-        };
-        // The sweep of one highest bit, its tails of all zeros and all ones.
-        const auto sweep_of_bit = [](unsigned bit) { return Sweep{bit, bit, false, 0}; };
-        std::vector<Probe> probes = {
-            {{p24 - 512, p24 + 4096}, p24 + turn_of(*canary) - 1},  // an iteration's last lane
-            {{p24 - 512, p24 + 4096}, p24 - 512 + two.chunk - 1},   // a chunk's last input
-            {{all_inputs - 4096, all_inputs}, all_inputs - 1},      // the last input below 2^32
-        };
-        if (canary->lane_bits < 32) {
-            // Every input of the width: the first, the top bit's, the last.
-            const std::uint64_t inputs = 1ULL << canary->lane_bits;
-            probes = {{{0, inputs}, 1}, {{0, inputs}, inputs / 2}, {{0, inputs}, inputs - 1}};
-        }
-        if (canary->lane_bits == 64) {
-            // Where the conversion to double first rounds up, and the last input of all.
-            probes.push_back({{1, 1}, 0x003FFFFFFFFFFFFFULL, sweep_of_bit(53)});
-            probes.push_back({{1, 1}, ~0ULL, sweep_of_bit(63)});
-        }
-        for (const Probe& probe : probes) {
-            const auto problem = canary_problem(*canary, probe.range, probe.wrong_input, two,
-                                                probe.sweep ? &*probe.sweep : nullptr);
-            if (problem) return shape_name(*canary) + " fails its self-check: " + *problem;
+        if (!canaries.contains(canary)) canaries[canary] = canary_fails(*canary);
+        if (const std::optional<std::string>& problem = canaries[canary]) {
+            unprovable[row] = shape_name(*canary) + " fails its self-check here (" + *problem +
+                              "), so the checker cannot be trusted with it on this processor: report it, with "
+                              "this output";
         }
     }
-    for (std::uint32_t& lane : canary_input) lane = 0;
-    return std::nullopt;
+    return unprovable;
+}
+
+std::optional<std::string> self_check(std::span<const Row* const> rows, const CpuFeatures& features) {
+    const std::map<const Row*, std::string> unprovable = unprovable_rows(rows, features);
+    if (unprovable.empty()) return std::nullopt;
+    for (const Row* row : rows) {
+        if (const auto found = unprovable.find(row); found != unprovable.end()) {
+            return std::string(row->name) + ": " + found->second;
+        }
+    }
+    return unprovable.begin()->second;
 }

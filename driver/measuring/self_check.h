@@ -7,6 +7,7 @@
 #define BSR_LATENCY_DRIVER_MEASURING_SELF_CHECK_H
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -39,7 +40,13 @@ std::optional<std::string> canary_problem(const Row& canary, Range range, std::u
 // The quick self-check (well under 100 ms): for each shape that checking
 // `rows` runs and this processor runs, its canary at a few telling inputs
 // (the last lane of an iteration's last copy, the last input of a chunk,
-// 2^32 - 1). The first problem, naming the shape; nothing when all hold.
+// 2^32 - 1). The rows whose check cannot be trusted here, each with why
+// and what to do: no canary proves its shape, or its shape's canary fails.
+// The others may be checked; one row's trouble stays that row's.
+std::map<const Row*, std::string> unprovable_rows(std::span<const Row* const> rows, const CpuFeatures& features);
+
+// The first problem that unprovable_rows finds, naming the shape; nothing
+// when all hold.
 std::optional<std::string> self_check(std::span<const Row* const> rows, const CpuFeatures& features);
 
 #endif

@@ -128,8 +128,15 @@ bool read_row(const json& row, const Range& range, RowReport* r, std::string* pr
     } else if (!crashed.is_null()) {
         return fail(problem, "crashed is not {\"signal\", \"inputs\": [lo, hi]}");
     }
-    if (r->missing.empty() && !r->check.crashed && (!below || !from)) {
-        return fail(problem, "has no counts, no crash and no needs");
+    const json not_checked = field("not_checked");
+    if (!not_checked.is_null()) {
+        std::string why;
+        if (!read_text(not_checked, "not_checked", &why, problem)) return false;
+        r->check.not_checked = why;
+    }
+    r->check.every_lane = read_flag(row, "every_lane");
+    if (r->missing.empty() && !r->check.crashed && !r->check.not_checked && (!below || !from)) {
+        return fail(problem, "has no counts, no crash, no needs and no reason it was not checked");
     }
     r->check.wrong = {below.value_or(0), from.value_or(0)};
     if (first) r->check.first = WrongInput{*first, gives.value_or(0)};
@@ -156,7 +163,7 @@ std::string exactness_json_text(const ExactnessRecord& record) {
         ordered row;
         write_row_facts(row, r);
         const RowCheck& c = r.check;
-        const bool checked = r.missing.empty() && !c.crashed;
+        const bool checked = r.missing.empty() && !c.crashed && !c.not_checked;
         const std::string top = top_bit_text(r.lane_bits);
         row["wrong_below_" + top] = checked ? ordered(c.wrong.below_top_bit) : nullptr;
         row["wrong_from_" + top] = checked ? ordered(c.wrong.from_top_bit) : nullptr;
@@ -172,6 +179,8 @@ std::string exactness_json_text(const ExactnessRecord& record) {
         row["crashed"] = c.crashed ? ordered{{"signal", c.crashed->signal},
                                              {"inputs", {c.crashed->inputs.lo, c.crashed->inputs.hi}}}
                                    : ordered(nullptr);
+        row["not_checked"] = c.not_checked ? ordered(*c.not_checked) : ordered(nullptr);
+        row["every_lane"] = checked && c.every_lane;
         row["seconds"] = r.seconds;
         row["cpu_seconds"] = r.cpu_seconds;
         out["rows"].push_back(row);

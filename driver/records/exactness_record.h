@@ -5,7 +5,7 @@
 //   "run": {"date", "range": {"lo", "hi"}, "threads", "seconds", "cpu_seconds", "interrupted"}
 //   "rows": [{"row", "origin", ["compiler"], "requires", "lane_bits", "wrong_below_2^31", "wrong_from_2^31",
 //             "coverage", "inputs_checked", "first_wrong", "first_wrong_gives", "zero_gives",
-//             "zero_varies", "needs", "crashed", "seconds", "cpu_seconds"}]
+//             "zero_varies", "needs", "crashed", "not_checked", "every_lane", "seconds", "cpu_seconds"}]
 //   (a row of 64-bit lanes: "wrong_below_2^63", "wrong_from_2^63"; "coverage"
 //   "sweep" where it was swept beyond its range)
 #ifndef BSR_LATENCY_DRIVER_EXACTNESS_RECORD_H

@@ -118,13 +118,13 @@ const Sweep* sweep_with(Range range) {
 }
 
 ExactnessRecord run_checks(std::span<const Row* const> rows, const CpuFeatures& features,
-                           Range range, unsigned threads, volatile std::sig_atomic_t* interrupted) {
+                           const CheckSettings& settings, volatile std::sig_atomic_t* interrupted) {
     ExactnessRecord record;
     record.version = tool_version();
     record.machine = describe_machine();
     record.date = utc_timestamp(std::time(nullptr));
-    record.range = range;
-    record.threads = checking_threads(threads);
+    record.range = settings.range;
+    record.threads = checking_threads(settings.threads);
 
     const bool show_progress = platform::stderr_is_terminal();
     const auto run_start = std::chrono::steady_clock::now();
@@ -137,9 +137,13 @@ ExactnessRecord run_checks(std::span<const Row* const> rows, const CpuFeatures& 
         static_cast<RowFacts&>(report) =
             facts_of(*row, row->origin == MethodOrigin::compiler ? what_it_does(*row) : std::string());
         report.missing = missing == 0 ? "" : features_text(missing);
-        if (missing == 0) {
+        if (const auto unprovable = settings.not_checked.find(row); unprovable != settings.not_checked.end()) {
+            report.check.not_checked = unprovable->second;
+        } else if (missing == 0) {
             Workers workers;
             workers.threads = record.threads;
+            workers.every_lane = settings.every_lane;
+            workers.hang_seconds = settings.hang_seconds;
             workers.progress = [&](double share) {
                 if (show_progress) {
                     std::fprintf(stderr, "\r\033[K%s (%zu of %zu): %.0f%%", row->name, done,
@@ -149,9 +153,9 @@ ExactnessRecord run_checks(std::span<const Row* const> rows, const CpuFeatures& 
             workers.stop = [interrupted] { return *interrupted != 0; };
             const auto start = std::chrono::steady_clock::now();
             const double cpu_start = platform::process_cpu_seconds();
-            const Sweep* sweep = sweep_with(range);
-            report.check = checked_apart(*row) ? check_row_apart(*row, range, workers, sweep)
-                                               : check_row(*row, range, workers, sweep);
+            const Sweep* sweep = sweep_with(settings.range);
+            report.check = checked_apart(*row) ? check_row_apart(*row, settings.range, workers, sweep)
+                                               : check_row(*row, settings.range, workers, sweep);
             if (report.check.interrupted) {
                 record.interrupted = true;
                 break;
@@ -165,4 +169,11 @@ ExactnessRecord run_checks(std::span<const Row* const> rows, const CpuFeatures& 
     record.seconds = seconds_since(run_start);
     record.cpu_seconds = platform::process_cpu_seconds() - run_cpu_start;
     return record;
+}
+
+bool some_row_failed(const ExactnessRecord& record) {
+    for (const RowReport& row : record.rows) {
+        if (row.check.crashed || row.check.not_checked) return true;
+    }
+    return false;
 }

@@ -6,6 +6,7 @@
 #define BSR_LATENCY_DRIVER_RUNS_H
 
 #include <csignal>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -47,12 +48,25 @@ unsigned checking_threads(unsigned requested);
 // full one where the range is every input below 2^32, else none.
 const Sweep* sweep_with(Range range);
 
-// Checks every input of `range` for each of `rows` (those with a scanner),
-// and, for rows of 64-bit lanes, those of sweep_with(range),
-// on `threads` threads (0: one per processor this process may use); stops
-// after the chunks under way once *interrupted is set, the record then
-// holding the rows checked to the end.
+// How a run checks its rows.
+struct CheckSettings {
+    Range range{0, all_inputs};
+    unsigned threads = 0;  // 0: one per processor this process may use
+    bool every_lane = false;  // each input in every lane of the register
+    unsigned hang_seconds = 60;  // a user's row whose check makes no progress so long is ended
+    // The rows not to check, each with why (unprovable_rows): they are
+    // reported so.
+    std::map<const Row*, std::string> not_checked;
+};
+
+// Checks every input of the range for each of `rows` (those with a
+// scanner), and, for rows of 64-bit lanes, those of sweep_with(range);
+// stops after the chunks under way once *interrupted is set, the record
+// then holding the rows checked to the end.
 ExactnessRecord run_checks(std::span<const Row* const> rows, const CpuFeatures& features,
-                           Range range, unsigned threads, volatile std::sig_atomic_t* interrupted);
+                           const CheckSettings& settings, volatile std::sig_atomic_t* interrupted);
+
+// Whether a row of the record failed: crashed, or not checked.
+bool some_row_failed(const ExactnessRecord& record);
 
 #endif

@@ -205,7 +205,7 @@ RecordsApart rows_apart(const StatsRecord& stats, const ExactnessRecord& exactne
     }
     for (const RowReport& r : exactness.rows) {
         checked.insert(r.name);
-        if (timed.count(r.name) == 0 && !r.check.crashed) apart.only_checked.push_back(r.name);
+        if (timed.count(r.name) == 0 && !r.check.crashed && !r.check.not_checked) apart.only_checked.push_back(r.name);
     }
     for (const RowStats& s : stats.rows) {
         if (timed.count(s.name) != 0 && checked.count(s.name) == 0) apart.only_timed.push_back(s.name);

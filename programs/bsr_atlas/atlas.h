@@ -26,10 +26,12 @@ struct Method {
     bool timed() const { return stats != nullptr && stats->missing.empty() && stats->measured; }
     bool checked() const { return exactness != nullptr && exactness->missing.empty(); }
     bool crashed() const { return checked() && exactness->check.crashed.has_value(); }
+    // Why its check did not run or finish, if so (no proof for its shape, a hang).
+    bool not_checked() const { return checked() && exactness->check.not_checked.has_value(); }
     // Right for every nonzero input of 2^32 (the exactness record covers
     // them all), below its lanes' top bit and from it; for 64-bit lanes,
     // for those and every input of the sweep.
-    bool exact() const { return checked() && !crashed() && exactness->check.wrong.total() == 0; }
+    bool exact() const { return checked() && !crashed() && !not_checked() && exactness->check.wrong.total() == 0; }
     // What it gives for 0 is one value (LZCNT: 63), not "varies" (BSR).
     bool zero_defined() const { return checked() && exactness->check.zero.has_value(); }
     // The width of the lanes it scans, as its check recorded it.

@@ -119,12 +119,12 @@ int atlas_main(int argc, char** argv) {
         }
         const CpuFeatures features = detect_cpu_features();
         const std::vector<const Row*>& whole_scans = options.rows;
-        if (const auto problem = self_check(whole_scans, features)) {
-            return refuse(tool, "the checker cannot be trusted here: " + *problem);
-        }
         platform::catch_interrupt(&interrupted);
         watch_for_hung_interrupt(tool, &interrupted);
-        exactness = run_checks(whole_scans, features, {0, all_inputs}, options.threads, &interrupted);
+        CheckSettings settings;
+        settings.threads = options.threads;
+        settings.not_checked = unprovable_rows(whole_scans, features);
+        exactness = run_checks(whole_scans, features, settings, &interrupted);
         if (interrupted != 0) {
             std::fprintf(stderr, "%s: interrupted while checking: nothing to report\n", tool);
             return exit_interrupted;
@@ -135,7 +135,9 @@ int atlas_main(int argc, char** argv) {
         for (const Row* row : whole_scans) {
             const auto report = std::find_if(exactness->rows.begin(), exactness->rows.end(),
                                              [row](const RowReport& r) { return r.name == row->name; });
-            if (report == exactness->rows.end() || !report->check.crashed) to_time.push_back(row);
+            if (report == exactness->rows.end() || (!report->check.crashed && !report->check.not_checked)) {
+                to_time.push_back(row);
+            }
         }
         stats = run_timings(tool, to_time, features, options.repeat, Measure{}, options.cpu, &interrupted);
         if (interrupted != 0) {
@@ -149,8 +151,5 @@ int atlas_main(int argc, char** argv) {
     const int status = finish(report(*atlas, options.format));
     if (status != 0) return status;
     if (interrupted != 0) return exit_interrupted;
-    for (const RowReport& row : exactness->rows) {
-        if (row.check.crashed) return exit_failed_output;
-    }
-    return 0;
+    return some_row_failed(*exactness) ? exit_failed_output : 0;
 }

@@ -25,7 +25,10 @@ Columns columns(const Method& m) {
         c.lanes = lanes_text(m);
     }
     if (m.batch_in_array()) c.array = batch_text(m);
-    if (m.crashed()) {
+    if (m.not_checked()) {
+        c.below = "not checked";
+        c.from = "(" + *m.exactness->check.not_checked + ")";
+    } else if (m.crashed()) {
         c.below = "crashed";
         c.from = "(" + crash_text(*m.exactness->check.crashed) + ")";
         c.from.resize(std::max<std::size_t>(c.from.size(), 13), ' ');

@@ -35,6 +35,8 @@ int list_wrong_inputs(const ExactnessOptions& options) {
     const Row& row = *options.wrong;
     Workers workers;
     workers.threads = checking_threads(options.threads);
+    workers.every_lane = options.every_lane;
+    workers.hang_seconds = options.row_timeout;
     workers.stop = [] { return interrupted != 0; };
     const Sweep* sweep = sweep_with(options.range);
     const WrongList list = checked_apart(row) ? list_wrong_apart(row, options.range, options.limit, workers, sweep)
@@ -83,14 +85,21 @@ int exactness_main(int argc, char** argv) {
         }
         checked = {options.wrong};
     }
-    if (const auto problem = self_check(checked, features)) {
-        return refuse(tool, "the checker cannot be trusted here: " + *problem);
+    const std::map<const Row*, std::string> unprovable = unprovable_rows(checked, features);
+    if (options.wrong != nullptr && !unprovable.empty()) {
+        return refuse(tool, std::string("--wrong ") + options.wrong->name + ": not checked: " +
+                                unprovable.begin()->second);
     }
     platform::catch_interrupt(&interrupted);
     watch_for_hung_interrupt(tool, &interrupted);
     if (options.wrong != nullptr) return list_wrong_inputs(options);
-    const ExactnessRecord record =
-        run_checks(options.rows, features, options.range, options.threads, &interrupted);
+    CheckSettings settings;
+    settings.range = options.range;
+    settings.threads = options.threads;
+    settings.every_lane = options.every_lane;
+    settings.hang_seconds = options.row_timeout;
+    settings.not_checked = unprovable;
+    const ExactnessRecord record = run_checks(options.rows, features, settings, &interrupted);
     if (interrupted != 0) {
         std::fprintf(stderr, "%s: interrupted: %zu of %zu rows checked\n", tool, record.rows.size(),
                      options.rows.size());
@@ -98,8 +107,5 @@ int exactness_main(int argc, char** argv) {
     const int status = finish(format_exactness(record, options.format));
     if (status != 0) return status;
     if (interrupted != 0) return exit_interrupted;
-    for (const RowReport& row : record.rows) {
-        if (row.check.crashed) return exit_failed_output;
-    }
-    return 0;
+    return some_row_failed(record) ? exit_failed_output : 0;
 }

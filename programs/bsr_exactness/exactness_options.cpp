@@ -33,6 +33,12 @@ void declare(CommandLine& line, Declared& d) {
     d.check_options.push_back(d.limit);
     d.check_options.push_back(line.number("--threads", &d.options.threads, 1, 1024,
                                           "threads to check on (default: one per processor)"));
+    d.check_options.push_back(line.flag("--every-lane", &d.options.every_lane,
+                                        "try each input in every lane of the row's register, not only in the "
+                                        "one a check side by side puts it in: a pass per lane"));
+    d.check_options.push_back(line.number("--row-timeout", &d.options.row_timeout, 1, 86400,
+                                          "a row of your own whose check makes no progress for S seconds is "
+                                          "reported as not checked (default 60)"));
     d.compare = line.pair("--compare", &d.options.compare,
                           "two JSON records side by side: whether each says the same of each row",
                           "OLD NEW");

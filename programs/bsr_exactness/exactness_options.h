@@ -18,6 +18,8 @@ struct ExactnessOptions {
     std::vector<std::string> compare;  // --compare OLD NEW: the two files
     const Row* wrong = nullptr;        // --wrong ROW: list its wrong inputs
     unsigned limit = 1000;             // --limit N: at most so many of them
+    bool every_lane = false;           // --every-lane: each input in every lane of the register
+    unsigned row_timeout = 60;         // --row-timeout S: a user's row whose check makes no progress
     bool list = false;
     bool version = false;
 };

@@ -24,6 +24,10 @@ std::string table_of_width(const ExactnessRecord& record, unsigned lane_bits, in
             continue;
         }
         const RowCheck& c = r.check;
+        if (c.not_checked) {
+            out += formatted("%-*s %12s  (%s)\n", w, r.name.c_str(), "not checked", c.not_checked->c_str());
+            continue;
+        }
         if (c.crashed) {
             out += formatted("%-*s %12s  (%s)\n", w, r.name.c_str(), "crashed", crash_text(*c.crashed).c_str());
             continue;
@@ -72,26 +76,35 @@ std::string as_table(const ExactnessRecord& record) {
 std::string as_csv(const ExactnessRecord& record) {
     // The wrong counts split at the lane's top bit: 2^31, or 2^63 where
     // lane_bits is 64.
+    // Then why a row was not checked (a text in quotes), and whether each
+    // input was tried in every lane of the register.
     std::string out =
         "row,wrong_below_2^31,wrong_from_2^31,first_wrong,first_wrong_gives,zero_gives,needs,"
-        "crashed,lane_bits,coverage,inputs_checked\n";
+        "crashed,lane_bits,coverage,inputs_checked,not_checked,every_lane\n";
     for (const RowReport& r : record.rows) {
         if (!r.missing.empty()) {
-            out += formatted("%s,,,,,,%s,,%u,,\n", r.name.c_str(), r.missing.c_str(), r.lane_bits);
+            out += formatted("%s,,,,,,%s,,%u,,,,\n", r.name.c_str(), r.missing.c_str(), r.lane_bits);
+            continue;
+        }
+        if (r.check.not_checked) {
+            std::string quoted;
+            for (char ch : *r.check.not_checked) quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+            out += formatted("%s,,,,,,,,%u,,,\"%s\",\n", r.name.c_str(), r.lane_bits, quoted.c_str());
             continue;
         }
         if (r.check.crashed) {
-            out += formatted("%s,,,,,,,%s,%u,,\n", r.name.c_str(), crash_text(*r.check.crashed).c_str(),
+            out += formatted("%s,,,,,,,%s,%u,,,,\n", r.name.c_str(), crash_text(*r.check.crashed).c_str(),
                              r.lane_bits);
             continue;
         }
         const RowCheck& c = r.check;
         const std::string first = c.first ? input_text(c.first->x, r.lane_bits) + "," + lane_text(c.first->gives) : ",";
-        out += formatted("%s,%llu,%llu,%s,%s,,,%u,%s,%llu\n", r.name.c_str(),
+        out += formatted("%s,%llu,%llu,%s,%s,,,%u,%s,%llu,,%s\n", r.name.c_str(),
                          static_cast<unsigned long long>(c.wrong.below_top_bit),
                          static_cast<unsigned long long>(c.wrong.from_top_bit), first.c_str(),
                          zero_text(c, "").c_str(), r.lane_bits, c.swept > 0 ? "sweep" : "all",
-                         static_cast<unsigned long long>(checked_inputs(record.range, r)));
+                         static_cast<unsigned long long>(checked_inputs(record.range, r)),
+                         c.every_lane ? "yes" : "no");
     }
     return out;
 }

@@ -107,7 +107,7 @@ std::string as_table(const StatsRecord& record) {
 }
 
 std::string figure(bool measured, double value) {
-    return measured ? formatted("%.3f", value) : "";
+    return measured && !std::isnan(value) ? formatted("%.3f", value) : "";
 }
 
 std::string bounds(bool measured, const std::optional<Interval>& interval) {
