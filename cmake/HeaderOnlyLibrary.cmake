@@ -21,3 +21,24 @@ function(header_only_library target subdirectory probe)
   target_include_directories(${target} SYSTEM INTERFACE ${stage})
   set(${target}_FOUND TRUE PARENT_SCOPE)
 endfunction()
+
+# The same of a library that is one header at the top of the include
+# directory (xxhash.h): the stage holds a link to that file alone.
+#
+# header_only_file(<target> <header>) defines the INTERFACE target <target>
+# and sets <target>_FOUND.
+function(header_only_file target header)
+  find_path(${target}_ROOT ${header} NO_CMAKE_FIND_ROOT_PATH)
+  if(NOT ${target}_ROOT)
+    set(${target}_FOUND FALSE PARENT_SCOPE)
+    return()
+  endif()
+  set(stage ${CMAKE_BINARY_DIR}/header_only/${target})
+  file(MAKE_DIRECTORY ${stage})
+  if(NOT EXISTS ${stage}/${header})
+    file(CREATE_LINK ${${target}_ROOT}/${header} ${stage}/${header} SYMBOLIC)
+  endif()
+  add_library(${target} INTERFACE)
+  target_include_directories(${target} SYSTEM INTERFACE ${stage})
+  set(${target}_FOUND TRUE PARENT_SCOPE)
+endfunction()

@@ -213,6 +213,25 @@ ExactnessRecord sample_record() {
     return record;
 }
 
+// Its wrong counts set to 0 by hand, a record of a wrong method reads back
+// with the words that say so: its digest no longer matches.
+TEST(ExactnessReport, AnEditedRecordSaysSo) {
+    ExactnessRecord record = sample_record();
+    record.range = {0, all_inputs};
+    const std::string text = format_exactness(record, OutputFormat::json);
+    std::string problem;
+    ASSERT_TRUE(parse_exactness_record(text, &problem)) << problem;
+    EXPECT_EQ(parse_exactness_record(text, &problem)->changed, "");
+    nlohmann::json edited = nlohmann::json::parse(text);
+    edited["rows"][1]["wrong_below_2^31"] = 0;
+    edited["rows"][1]["wrong_from_2^31"] = 0;
+    edited["rows"][1]["first_wrong"] = nullptr;
+    edited["rows"][1]["first_wrong_gives"] = nullptr;
+    const auto read = parse_exactness_record(edited.dump(), &problem);
+    ASSERT_TRUE(read) << problem;
+    EXPECT_EQ(read->changed, "changed after it was written (its content does not match its digest)");
+}
+
 TEST(ExactnessReport, CsvAndJsonFields) {
     EXPECT_EQ(format_exactness(sample_record(), OutputFormat::csv),
               "row,wrong_below_2^31,wrong_from_2^31,first_wrong,first_wrong_gives,zero_gives,needs,crashed,"

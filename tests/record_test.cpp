@@ -12,6 +12,7 @@
 #include "machine.h"
 #include "placement.h"
 #include "record.h"
+#include "record_json.h"
 #include "stats_compare.h"
 #include "stats_report.h"
 
@@ -220,7 +221,64 @@ TEST(Record, JsonParsesBackWithEveryField) {
                                                         {"net", nlohmann::json::array()},
                                                         {"tput", nlohmann::json::array()},
                                                         {"array", nlohmann::json::array()}}}}));
-    EXPECT_EQ(j.size(), 5u);
+    // schema, tool, machine, run, rows and the digest of the rest.
+    EXPECT_EQ(j.size(), 6u);
+    EXPECT_EQ(j["digest"], record_digest(j));
+}
+
+// A record that agrees with itself: a headline figure edited without its
+// rounds is refused, naming it; any edit of a record's content, which no
+// figure of its own gives away (an exactness record's wrong counts), is
+// said ("changed after it was written"), and refused where asked to be
+// strict.
+TEST(Record, EditsAfterTheWritingShowAndFiguresMustBeWhatTheirRoundsGive) {
+    StatsRecord record = full_record();
+    record.run.rounds = 21;
+    RowStats& bsr = record.rows[0];
+    bsr.cycles_rounds.assign(21, 4.0);
+    bsr.net_rounds.assign(21, 3.0);
+    bsr.tput_rounds.assign(21, 0.4375);
+    bsr.array_rounds.assign(21, 1.5625);
+    bsr.cycles = 4.0;
+    bsr.net = 3.0;
+    bsr.cycles_ci = bsr.net_ci = std::nullopt;
+    bsr.cycles_ci = Interval{4.0, 4.0};
+    bsr.net_ci = Interval{3.0, 3.0};
+    bsr.tput_ci = Interval{0.4375, 0.4375};
+    bsr.array_ci = Interval{1.5625, 1.5625};
+    std::string problem;
+    const std::string text = format_stats(record, OutputFormat::json);
+    ASSERT_TRUE(parse_stats_record(text, &problem)) << problem;
+    EXPECT_EQ(parse_stats_record(text, &problem)->changed, "");
+
+    nlohmann::json edited = nlohmann::json::parse(text);
+    edited["rows"][0]["net"] = 2.0;
+    edited["rows"][0]["net_ci"] = {2.0, 2.0};
+    EXPECT_FALSE(parse_stats_record(edited.dump(), &problem));
+    EXPECT_EQ(problem, "row 1 net is not the median of its rounds");
+
+    nlohmann::json wrong_interval = nlohmann::json::parse(text);
+    wrong_interval["rows"][0]["cycles_ci"] = {3.5, 4.5};
+    EXPECT_FALSE(parse_stats_record(wrong_interval.dump(), &problem));
+    EXPECT_EQ(problem, "row 1 cycles_ci is not the interval of its rounds");
+
+    nlohmann::json renamed = nlohmann::json::parse(text);
+    renamed["machine"]["brand"] = "A faster processor";
+    const auto read = parse_stats_record(renamed.dump(), &problem);
+    ASSERT_TRUE(read) << problem;
+    EXPECT_EQ(read->changed, "changed after it was written (its content does not match its digest)");
+    nlohmann::json without = nlohmann::json::parse(text);
+    without.erase("digest");
+    EXPECT_EQ(parse_stats_record(without.dump(), &problem)->changed,
+              "changed after it was written (its digest is gone)");
+
+    const std::string path = testing::TempDir() + "edited_record.json";
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    std::fputs(renamed.dump().c_str(), file);
+    std::fclose(file);
+    EXPECT_TRUE(load_record_or_say("bsr_test", path, parse_stats_record));
+    EXPECT_FALSE(load_record_or_say("bsr_test", path, parse_stats_record, true));
+    std::remove(path.c_str());
 }
 
 // What the tool writes, --compare and the atlas read back whole.

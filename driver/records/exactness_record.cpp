@@ -185,7 +185,7 @@ std::string exactness_json_text(const ExactnessRecord& record) {
         row["cpu_seconds"] = r.cpu_seconds;
         out["rows"].push_back(row);
     }
-    return out.dump(2) + "\n";
+    return with_digest(std::move(out));
 }
 
 std::optional<ExactnessRecord> parse_exactness_record(const std::string& text, std::string* problem) {
@@ -193,6 +193,7 @@ std::optional<ExactnessRecord> parse_exactness_record(const std::string& text, s
     if (!head) return std::nullopt;
     ExactnessRecord record;
     record.version = head->version;
+    record.changed = head->changed;
     record.machine = head->machine;
     const json& run = head->run;
     record.date = head->date;

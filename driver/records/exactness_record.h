@@ -27,6 +27,7 @@ struct RowReport : RowFacts {
 
 struct ExactnessRecord {
     std::string version;  // of the tool that wrote it
+    std::string changed{};  // read back: why its content does not match its digest, if it does not
     Machine machine;
     std::string date;  // UTC, ISO 8601
     Range range{0, all_inputs};

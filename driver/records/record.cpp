@@ -1,5 +1,6 @@
 #include "record_json.h"
 
+#include "digest.h"
 #include "microarchitecture.h"
 
 #include <cmath>
@@ -166,6 +167,17 @@ std::optional<RecordHead> parse_record(const std::string& text, const std::strin
         return fail(problem, "a number beyond the range of a double"), std::nullopt;
     }
     if (!record.is_object()) return fail(problem, "not a record: the top level is not an object"), std::nullopt;
+    // A digest of its own content, where it has one (schema 4 on) and it
+    // is a text; anything else there is no record's.
+    std::string changed;
+    if (record.contains("digest")) {
+        if (!record["digest"].is_string()) return fail(problem, "digest is not a text"), std::nullopt;
+        if (record["digest"].get<std::string>() != record_digest(record)) {
+            changed = "changed after it was written (its content does not match its digest)";
+        }
+    } else if (record.value("schema", json()).is_number_integer() && record["schema"].get<std::int64_t>() >= 4) {
+        changed = "changed after it was written (its digest is gone)";
+    }
     if (!record.contains("schema") || !record["schema"].is_number_integer()) {
         return fail(problem, "not a record: no schema number"), std::nullopt;
     }
@@ -192,7 +204,19 @@ std::optional<RecordHead> parse_record(const std::string& text, const std::strin
     if (!read_string(head.run, "date", &head.date, problem)) return fail(problem, "no run date"), std::nullopt;
     head.rows = record.value("rows", json());
     if (!head.rows.is_array()) return fail(problem, "no rows"), std::nullopt;
+    head.changed = changed;
     return head;
+}
+
+std::string record_digest(nlohmann::json record) {
+    record.erase("digest");
+    return digest_of(record.dump());
+}
+
+std::string with_digest(nlohmann::ordered_json record) {
+    const std::string text = record.dump();
+    record["digest"] = record_digest(nlohmann::json::parse(text));
+    return record.dump(2) + "\n";
 }
 
 std::string comparison_head(const ComparedSide& a, const ComparedSide& b,

@@ -13,9 +13,10 @@
 // target names), the intervals of the stats tool's figures, and
 // bsr_exactness's zero_varies. Schema 3 adds each row's origin, the
 // figures of each round of the stats tool, and bsr_exactness's crashed.
-// Schema 4 adds the machine's microarchitecture and each row's facts
+// Schema 4 adds the machine's microarchitecture, each row's facts
 // (record_json.h: method, register_bits, twin, function, loop,
-// zero_undefined, whole_scan). Schemas 1 to 3 are read still.
+// zero_undefined, whole_scan) and the record's digest of itself. Schemas 1
+// to 3 are read still.
 #ifndef BSR_LATENCY_DRIVER_RECORDS_RECORD_H
 #define BSR_LATENCY_DRIVER_RECORDS_RECORD_H
 
@@ -88,13 +89,22 @@ std::optional<Record> load_record(const std::string& path,
     return parse(*text, problem);
 }
 
-// The same, saying why not on standard error: "tool: path: problem".
+// The same, saying why not on standard error: "tool: path: problem". A
+// record whose content does not match its digest (a hand edit, a damaged
+// copy) is refused with `strict`, else read with a warning.
 template <typename Record>
 std::optional<Record> load_record_or_say(const char* tool, const std::string& path,
-                                         std::optional<Record> (*parse)(const std::string&, std::string*)) {
+                                         std::optional<Record> (*parse)(const std::string&, std::string*),
+                                         bool strict = false) {
     std::string problem;
     std::optional<Record> record = load_record(path, parse, &problem);
-    if (!record) std::fprintf(stderr, "%s: %s: %s\n", tool, printable(path).c_str(), problem.c_str());
+    if (!record) {
+        std::fprintf(stderr, "%s: %s: %s\n", tool, printable(path).c_str(), problem.c_str());
+    } else if (!record->changed.empty()) {
+        std::fprintf(stderr, "%s: %s%s: %s\n", tool, strict ? "" : "warning: ", printable(path).c_str(),
+                     record->changed.c_str());
+        if (strict) return std::nullopt;
+    }
     return record;
 }
 

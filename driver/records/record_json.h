@@ -23,7 +23,17 @@ struct RecordHead {
     std::string date;     // the run's, UTC, ISO 8601
     nlohmann::json run;   // the object, the tool reads its other fields
     nlohmann::json rows;  // the array
+    std::string changed;  // where the record's digest does not match its content: why; else empty
 };
+
+// The record's text with its digest ("digest", record_digest of the rest)
+// as its last field: every writer of a record ends so.
+std::string with_digest(nlohmann::ordered_json record);
+
+// The digest of a record's content: of every field but "digest", in a
+// form that does not depend on the order or the spacing of the fields, so
+// that a reader takes it again of what it read.
+std::string record_digest(nlohmann::json record);
 
 // The record of tool `tool` in `text`, its head checked field by field;
 // where it is not one, what is wrong in `problem`.

@@ -60,6 +60,25 @@ bool within_its_interval(double figure, const std::optional<Interval>& interval,
     return fail(problem, field + " lies outside its own interval");
 }
 
+// Whether a figure read (and its interval) is what its rounds give: their
+// median and run_interval, rounded as the record writes them.
+bool agrees_with_its_rounds(const std::optional<double>& figure, const std::optional<Interval>& interval,
+                            const std::vector<double>& per_round, unsigned rounds, const std::string& field,
+                            std::string* problem) {
+    if (!figure || per_round.empty() || per_round.size() != rounds) return true;
+    // Rounds written to four decimals, figures to three.
+    constexpr double tolerance = 0.0011;
+    const auto near = [&](double a, double b) { return std::fabs(a - b) <= tolerance + 1e-9 * std::fabs(b); };
+    if (!near(*figure, summarize(per_round).median)) {
+        return fail(problem, field + " is not the median of its rounds");
+    }
+    const std::optional<Interval> recomputed = run_interval(per_round);
+    if (recomputed && (!interval || !near(interval->lo, recomputed->lo) || !near(interval->hi, recomputed->hi))) {
+        return fail(problem, field + "_ci is not the interval of its rounds");
+    }
+    return true;
+}
+
 bool read_row(const json& row, unsigned rounds, RowStats* s, std::string* problem) {
     if (!read_row_facts(row, s, problem)) return false;
     const auto field = [&](const char* key) { return row.contains(key) ? row[key] : json(); };
@@ -93,6 +112,16 @@ bool read_row(const json& row, unsigned rounds, RowStats* s, std::string* proble
         !read_rounds(round_field("net"), "rounds.net", false, rounds, &s->net_rounds, problem) ||
         !read_rounds(round_field("tput"), "rounds.tput", true, rounds, &s->tput_rounds, problem) ||
         !read_rounds(round_field("array"), "rounds.array", true, rounds, &s->array_rounds, problem)) {
+        return false;
+    }
+    // Each headline figure must be what its rounds give, where the record
+    // kept every round: the median of them, and their interval where
+    // they give one (both as written, to three decimals from rounds to
+    // four).
+    if (!agrees_with_its_rounds(cycles, s->cycles_ci, s->cycles_rounds, rounds, "cycles", problem) ||
+        !agrees_with_its_rounds(net, s->net_ci, s->net_rounds, rounds, "net", problem) ||
+        !agrees_with_its_rounds(tput, s->tput_ci, s->tput_rounds, rounds, "tput", problem) ||
+        !agrees_with_its_rounds(array, s->array_ci, s->array_rounds, rounds, "array", problem)) {
         return false;
     }
     if (cycles) {
@@ -193,7 +222,7 @@ std::string stats_json_text(const StatsRecord& record) {
                        {"array", per_round(row.array_rounds)}};
         out["rows"].push_back(r);
     }
-    return out.dump(2) + "\n";
+    return with_digest(std::move(out));
 }
 
 std::optional<StatsRecord> parse_stats_record(const std::string& text, std::string* problem) {
@@ -201,6 +230,7 @@ std::optional<StatsRecord> parse_stats_record(const std::string& text, std::stri
     if (!head) return std::nullopt;
     StatsRecord record;
     record.version = head->version;
+    record.changed = head->changed;
     record.machine = head->machine;
     const json& run = head->run;
     record.run.date = head->date;

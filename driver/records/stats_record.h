@@ -65,6 +65,7 @@ std::vector<std::string> run_effects(const RunInfo& run, const std::vector<RowSt
 
 struct StatsRecord {
     std::string version;  // of the tool that wrote it
+    std::string changed{};  // read back: why its content does not match its digest, if it does not
     Machine machine;
     RunInfo run;
     std::vector<RowStats> rows;

@@ -94,5 +94,5 @@ std::string atlas_json_text(const Atlas& atlas) {
               pick(v.throughput, v.throughput_zero_defined, v.throughput_zero_differs)},
              {"compilers_loops", loops(v.loops)}});
     }
-    return out.dump(2) + "\n";
+    return with_digest(std::move(out));
 }

@@ -37,8 +37,8 @@ int finish(const std::string& text) { return write_output(tool, text) ? 0 : exit
 // standard error.
 template <typename Record>
 std::optional<Record> load(const std::string& path,
-                           std::optional<Record> (*parse)(const std::string&, std::string*)) {
-    std::optional<Record> record = load_record_or_say(tool, path, parse);
+                           std::optional<Record> (*parse)(const std::string&, std::string*), bool strict) {
+    std::optional<Record> record = load_record_or_say(tool, path, parse, strict);
     if (!record) return std::nullopt;
     if (const std::optional<std::string> unfit = unfit_for_atlas(*record)) {
         std::fprintf(stderr, "%s: %s: %s\n", tool, printable(path).c_str(), unfit->c_str());
@@ -105,9 +105,9 @@ int atlas_main(int argc, char** argv) {
     std::optional<StatsRecord> stats;
     std::optional<ExactnessRecord> exactness;
     if (!options.from.empty()) {
-        stats = load(options.from[0], parse_stats_record);
+        stats = load(options.from[0], parse_stats_record, options.strict);
         if (!stats) return exit_bad_usage;
-        exactness = load(options.from[1], parse_exactness_record);
+        exactness = load(options.from[1], parse_exactness_record, options.strict);
         if (!exactness) return exit_bad_usage;
         warn_of_other_machines(*stats, *exactness);
         if (const std::optional<std::string> apart = records_apart_text(*stats, *exactness)) {

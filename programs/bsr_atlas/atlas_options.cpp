@@ -8,7 +8,7 @@ namespace {
 struct Declared {
     AtlasOptions options;
     std::vector<std::string> rows;
-    CommandLine::Option from;
+    CommandLine::Option from, strict;
     // What measuring takes and --from does not.
     std::vector<CommandLine::Option> run_options;
 };
@@ -18,6 +18,9 @@ void declare(CommandLine& line, Declared& d) {
     d.from = line.pair("--from", &d.options.from,
                        "a stats record and an exactness record, measuring nothing",
                        "STATS.json EXACTNESS.json");
+    d.strict = line.flag("--strict", &d.options.strict,
+                         "with --from: refuse a record whose content does not match its digest (changed "
+                         "after it was written), where it is otherwise read with a warning");
     d.run_options.push_back(
         line.number("--repeat", &d.options.repeat, 1, 100000, "timed rounds (default 101)"));
     d.run_options.push_back(line.number("--threads", &d.options.threads, 1, 1024,
@@ -48,6 +51,10 @@ ParsedAtlasOptions parse_atlas_options(std::span<const char* const> args) {
     if (!result.parsed.ok || result.parsed.help) return result;
     if (const auto refused = line.refused_beside(d.from, d.run_options)) {
         result.parsed = {false, false, *refused};
+        return result;
+    }
+    if (line.given(d.strict) && !line.given(d.from)) {
+        result.parsed = {false, false, "--strict goes with --from"};
         return result;
     }
     std::string error;

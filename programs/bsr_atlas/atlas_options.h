@@ -16,6 +16,7 @@ struct AtlasOptions {
     unsigned threads = 0;          // 0: one per processor the process may use
     std::optional<unsigned> cpu;   // the processor to time on
     std::vector<std::string> from;  // --from STATS.json EXACTNESS.json
+    bool strict = false;            // --strict: refuse a record changed after it was written
     bool version = false;
     std::vector<const Row*> rows;  // the bit scans to check and time, in table order; every one by default
 };

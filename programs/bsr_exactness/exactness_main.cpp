@@ -54,10 +54,10 @@ int list_wrong_inputs(const ExactnessOptions& options) {
     return finish(format_wrong_list(list, row.lane_bits));
 }
 
-int compare(const std::vector<std::string>& files, OutputFormat format) {
-    const auto old_record = load_record_or_say(tool, files[0], parse_exactness_record);
+int compare(const std::vector<std::string>& files, OutputFormat format, bool strict) {
+    const auto old_record = load_record_or_say(tool, files[0], parse_exactness_record, strict);
     if (!old_record) return exit_bad_usage;
-    const auto new_record = load_record_or_say(tool, files[1], parse_exactness_record);
+    const auto new_record = load_record_or_say(tool, files[1], parse_exactness_record, strict);
     if (!new_record) return exit_bad_usage;
     return finish(format_exactness_comparison(*old_record, *new_record, format));
 }
@@ -73,7 +73,7 @@ int exactness_main(int argc, char** argv) {
     if (parsed.parsed.help) return finish(exactness_help());
     const ExactnessOptions& options = parsed.options;
     if (options.version) return finish(std::string(tool) + " " + tool_version() + "\n");
-    if (!options.compare.empty()) return compare(options.compare, options.format);
+    if (!options.compare.empty()) return compare(options.compare, options.format, options.strict);
     const CpuFeatures features = detect_cpu_features();
     if (options.list) return finish(format_row_list(options.rows, features));
 

@@ -10,7 +10,7 @@ struct Declared {
     std::vector<std::string> range;
     std::vector<std::string> rows;
     std::string wrong;
-    CommandLine::Option compare, wrong_option, limit;
+    CommandLine::Option compare, wrong_option, limit, strict;
     // What a check takes and --compare does not.
     std::vector<CommandLine::Option> check_options;
     // What a report of rows takes and --wrong does not.
@@ -42,6 +42,9 @@ void declare(CommandLine& line, Declared& d) {
     d.compare = line.pair("--compare", &d.options.compare,
                           "two JSON records side by side: whether each says the same of each row",
                           "OLD NEW");
+    d.strict = line.flag("--strict", &d.options.strict,
+                         "with --compare: refuse a record whose content does not match its digest (changed "
+                         "after it was written), where it is otherwise read with a warning");
     const CommandLine::Option list =
         line.flag("--list", &d.options.list, "list the rows, what each needs and whether it runs here");
     d.check_options.push_back(list);
@@ -75,6 +78,7 @@ ParsedExactnessOptions parse_exactness_options(std::span<const char* const> args
     if (const auto refused = line.refused_beside(d.compare, d.check_options)) return fail(*refused);
     if (const auto refused = line.refused_beside(d.wrong_option, d.report_options)) return fail(*refused);
     if (line.given(d.limit) && !line.given(d.wrong_option)) return fail("--limit goes with --wrong");
+    if (line.given(d.strict) && !line.given(d.compare)) return fail("--strict goes with --compare");
     if (d.range.size() == 2) {
         parse_number(d.range[0], all_inputs, &options.range.lo);
         parse_number(d.range[1], all_inputs, &options.range.hi);

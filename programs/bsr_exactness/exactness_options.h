@@ -16,6 +16,7 @@ struct ExactnessOptions {
     OutputFormat format = OutputFormat::table;
     unsigned threads = 0;  // 0: one per processor the process may use
     std::vector<std::string> compare;  // --compare OLD NEW: the two files
+    bool strict = false;               // --strict: refuse a record changed after it was written
     const Row* wrong = nullptr;        // --wrong ROW: list its wrong inputs
     unsigned limit = 1000;             // --limit N: at most so many of them
     bool every_lane = false;           // --every-lane: each input in every lane of the register

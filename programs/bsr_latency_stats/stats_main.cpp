@@ -27,10 +27,10 @@ volatile std::sig_atomic_t interrupted = 0;
 
 int finish(const std::string& text) { return write_output(tool, text) ? 0 : exit_failed_output; }
 
-int compare(const std::vector<std::string>& files, OutputFormat format) {
-    const auto old_record = load_record_or_say(tool, files[0], parse_stats_record);
+int compare(const std::vector<std::string>& files, OutputFormat format, bool strict) {
+    const auto old_record = load_record_or_say(tool, files[0], parse_stats_record, strict);
     if (!old_record) return exit_bad_usage;
-    const auto new_record = load_record_or_say(tool, files[1], parse_stats_record);
+    const auto new_record = load_record_or_say(tool, files[1], parse_stats_record, strict);
     if (!new_record) return exit_bad_usage;
     return finish(format_comparison(*old_record, *new_record, format));
 }
@@ -46,7 +46,7 @@ int stats_main(int argc, char** argv) {
     if (parsed.parsed.help) return finish(stats_help());
     const StatsOptions& options = parsed.options;
     if (options.version) return finish(std::string(tool) + " " + tool_version() + "\n");
-    if (!options.compare.empty()) return compare(options.compare, options.format);
+    if (!options.compare.empty()) return compare(options.compare, options.format, options.strict);
     const CpuFeatures features = detect_cpu_features();
     if (options.list) return finish(format_row_list(options.rows, features));
     if (const auto refused = options.cpu ? processor_refused(*options.cpu) : std::nullopt) {

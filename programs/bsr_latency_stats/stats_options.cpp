@@ -9,7 +9,7 @@ struct Declared {
     StatsOptions options;
     std::string measure = "both";
     std::vector<std::string> rows;
-    CommandLine::Option compare;
+    CommandLine::Option compare, strict;
     // What a run takes and --compare does not.
     std::vector<CommandLine::Option> run_options;
 };
@@ -26,6 +26,9 @@ void declare(CommandLine& line, Declared& d) {
                           "two JSON records side by side: each figure's ratio, and whether it "
                           "changed (a rank test of the rounds, else the intervals)",
                           "OLD NEW");
+    d.strict = line.flag("--strict", &d.options.strict,
+                         "with --compare: refuse a record whose content does not match its digest (changed "
+                         "after it was written), where it is otherwise read with a warning");
     d.run_options.push_back(
         line.flag("--list", &d.options.list, "list the rows, what each needs and whether it runs here"));
     line.flag("--version", &d.options.version, "print the version");
@@ -60,6 +63,7 @@ ParsedStatsOptions parse_stats_options(std::span<const char* const> args,
         return result;
     };
     if (const auto refused = line.refused_beside(d.compare, d.run_options)) return fail(*refused);
+    if (line.given(d.strict) && !line.given(d.compare)) return fail("--strict goes with --compare");
     StatsOptions& options = d.options;
     options.measure = {d.measure != "throughput", d.measure != "latency"};
     std::string error;

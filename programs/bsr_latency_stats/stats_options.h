@@ -18,6 +18,7 @@ struct StatsOptions {
     std::vector<const Row*> rows;  // in table order, each once
     std::optional<unsigned> cpu;   // --cpu: the processor to measure on
     std::vector<std::string> compare;  // --compare OLD NEW: the two files
+    bool strict = false;               // --strict: refuse a record changed after it was written
     bool version = false;
     bool list = false;
 };
