@@ -264,7 +264,9 @@ TEST(SelfCheck, EveryShapeARowCanHaveHasItsCanary) {
                 EXPECT_EQ(canary->bank, bank);
                 EXPECT_EQ(canary->lane_bits, lane_bits);
                 EXPECT_EQ(canary->compiled, compiled);
-                if (compiled) EXPECT_EQ(canary->chains, chains);
+                if (compiled) {
+                    EXPECT_EQ(canary->chains, chains);
+                }
                 ++shapes;
             }
         }

@@ -391,9 +391,10 @@ TEST(CompareExactness, WhetherTheTwoRecordsSayTheSameOfEachRow) {
         r.check = check;
         return r;
     };
-    const RowReport exact = report("sse_pshufb_pbsrd", "", {false, {0, 0}, std::nullopt, true, 0U, std::nullopt});
+    const RowReport exact = report("sse_pshufb_pbsrd", "", {.wrong = {0, 0}, .zero_checked = true, .zero = 0});
     const RowReport wrong =
-        report("avx2_mine_pbsrd", "", {false, {127, 2147483648}, WrongInput{0x01FFFFFF, 25}, true, -127, std::nullopt});
+        report("avx2_mine_pbsrd", "",
+               {.wrong = {127, 2147483648}, .first = WrongInput{0x01FFFFFF, 25}, .zero_checked = true, .zero = -127});
     RowReport fixed = wrong;
     fixed.check = {false, {0, 0}, std::nullopt, true, -127, std::nullopt};
     a.rows = {exact, wrong};

@@ -106,21 +106,26 @@ std::vector<std::string> stats_table_problems(const std::string& out,
         width = std::max(width, names.back().size());
     }
     if (lines.size() <= names.size()) return {"only " + std::to_string(lines.size()) + " lines"};
-    // ticks (min, median, max), cycles~, net~ and tput~ with the half width
+    // median ticks, cycles~, net~ and tput~ with the half width
     // of their intervals where the rounds give one, lanes/cycle; then
     // array~, of a whole bit scan, else "-". A compiler's loop has array~
     // alone.
     // net~ is "-" where its baseline did not read a whole number of cycles.
+    // A whole bit scan's name may carry the mark of a row no check has
+    // proved yet (the tests share one cache, so whether one has depends on
+    // the order they ran in).
     const std::string figure = R"( +-?[0-9]+\.[0-9]{2}( ±[0-9]+\.[0-9]{2})?)";
-    const std::string steps = R"( +[0-9]+\.[0-9]{3} +[0-9]+\.[0-9]{3} +[0-9]+\.[0-9]{3})" + figure + "(" +
+    const std::string steps = R"( +[0-9]+\.[0-9]{3})" + figure + "(" +
                               figure + "| +-)" + figure + R"( +[0-9]+\.[0-9]{2})";
     const std::string array = R"( +[0-9]+\.[0-9]{2}( ±[0-9]+\.[0-9]{2}| {6})?)";
-    const std::regex step_figures(steps + " +-"), scan_figures(steps + array), loop_figures("( +-){7}" + array);
+    const std::regex step_figures(steps + " +-"), scan_figures(steps + array), loop_figures("( +-){5}" + array);
     const std::span<const Row> rows = every_row();
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string& line = lines[1 + i];
-        const std::string name = names[i] + std::string(width - names[i].size(), ' ');
         const auto marked = unavailable.find(names[i]);
+        const bool proof_marked = rows[i].whole_scan() && marked == unavailable.end() &&
+                                  line.rfind(names[i] + "?", 0) == 0;
+        const std::string name = names[i] + (proof_marked ? "?" : " ") + std::string(width - names[i].size(), ' ');
         const std::regex& figures = rows[i].kernel == nullptr ? loop_figures
                                     : rows[i].whole_scan()    ? scan_figures
                                                               : step_figures;

@@ -73,6 +73,10 @@ std::string operating_system() { return fake_platform::state().os; }
 
 std::optional<std::string> microcode_revision() { return fake_platform::state().microcode; }
 
+std::optional<std::string> program_path() { return std::nullopt; }
+
+std::optional<std::string> cache_directory() { return fake_platform::state().cache_directory; }
+
 void catch_interrupt(volatile std::sig_atomic_t*) { log("catch_interrupt"); }
 
 // Work runs here, as on a platform without processes to spare.

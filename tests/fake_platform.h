@@ -27,6 +27,7 @@ struct State {
     bool raise_refused = false;
     unsigned current_cpu = 0;
     std::optional<std::string> microcode;
+    std::optional<std::string> cache_directory;  // none unless a test gives one
     std::string os = "Linux 6.1.0-28-amd64";
 };
 

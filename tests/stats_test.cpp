@@ -236,23 +236,23 @@ TEST(StatsReport, TableMarksRowsItCouldNotRunAndEndsWithTheRecord) {
     const std::string table = format_stats(sample_record(), OutputFormat::table);
     const std::string version = tool_version();
     for (const std::string& line : std::vector<std::string>{
-             "row                                     min    median       max       cycles~          net~"
-             "         tput~  lanes/cycle        array~\n",
+             "row                                   median       cycles~          net~         tput~ lanes/cycle"
+             "        array~\n",
              // The larger half of each interval: [1.98, 2.03] is ±0.03.
-             "gpr_bsr                               0.500     0.600     1.250   2.00 ±0.03   1.00 ±0.01"
-             "   0.44 ±0.01         2.29   1.50 ±0.04\n",
-             "sse_insext_pbsrd                        n/a  (needs SSE4.1)\n",
-             "avx2_nothing                            n/a  (needs AVX2)\n",
-             "sse_nothing                               -         -         -             -             -"
-             "             -            -             -\n",
-             "sse_pshufb_pbsrd                          -         -         -             -             -"
-             "    5.00               0.80             -\n",
+             "gpr_bsr                                0.600   2.00 ±0.03   1.00 ±0.01   0.44 ±0.01        2.29"
+             "   1.50 ±0.04\n",
+             "sse_insext_pbsrd                         n/a  (needs SSE4.1)\n",
+             "avx2_nothing                             n/a  (needs AVX2)\n",
+             "sse_nothing                                -             -             -             -           -"
+             "             -\n",
+             "sse_pshufb_pbsrd                           -             -             -    5.00              0.80"
+             "             -\n",
              "machine: AMD Ryzen 9 9950X 16-Core Processor (Zen 5; AuthenticAMD, family 26, model 68, "
-             "stepping 0, microcode 0xb404023), 32 logical processors\n",
+             "stepping 0, microcode\n         0xb404023), 32 logical processors\n",
              "system:  Linux 6.1.0-28-amd64; bsr_latency_stats " + version +
                  ", built with GCC 12.2.0\n",
              "run:     2026-12-13T20:30:44Z, 201 of 201 rounds on processor 3 (pinned), priority "
-             "raised, time-stamp counter at 4.300 GHz\n"}) {
+             "raised, time-stamp counter at 4.300\n         GHz\n"}) {
         EXPECT_NE(table.find(line), std::string::npos) << line << "\nnot in\n" << table;
     }
 }

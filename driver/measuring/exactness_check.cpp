@@ -460,7 +460,7 @@ std::optional<std::int64_t> zero_gives(const Row& row) {
     // method writes hold what those left.
     constexpr std::size_t positions = 32;
     std::vector<unsigned char> in((positions + 1) * register_bytes), out(in.size());
-    for (const unsigned char history : {0x01, 0xFF}) {
+    for (const unsigned char history : {static_cast<unsigned char>(0x01), static_cast<unsigned char>(0xFF)}) {
         for (std::size_t position = 0; position < positions; ++position) {
             for (std::size_t at = 0; at + bytes <= register_bytes; at += bytes) {
                 std::fill(in.begin(), in.end(), history);

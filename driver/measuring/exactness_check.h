@@ -81,15 +81,15 @@ struct Crash {
 struct RowCheck {
     bool interrupted = false;  // stopped before every chunk was checked
     Wrongs wrong;
-    std::optional<WrongInput> first;
+    std::optional<WrongInput> first{};
     bool zero_checked = false;         // 0 lies in the range
-    std::optional<std::int64_t> zero;  // what 0 gives; nothing: it varies
-    std::optional<Crash> crashed;      // the step ended the check (a user's row)
+    std::optional<std::int64_t> zero{};  // what 0 gives; nothing: it varies
+    std::optional<Crash> crashed{};    // the step ended the check (a user's row)
     std::uint64_t swept = 0;           // inputs of a sweep checked beyond the range
     // Why the row was not checked, if it was not, with what to do: no
     // canary proves its shape, its shape failed the self-check, its check
     // made no progress. Nothing else of the check holds then.
-    std::optional<std::string> not_checked;
+    std::optional<std::string> not_checked{};
     bool every_lane = false;  // each input was tried in every lane of the register
 };
 

@@ -47,6 +47,10 @@ struct RowStats : RowFacts {
     // Why net~ is not given, where its baseline did not read a whole
     // number of cycles ("sse_nothing reads 1.67 cycles"); empty where it is.
     std::string net_withheld{};
+    // Of a whole bit scan: whether its code was ever checked on this
+    // machine and build (the check cache holds its check over every
+    // input); none where not a whole bit scan, or not known.
+    std::optional<bool> proved{};
     // Of a row of AVX-512 code: the core's clock right after its own code
     // against the scalar clock at rest, the median over the rounds (1.06:
     // the core ran 6% slower); none where it was not measured.

@@ -65,6 +65,14 @@ double process_cpu_seconds();
 // version ("Windows 10.0.19045").
 std::string operating_system();
 
+// The file this program was started from, where the system tells it.
+std::optional<std::string> program_path();
+
+// The folder where a tool may keep what it worked out for the next run
+// ($XDG_CACHE_HOME, else ~/.cache; %LOCALAPPDATA% on Windows), with the
+// tools' own folder in it (".../bsr_latency"); none where there is none.
+std::optional<std::string> cache_directory();
+
 // The processor's microcode revision ("0xa0011d5"), where the system tells it.
 std::optional<std::string> microcode_revision();
 

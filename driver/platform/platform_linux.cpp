@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -128,6 +129,21 @@ std::string operating_system() {
     utsname name{};
     if (uname(&name) != 0) return "Linux";
     return std::string(name.sysname) + " " + name.release;
+}
+
+std::optional<std::string> program_path() {
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return std::nullopt;
+    return std::string(path, static_cast<std::size_t>(length));
+}
+
+std::optional<std::string> cache_directory() {
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/bsr_latency";
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') return std::string(home) + "/.cache/bsr_latency";
+    return std::nullopt;
 }
 
 std::optional<std::string> microcode_revision() {

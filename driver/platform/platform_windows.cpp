@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <x86intrin.h>
 
 namespace platform {
@@ -96,6 +97,19 @@ std::string operating_system() {
     std::snprintf(text, sizeof text, "Windows %lu.%lu.%lu", info.dwMajorVersion,
                   info.dwMinorVersion, info.dwBuildNumber);
     return text;
+}
+
+std::optional<std::string> program_path() {
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    if (length == 0 || length >= sizeof path) return std::nullopt;
+    return std::string(path, length);
+}
+
+std::optional<std::string> cache_directory() {
+    const char* local = std::getenv("LOCALAPPDATA");
+    if (local == nullptr || local[0] == '\0') return std::nullopt;
+    return std::string(local) + "\\bsr_latency";
 }
 
 std::optional<std::string> microcode_revision() {

@@ -135,6 +135,9 @@ bool read_row(const json& row, const Range& range, RowReport* r, std::string* pr
         r->check.not_checked = why;
     }
     r->check.every_lane = read_flag(row, "every_lane");
+    r->from_cache = read_flag(row, "from_cache");
+    const json checked_on = field("checked_on");
+    if (!checked_on.is_null() && !read_text(checked_on, "checked_on", &r->checked_on, problem)) return false;
     if (r->missing.empty() && !r->check.crashed && !r->check.not_checked && (!below || !from)) {
         return fail(problem, "has no counts, no crash, no needs and no reason it was not checked");
     }
@@ -181,6 +184,8 @@ std::string exactness_json_text(const ExactnessRecord& record) {
                                    : ordered(nullptr);
         row["not_checked"] = c.not_checked ? ordered(*c.not_checked) : ordered(nullptr);
         row["every_lane"] = checked && c.every_lane;
+        row["from_cache"] = r.from_cache;
+        row["checked_on"] = r.checked_on.empty() ? ordered(nullptr) : ordered(r.checked_on);
         row["seconds"] = r.seconds;
         row["cpu_seconds"] = r.cpu_seconds;
         out["rows"].push_back(row);

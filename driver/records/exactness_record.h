@@ -5,7 +5,8 @@
 //   "run": {"date", "range": {"lo", "hi"}, "threads", "seconds", "cpu_seconds", "interrupted"}
 //   "rows": [{"row", "origin", ["compiler"], "requires", "lane_bits", "wrong_below_2^31", "wrong_from_2^31",
 //             "coverage", "inputs_checked", "first_wrong", "first_wrong_gives", "zero_gives",
-//             "zero_varies", "needs", "crashed", "not_checked", "every_lane", "seconds", "cpu_seconds"}]
+//             "zero_varies", "needs", "crashed", "not_checked", "every_lane", "from_cache",
+//             "checked_on", "seconds", "cpu_seconds"}]
 //   (a row of 64-bit lanes: "wrong_below_2^63", "wrong_from_2^63"; "coverage"
 //   "sweep" where it was swept beyond its range)
 #ifndef BSR_LATENCY_DRIVER_EXACTNESS_RECORD_H
@@ -23,6 +24,8 @@ struct RowReport : RowFacts {
     std::string missing{};  // what this processor lacks to run it ("AVX-512CD"); empty if checked
     RowCheck check{};
     double seconds = 0, cpu_seconds = 0;
+    bool from_cache = false;  // its result kept from an earlier run (check_cache.h)
+    std::string checked_on{};  // when it was checked, UTC, ISO 8601; empty where it was not
 };
 
 struct ExactnessRecord {

@@ -2,6 +2,7 @@
 
 #include "digest.h"
 #include "microarchitecture.h"
+#include "text.h"
 
 #include <cmath>
 #include <set>
@@ -52,15 +53,14 @@ std::string core_of(const Machine& m) {
 }  // namespace
 
 std::string describe_for_table(const std::string& tool_name, const Machine& m) {
-    std::string text = "machine: " + (m.brand.empty() ? m.vendor : m.brand) + " (" + core_of(m) + m.vendor +
-                       ", family " + std::to_string(m.family) + ", model " +
-                       std::to_string(m.model) + ", stepping " + std::to_string(m.stepping) +
-                       ", microcode " + m.microcode.value_or("unknown") + ")" +
-                       (m.hypervisor ? " in a virtual machine" : "") + ", " +
-                       std::to_string(m.logical_processors) + " logical processors\n";
-    text += "system:  " + m.os + "; " + tool_name + " " + tool_version() + ", built with " +
-            m.compiler + "\n";
-    return text;
+    const std::string machine = "machine: " + (m.brand.empty() ? m.vendor : m.brand) + " (" + core_of(m) + m.vendor +
+                                ", family " + std::to_string(m.family) + ", model " + std::to_string(m.model) +
+                                ", stepping " + std::to_string(m.stepping) + ", microcode " +
+                                m.microcode.value_or("unknown") + ")" + (m.hypervisor ? " in a virtual machine" : "") +
+                                ", " + std::to_string(m.logical_processors) + " logical processors";
+    const std::string system =
+        "system:  " + m.os + "; " + tool_name + " " + tool_version() + ", built with " + m.compiler;
+    return wrapped(printable(machine), output_columns, "         ") + wrapped(printable(system), output_columns, "         ");
 }
 
 std::optional<std::string> read_record_file(const std::string& path, std::string* problem) {

@@ -62,6 +62,19 @@ StatsRecord run_timings(const char* tool, std::span<const Row* const> rows,
     run.not_whole = collected.not_whole;
     record.rows = collected.rows;
     run.effects = run_effects(run, record.rows);
+    // Which of its bit scans were ever proved on this machine and build.
+    if (std::optional<CheckCache> cache = open_check_cache(tool)) {
+        for (RowStats& stats : record.rows) {
+            const Row* row = find_row(every_row(), stats.name);
+            if (row == nullptr || !row->whole_scan() || !stats.missing.empty()) continue;
+            bool proved = false;
+            for (const bool every_lane : {false, true}) {
+                const std::optional<std::string> key = full_check_key(*row, record.machine, every_lane);
+                proved = proved || (key && cache->find(*key));
+            }
+            stats.proved = proved;
+        }
+    }
     for (const std::string& warning : run_warnings(record)) std::fprintf(stderr, "%s: warning: %s\n", tool, warning.c_str());
     return record;
 }
@@ -137,8 +150,18 @@ ExactnessRecord run_checks(std::span<const Row* const> rows, const CpuFeatures& 
         static_cast<RowFacts&>(report) =
             facts_of(*row, row->origin == MethodOrigin::compiler ? what_it_does(*row) : std::string());
         report.missing = missing == 0 ? "" : features_text(missing);
+        const std::optional<std::string> key =
+            settings.cache != nullptr && missing == 0
+                ? check_key(*row, {settings.range, sweep_with(settings.range) != nullptr && row->lane_bits == 64,
+                                   settings.every_lane, record.machine})
+                : std::nullopt;
+        const std::optional<CachedCheck> cached = key && !settings.recheck ? settings.cache->find(*key) : std::nullopt;
         if (const auto unprovable = settings.not_checked.find(row); unprovable != settings.not_checked.end()) {
             report.check.not_checked = unprovable->second;
+        } else if (cached) {
+            report.check = cached->check;
+            report.checked_on = cached->checked;
+            report.from_cache = true;
         } else if (missing == 0) {
             Workers workers;
             workers.threads = record.threads;
@@ -162,6 +185,8 @@ ExactnessRecord run_checks(std::span<const Row* const> rows, const CpuFeatures& 
             }
             report.seconds = seconds_since(start);
             report.cpu_seconds = platform::process_cpu_seconds() - cpu_start;
+            report.checked_on = record.date;
+            if (key) settings.cache->keep(*key, row->name, report.check, record.date);
         }
         record.rows.push_back(report);
     }
@@ -169,6 +194,27 @@ ExactnessRecord run_checks(std::span<const Row* const> rows, const CpuFeatures& 
     record.seconds = seconds_since(run_start);
     record.cpu_seconds = platform::process_cpu_seconds() - run_cpu_start;
     return record;
+}
+
+std::optional<CheckCache> open_check_cache(const char* tool) {
+    const std::optional<std::string> path = CheckCache::default_path();
+    if (!path) return std::nullopt;
+    std::vector<std::string> warnings;
+    CheckCache cache = CheckCache::open(*path, &warnings);
+    for (const std::string& warning : warnings) std::fprintf(stderr, "%s: warning: %s\n", tool, warning.c_str());
+    return cache;
+}
+
+void save_check_cache(const char* tool, const CheckCache& cache) {
+    std::string problem;
+    if (!cache.save(&problem)) {
+        std::fprintf(stderr, "%s: warning: the check cache is not kept: %s\n", tool, problem.c_str());
+    }
+}
+
+std::optional<std::string> full_check_key(const Row& row, const Machine& machine, bool every_lane) {
+    const Range all{0, all_inputs};
+    return check_key(row, {all, row.lane_bits == 64, every_lane, machine});
 }
 
 bool some_row_failed(const ExactnessRecord& record) {

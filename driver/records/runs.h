@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cpu_features.h"
+#include "check_cache.h"
 #include "exactness_record.h"
 #include "run_table.h"
 #include "stats_record.h"
@@ -57,6 +58,10 @@ struct CheckSettings {
     // The rows not to check, each with why (unprovable_rows): they are
     // reported so.
     std::map<const Row*, std::string> not_checked;
+    // Where results are kept between runs (check_cache.h), if anywhere:
+    // a row whose key it holds is not checked again, unless `recheck`.
+    CheckCache* cache = nullptr;
+    bool recheck = false;
 };
 
 // Checks every input of the range for each of `rows` (those with a
@@ -68,5 +73,17 @@ ExactnessRecord run_checks(std::span<const Row* const> rows, const CpuFeatures& 
 
 // Whether a row of the record failed: crashed, or not checked.
 bool some_row_failed(const ExactnessRecord& record);
+
+// The cache of checks a tool reads and keeps (CheckCache::default_path),
+// with what it said of it on standard error; none where there is no cache
+// folder.
+std::optional<CheckCache> open_check_cache(const char* tool);
+
+// Writes it back; a failure is a warning, the run's results stand.
+void save_check_cache(const char* tool, const CheckCache& cache);
+
+// The key of a row's check over every input as the tools check it (its
+// sweep with it), as a run on this machine takes it.
+std::optional<std::string> full_check_key(const Row& row, const Machine& machine, bool every_lane);
 
 #endif

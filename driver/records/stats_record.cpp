@@ -146,6 +146,8 @@ bool read_row(const json& row, unsigned rounds, RowStats* s, std::string* proble
     std::optional<double> clock_ratio;
     if (!read_figure(field("clock_ratio"), "clock_ratio", true, &clock_ratio, problem)) return false;
     s->clock_ratio = clock_ratio;
+    const json proved = field("proved");
+    if (proved.is_boolean()) s->proved = proved.get<bool>();
     return true;
 }
 
@@ -216,6 +218,7 @@ std::string stats_json_text(const StatsRecord& record) {
         r["needs"] = row.missing.empty() ? nullptr : ordered(row.missing);
         if (!row.net_withheld.empty()) r["net_withheld"] = row.net_withheld;
         r["clock_ratio"] = row.clock_ratio ? rounded(*row.clock_ratio) : nullptr;
+        r["proved"] = row.proved ? ordered(*row.proved) : nullptr;
         r["rounds"] = {{"cycles", per_round(row.cycles_rounds)},
                        {"net", per_round(row.net_rounds)},
                        {"tput", per_round(row.tput_rounds)},
@@ -282,9 +285,9 @@ std::optional<StatsRecord> parse_stats_record(const std::string& text, std::stri
     if (run.contains("effects")) {
         if (!run["effects"].is_array()) return fail(problem, "run effects is not a list"), std::nullopt;
         for (const json& effect : run["effects"]) {
-            std::string text;
-            if (!read_text(effect, "run effects", &text, problem)) return std::nullopt;
-            record.run.effects.push_back(text);
+            std::string said;
+            if (!read_text(effect, "run effects", &said, problem)) return std::nullopt;
+            record.run.effects.push_back(said);
         }
     }
     std::size_t index = 0;

@@ -87,9 +87,9 @@ struct RowFacts {
     Features requirement = 0;  // every extension the row needs
     unsigned lane_bits = 32;   // of the lanes (or values) it scans
     unsigned register_bits = 0;  // its bank's registers: 32 or 64 for one value; 0: not known
-    std::string method;        // Row::method
-    std::string twin;          // Row::twin, or empty
-    std::string function;      // Row::function, or empty
+    std::string method{};      // Row::method
+    std::string twin{};        // Row::twin, or empty
+    std::string function{};    // Row::function, or empty
     CompilerLoopFacts loop{};  // Row::loop
     std::string compiler{};    // of a compiler's loop: what compiled it, what it became
     bool zero_undefined = false;

@@ -124,7 +124,11 @@ int atlas_main(int argc, char** argv) {
         CheckSettings settings;
         settings.threads = options.threads;
         settings.not_checked = unprovable_rows(whole_scans, features);
+        std::optional<CheckCache> cache = open_check_cache(tool);
+        settings.cache = cache ? &*cache : nullptr;
+        settings.recheck = options.recheck;
         exactness = run_checks(whole_scans, features, settings, &interrupted);
+        if (cache && interrupted == 0) save_check_cache(tool, *cache);
         if (interrupted != 0) {
             std::fprintf(stderr, "%s: interrupted while checking: nothing to report\n", tool);
             return exit_interrupted;

@@ -26,6 +26,8 @@ void declare(CommandLine& line, Declared& d) {
     d.run_options.push_back(line.number("--threads", &d.options.threads, 1, 1024,
                                         "threads to check on (default: one per processor)"));
     d.run_options.push_back(line.optional_number("--cpu", &d.options.cpu, "the processor to time on"));
+    d.run_options.push_back(line.flag("--recheck", &d.options.recheck,
+                                      "check every row again, whatever the check cache holds of it"));
     d.run_options.push_back(line.rows(&d.rows, "the bit scans to check and time (default: every one)"));
     line.flag("--version", &d.options.version, "print the version");
 }

@@ -17,6 +17,7 @@ struct AtlasOptions {
     std::optional<unsigned> cpu;   // the processor to time on
     std::vector<std::string> from;  // --from STATS.json EXACTNESS.json
     bool strict = false;            // --strict: refuse a record changed after it was written
+    bool recheck = false;           // --recheck: check again what the cache holds
     bool version = false;
     std::vector<const Row*> rows;  // the bit scans to check and time, in table order; every one by default
 };

@@ -99,7 +99,11 @@ int exactness_main(int argc, char** argv) {
     settings.every_lane = options.every_lane;
     settings.hang_seconds = options.row_timeout;
     settings.not_checked = unprovable;
+    std::optional<CheckCache> cache = open_check_cache(tool);
+    settings.cache = cache ? &*cache : nullptr;
+    settings.recheck = options.recheck;
     const ExactnessRecord record = run_checks(options.rows, features, settings, &interrupted);
+    if (cache) save_check_cache(tool, *cache);
     if (interrupted != 0) {
         std::fprintf(stderr, "%s: interrupted: %zu of %zu rows checked\n", tool, record.rows.size(),
                      options.rows.size());

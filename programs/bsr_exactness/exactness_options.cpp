@@ -36,6 +36,8 @@ void declare(CommandLine& line, Declared& d) {
     d.check_options.push_back(line.flag("--every-lane", &d.options.every_lane,
                                         "try each input in every lane of the row's register, not only in the "
                                         "one a check side by side puts it in: a pass per lane"));
+    d.check_options.push_back(line.flag("--recheck", &d.options.recheck,
+                                        "check every row again, whatever the check cache holds of it"));
     d.check_options.push_back(line.number("--row-timeout", &d.options.row_timeout, 1, 86400,
                                           "a row of your own whose check makes no progress for S seconds is "
                                           "reported as not checked (default 60)"));

@@ -20,6 +20,7 @@ struct ExactnessOptions {
     const Row* wrong = nullptr;        // --wrong ROW: list its wrong inputs
     unsigned limit = 1000;             // --limit N: at most so many of them
     bool every_lane = false;           // --every-lane: each input in every lane of the register
+    bool recheck = false;              // --recheck: check again what the cache holds
     unsigned row_timeout = 60;         // --row-timeout S: a user's row whose check makes no progress
     bool list = false;
     bool version = false;

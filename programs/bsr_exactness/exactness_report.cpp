@@ -14,9 +14,9 @@ std::string table_of_width(const ExactnessRecord& record, unsigned lane_bits, in
     const bool wide = lane_bits == 64;
     const std::string top = top_bit_text(lane_bits);
     const int first_width = wide ? 18 : 11;
-    std::string out = formatted("%-*s %12s %13s %s%*s %6s %7s\n", w, "row", ("wrong < " + top).c_str(),
+    std::string out = formatted("%-*s %12s %13s %s%*s %6s %7s %10s\n", w, "row", ("wrong < " + top).c_str(),
                                 ("wrong >= " + top).c_str(), wide ? "inputs " : "", first_width,
-                                "first wrong", "gives", "0 gives");
+                                "first wrong", "gives", "0 gives", "checked");
     for (const RowReport& r : record.rows) {
         if (r.lane_bits != lane_bits) continue;
         if (!r.missing.empty()) {
@@ -34,11 +34,13 @@ std::string table_of_width(const ExactnessRecord& record, unsigned lane_bits, in
         }
         const std::string first = c.first ? input_text(c.first->x, lane_bits) : "-";
         const std::string gives = c.first ? lane_text(c.first->gives) : "-";
-        out += formatted("%-*s %12llu %13llu %s%*s %6s %7s\n", w, r.name.c_str(),
+        // A result from the check cache says the day of its check.
+        const std::string checked = r.from_cache ? r.checked_on.substr(0, 10) : "now";
+        out += formatted("%-*s %12llu %13llu %s%*s %6s %7s %10s\n", w, r.name.c_str(),
                          static_cast<unsigned long long>(c.wrong.below_top_bit),
                          static_cast<unsigned long long>(c.wrong.from_top_bit),
                          wide ? (c.swept > 0 ? "swept  " : "all    ") : "", first_width, first.c_str(),
-                         gives.c_str(), zero_text(c, "-").c_str());
+                         gives.c_str(), zero_text(c, "-").c_str(), checked.c_str());
     }
     return out;
 }
@@ -64,6 +66,13 @@ std::string as_table(const ExactnessRecord& record) {
         out += formatted("swept: and %llu inputs of 64 bits beyond 2^32, every class that decides a\n"
                          "       rounding (the README's \"The 64-bit sweep\"); 2^64 are too many to run\n",
                          static_cast<unsigned long long>(sweep_size(full_sweep)));
+    }
+    std::size_t cached = 0;
+    for (const RowReport& r : record.rows) cached += r.from_cache;
+    if (cached > 0) {
+        out += formatted("checked: the day of a row's check; %zu rows came from the check cache of this machine\n"
+                         "         and build (--recheck checks them again)\n",
+                         cached);
     }
     out += describe_for_table("bsr_exactness", record.machine);
     out += formatted("run:     %s, %u %s, %.1f s (%.1f s of processor time)\n",

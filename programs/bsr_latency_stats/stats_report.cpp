@@ -33,7 +33,7 @@ std::string run_line(const RunInfo& run) {
         line += formatted(", the processor's clock changed after AVX-512 code (clock chains %.1f%% apart after it)",
                           std::fabs(*run.clock_disagreement_after_wide) * 100);
     }
-    return line + "\n";
+    return wrapped(line, output_columns, "         ");
 }
 
 // Under the table: why a row's net~ is "-", and which rows run the core
@@ -55,35 +55,39 @@ std::string notes(const StatsRecord& record) {
     return out;
 }
 
+// A row whose exactness no check ever proved on this machine and build
+// carries this mark after its name.
+constexpr const char* unproved_mark = "?";
+
+bool unproved(const RowStats& row) { return row.proved && !*row.proved; }
+
 std::string as_table(const StatsRecord& record) {
     std::vector<const char*> names;
     for (const RowStats& row : record.rows) names.push_back(row.name.c_str());
-    const int w = column_width(names);
-    std::string out = formatted("%-*s %9s %9s %9s %13s %13s %13s %12s %13s\n", w, "row", "min", "median",
-                                "max", "cycles~", "net~", "tput~", "lanes/cycle", "array~");
+    const int w = column_width(names) + 1;
+    std::string out = formatted("%-*s %9s %13s %13s %13s %11s %13s\n", w, "row", "median", "cycles~", "net~",
+                                "tput~", "lanes/cycle", "array~");
     for (const RowStats& row : record.rows) {
+        const std::string name = row.name + (unproved(row) ? unproved_mark : "");
         if (!row.missing.empty()) {
-            out += formatted("%-*s %9s  %s\n", w, row.name.c_str(), "n/a",
-                             unavailable_note(row.missing).c_str());
+            out += formatted("%-*s %9s  %s\n", w, name.c_str(), "n/a", unavailable_note(row.missing).c_str());
             continue;
         }
         if (row.measured) {
-            out += formatted("%-*s %9.3f %9.3f %9.3f %13s %13s", w, row.name.c_str(), row.ticks.min,
-                             row.ticks.median, row.ticks.max,
-                             aligned(row.cycles, row.cycles_ci).c_str(),
-                             aligned(row.net, row.net_ci).c_str());
+            out += formatted("%-*s %9.3f %13s %13s", w, name.c_str(), row.ticks.median,
+                             aligned(row.cycles, row.cycles_ci).c_str(), aligned(row.net, row.net_ci).c_str());
         } else {
-            out += formatted("%-*s %9s %9s %9s %13s %13s", w, row.name.c_str(), "-", "-", "-", "-", "-");
+            out += formatted("%-*s %9s %13s %13s", w, name.c_str(), "-", "-", "-");
         }
         if (row.throughput_measured) {
-            out += formatted(" %13s %12.2f", aligned(row.tput, row.tput_ci).c_str(), row.lanes_per_cycle);
+            out += formatted(" %13s %11.2f", aligned(row.tput, row.tput_ci).c_str(), row.lanes_per_cycle);
         } else {
-            out += formatted(" %13s %12s", "-", "-");
+            out += formatted(" %13s %11s", "-", "-");
         }
         out += row.array_measured ? formatted(" %13s\n", aligned(row.array, row.array_ci).c_str())
                                   : formatted(" %13s\n", "-");
     }
-    out += "min, median, max: time-stamp-counter ticks per step over the timed calls\n"
+    out += "median:  time-stamp-counter ticks per step, the median over the timed calls\n"
            "cycles~: core cycles per step, the median over the rounds; each call's ticks\n"
            "         over the core's clock read just before and after it by a chain of\n"
            "         dependent ADDs (one cycle each; for gpr_ rows) and one of IMULs\n"
@@ -100,6 +104,11 @@ std::string as_table(const StatsRecord& record) {
            "array~:  lanes per cycle of the step over a 4 KiB array of inputs into a\n"
            "         4 KiB array of results, both in the L1 cache, K registers a turn:\n"
            "         with the loads, stores and loop (a whole bit scan's)\n";
+    if (std::any_of(record.rows.begin(), record.rows.end(), unproved)) {
+        out += std::string(unproved_mark) +
+               ":       no check has proved which inputs the row gets right on this machine and build;\n"
+               "         bsr_exactness ROW proves it once, and this tool sees it from then on\n";
+    }
     out += notes(record);
     out += describe_for_table(stats_tool, record.machine);
     out += run_line(record.run);

@@ -1,0 +1,205 @@
+#include "check_cache.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "checker.h"
+#include "code_digest.h"
+#include "digest.h"
+#include "platform.h"
+#include "record_json.h"
+#include "self_check.h"
+
+namespace {
+
+using json = nlohmann::json;
+
+constexpr char cache_tool[] = "bsr_latency check cache";
+constexpr int cache_schema = 1;
+
+// The digest of the checker's own comparison and counting, every routine
+// of it at every width: a change in any changes every key.
+std::optional<std::string> checker_digest() {
+    static const std::optional<std::string> digest = []() -> std::optional<std::string> {
+        const void* routines[] = {
+            reinterpret_cast<const void*>(fill_consecutive_32_128), reinterpret_cast<const void*>(fill_consecutive_32_256),
+            reinterpret_cast<const void*>(fill_consecutive_32_512), reinterpret_cast<const void*>(count_unequal_32_128),
+            reinterpret_cast<const void*>(count_unequal_32_256),    reinterpret_cast<const void*>(count_unequal_32_512),
+            reinterpret_cast<const void*>(first_unequal_32_128),    reinterpret_cast<const void*>(first_unequal_32_256),
+            reinterpret_cast<const void*>(first_unequal_32_512),    reinterpret_cast<const void*>(fill_consecutive_64_128),
+            reinterpret_cast<const void*>(fill_consecutive_64_256), reinterpret_cast<const void*>(fill_consecutive_64_512),
+            reinterpret_cast<const void*>(count_unequal_64_128),    reinterpret_cast<const void*>(count_unequal_64_256),
+            reinterpret_cast<const void*>(count_unequal_64_512),    reinterpret_cast<const void*>(first_unequal_64_128),
+            reinterpret_cast<const void*>(count_unequal_8),         reinterpret_cast<const void*>(first_unequal_8),
+            reinterpret_cast<const void*>(count_unequal_16),        reinterpret_cast<const void*>(first_unequal_16)};
+        Digest all;
+        for (const void* routine : routines) {
+            const std::optional<std::string> one = routine_digest(routine);
+            if (!one) return std::nullopt;
+            all.add(*one);
+        }
+        return all.text();
+    }();
+    return digest;
+}
+
+// The code a key holds of a row: its own routines' and the canary's of its
+// shape, and the checker's; where the build cannot take those apart, the
+// whole program's and the row's name.
+std::optional<std::string> code_of(const Row& row) {
+    const Row* canary = canary_for(row);
+    const std::optional<std::string> own = row_code_digest(row);
+    const std::optional<std::string> proof = canary != nullptr ? row_code_digest(*canary) : std::nullopt;
+    const std::optional<std::string> checker = checker_digest();
+    if (own && proof && checker) return *own + *proof + *checker;
+    const std::optional<std::string> program = program_digest();
+    if (!program) return std::nullopt;
+    return *program + row.name;
+}
+
+json result_json(const CachedCheck& cached) {
+    const RowCheck& c = cached.check;
+    json entry{{"checked", cached.checked},
+               {"wrong_below", c.wrong.below_top_bit},
+               {"wrong_from", c.wrong.from_top_bit},
+               {"first", c.first ? json::array({c.first->x, c.first->gives}) : json(nullptr)},
+               {"zero_checked", c.zero_checked},
+               {"zero", c.zero ? json(*c.zero) : json(nullptr)},
+               {"swept", c.swept},
+               {"every_lane", c.every_lane}};
+    return entry;
+}
+
+// An entry as written; nothing where it is not one.
+std::optional<CachedCheck> read_result(const json& entry) {
+    if (!entry.is_object()) return std::nullopt;
+    CachedCheck cached;
+    RowCheck& c = cached.check;
+    const auto whole = [&](const char* key, std::uint64_t* out) {
+        if (!entry.contains(key) || !entry[key].is_number_unsigned()) return false;
+        *out = entry[key].get<std::uint64_t>();
+        return true;
+    };
+    if (!entry.contains("checked") || !entry["checked"].is_string() || !whole("wrong_below", &c.wrong.below_top_bit) ||
+        !whole("wrong_from", &c.wrong.from_top_bit) || !whole("swept", &c.swept)) {
+        return std::nullopt;
+    }
+    cached.checked = entry["checked"].get<std::string>();
+    const json first = entry.value("first", json());
+    if (first.is_array() && first.size() == 2 && first[0].is_number_unsigned() && first[1].is_number_integer()) {
+        c.first = WrongInput{first[0].get<std::uint64_t>(), first[1].get<std::int64_t>()};
+    } else if (!first.is_null()) {
+        return std::nullopt;
+    }
+    const json zero = entry.value("zero", json());
+    if (zero.is_number_integer()) c.zero = zero.get<std::int64_t>();
+    c.zero_checked = read_flag(entry, "zero_checked");
+    c.every_lane = read_flag(entry, "every_lane");
+    return cached;
+}
+
+}  // namespace
+
+std::optional<std::string> check_key(const Row& row, const CheckKeyParts& parts) {
+    const std::optional<std::string> code = code_of(row);
+    if (!code) return std::nullopt;
+    const Machine& m = parts.machine;
+    Digest key;
+    key.add(*code)
+        .add(row.name)
+        .add(row.zero_undefined ? "0 undefined" : "0 as tried")
+        .add(m.vendor)
+        .add(std::to_string(m.family) + "/" + std::to_string(m.model) + "/" + std::to_string(m.stepping))
+        .add(m.microcode.value_or("microcode unknown"))
+        .add(std::to_string(parts.range.lo) + "-" + std::to_string(parts.range.hi))
+        .add(parts.swept ? "swept" : "not swept")
+        .add(parts.every_lane ? "every lane" : "side by side")
+        .add(tool_version());
+    return key.text();
+}
+
+std::optional<std::string> CheckCache::default_path() {
+    const std::optional<std::string> folder = platform::cache_directory();
+    if (!folder) return std::nullopt;
+    return (std::filesystem::path(*folder) / "checks.json").string();
+}
+
+CheckCache CheckCache::open(const std::string& path, std::vector<std::string>* warnings) {
+    CheckCache cache;
+    cache.path_ = path;
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) return cache;
+    const auto ignored = [&](const std::string& why) {
+        warnings->push_back("the check cache " + printable(path) + " " + why + ": ignored, every row is checked");
+        cache.entries_.clear();
+        return cache;
+    };
+    std::string problem;
+    const std::optional<std::string> text = read_record_file(path, &problem);
+    if (!text) return ignored(problem);
+    json file;
+    try {
+        file = json::parse(*text);
+    } catch (const json::exception&) {
+        return ignored("is not JSON (damaged?)");
+    }
+    if (!file.is_object() || file.value("tool", json()) != cache_tool || file.value("schema", json()) != cache_schema) {
+        return ignored("is not one this version of the tools writes");
+    }
+    if (!file.contains("digest") || file["digest"] != record_digest(file)) {
+        return ignored("does not match its digest (damaged or changed by hand)");
+    }
+    const json entries = file.value("entries", json());
+    if (!entries.is_object()) return ignored("holds no entries");
+    for (const auto& [key, entry] : entries.items()) {
+        const std::optional<CachedCheck> result = read_result(entry);
+        if (!result || !entry.contains("row") || !entry["row"].is_string()) return ignored("holds an entry it cannot read");
+        cache.entries_[key] = Entry{entry["row"].get<std::string>(), *result};
+    }
+    return cache;
+}
+
+std::optional<CachedCheck> CheckCache::find(const std::string& key) const {
+    const auto found = entries_.find(key);
+    if (found == entries_.end()) return std::nullopt;
+    return found->second.result;
+}
+
+void CheckCache::keep(const std::string& key, const std::string& row, const RowCheck& check,
+                      const std::string& checked) {
+    if (check.interrupted || check.crashed || check.not_checked) return;
+    entries_[key] = Entry{row, CachedCheck{check, checked}};
+}
+
+bool CheckCache::save(std::string* problem) const {
+    nlohmann::ordered_json file{{"schema", cache_schema}, {"tool", cache_tool}, {"entries", nlohmann::ordered_json::object()}};
+    for (const auto& [key, entry] : entries_) {
+        json written = result_json(entry.result);
+        written["row"] = entry.row;
+        file["entries"][key] = nlohmann::ordered_json::parse(written.dump());
+    }
+    const std::string text = with_digest(file);
+    std::error_code error;
+    const std::filesystem::path target(path_);
+    std::filesystem::create_directories(target.parent_path(), error);
+    if (error) return fail(problem, "cannot make " + printable(target.parent_path().string()) + ": " + error.message());
+    // A file of its own first, then in the old one's place at once.
+    const std::filesystem::path partial = target.string() + "." + std::to_string(platform::monotonic_nanoseconds());
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.close();
+        if (!out) {
+            std::filesystem::remove(partial, error);
+            return fail(problem, "cannot write " + printable(partial.string()));
+        }
+    }
+    std::filesystem::rename(partial, target, error);
+    if (error) {
+        std::filesystem::remove(partial, error);
+        return fail(problem, "cannot write " + printable(target.string()));
+    }
+    return true;
+}
