@@ -359,8 +359,12 @@ TEST(AtlasVerdict, EachLaneWidthHasItsOwnPicksAndASweptPickSaysSo) {
     for (const char* line :
          {"64-bit lanes, AVX-512:\n  lowest latency:   avx512_vplzcntq_pbsrq (swept), 4.00 ±0.05; 0 gives -1\n",
           "64-bit lanes, AVX2: none: no exact method runs at this level\n",
-          "  vectors, AVX-512   avx512_vplzcntd_pbsrd 4.00 ±0.05 / avx512_vplzcntd_pbsrd 18.00 ±0.18  "
-          "avx512_vplzcntq_pbsrq 4.00 ±0.05 (swept) / avx512_vplzcntq_pbsrq 9.00 ±0.09 (swept)\n"}) {
+          "32-bit values and lanes, the method to use (details and ties above):\n"
+          "  level              lowest latency              most lanes/cycle\n"
+          "  one value, x86-64  gpr_bsr 1.00                gpr_bsr 2.00\n",
+          "  vectors, AVX-512   avx512_vplzcntd_pbsrd 4.00  avx512_vplzcntd_pbsrd 18.00\n",
+          "64-bit values and lanes, the method to use (details and ties above):\n",
+          "  vectors, AVX-512   avx512_vplzcntq_pbsrq 4.00  avx512_vplzcntq_pbsrq 9.00\n"}) {
         EXPECT_NE(table.find(line), std::string::npos) << line << table;
     }
     const nlohmann::json j = nlohmann::json::parse(atlas_json_text(*atlas));
@@ -418,7 +422,10 @@ struct Chart {
     tinyxml2::XMLDocument doc;
     std::map<std::string, bool> markers;  // method, filled
     std::vector<std::string> loops;       // the compilers' loops' lines
+    std::vector<double> loop_heights;     // where each line runs across
     std::vector<const tinyxml2::XMLElement*> labels, axes;
+    std::set<std::string> ringed;         // the methods ringed as picks
+    std::size_t intervals = 0;            // whiskers drawn
 };
 
 void walk(const tinyxml2::XMLElement* e, Chart* chart) {
@@ -430,11 +437,17 @@ void walk(const tinyxml2::XMLElement* e, Chart* chart) {
             const bool filled = std::string(shape->Attribute("fill")) != "#ffffff";
             EXPECT_EQ(filled, cls == "method exact") << title;
             chart->markers[title.substr(0, title.find(':'))] = filled;
+            for (const tinyxml2::XMLElement* part = shape; part != nullptr; part = part->NextSiblingElement()) {
+                const std::string kind = part->Attribute("class") != nullptr ? part->Attribute("class") : "";
+                if (kind == "pick") chart->ringed.insert(title.substr(0, title.find(':')));
+                if (kind == "interval") ++chart->intervals;
+            }
         }
         if (cls == "label" || cls == "loop-label") chart->labels.push_back(e);
         if (cls == "compiler-loop") {
             const std::string title = e->FirstChildElement("title")->GetText();
             chart->loops.push_back(title.substr(0, title.find(':')));
+            chart->loop_heights.push_back(e->FirstChildElement("line")->DoubleAttribute("y1"));
         }
         if (cls == "axis") chart->axes.push_back(e);
         walk(e->FirstChildElement(), chart);
@@ -457,6 +470,15 @@ TEST(AtlasChart, OneMarkerPerTimedMethodFilledWhereExact) {
     }
     EXPECT_EQ(chart->markers, expected);
     EXPECT_EQ(chart->markers.count("avx512_vplzcntd_pbsrd"), 0u);  // not run there
+    // Each level's picks ringed, and only they; every figure's interval drawn.
+    std::set<std::string> picks;
+    for (const LevelVerdict& v : atlas->verdict) {
+        for (const Pick* p : {&v.latency, &v.throughput}) {
+            if (p->method != nullptr) picks.insert(p->method->name);
+        }
+    }
+    EXPECT_EQ(chart->ringed, picks);
+    EXPECT_GE(chart->intervals, expected.size());
     ASSERT_EQ(chart->axes.size(), 2u);
     EXPECT_NE(std::string(chart->axes[0]->GetText()).find("net~"), std::string::npos);
     EXPECT_NE(std::string(chart->axes[1]->GetText()).find("lanes per cycle"), std::string::npos);
@@ -516,8 +538,9 @@ std::unique_ptr<const Atlas> crowded_atlas(int count, std::initializer_list<unsi
     return atlas;
 }
 
-// No label overlaps another and each stays on the page, read at the
-// chart's font metrics.
+// No label overlaps another, none is struck through by a compiler's
+// dashed line, and each stays on the page, read at the chart's font
+// metrics.
 void expect_labels_apart_and_on_the_page(const Chart& chart) {
     constexpr double char_width = 6.6, height = 11;  // 11-pixel type
     const double page_height = chart.doc.RootElement()->DoubleAttribute("height");
@@ -532,6 +555,10 @@ void expect_labels_apart_and_on_the_page(const Chart& chart) {
         EXPECT_GE(x, 0) << label->GetText();
         EXPECT_LE(x + w, 1250) << label->GetText();
         EXPECT_LE(y, page_height) << label->GetText();
+        for (const double line : chart.loop_heights) {
+            const bool struck = x < 930 && y - height + 2 < line && line < y + 2;
+            EXPECT_FALSE(struck) << label->GetText() << " crossed by the line at " << line;
+        }
     }
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         for (std::size_t j = i + 1; j < boxes.size(); ++j) {

@@ -362,7 +362,8 @@ TEST(Compare, NoFieldOfAnyTypeThrows) {
     }
 }
 
-// Files that are not records at all: refused before they are read, so a
+// A path where there is no file is named as missing. Files that are not
+// records at all: refused before they are read, so a
 // device, a FIFO or a huge file can neither hang the tool nor fill its
 // memory.
 TEST(Compare, OnlyRegularFilesUpTo16MbAreRead) {
@@ -370,7 +371,7 @@ TEST(Compare, OnlyRegularFilesUpTo16MbAreRead) {
     EXPECT_FALSE(read_record_file("/dev/zero", &problem));
     EXPECT_EQ(problem, "not a regular file");
     EXPECT_FALSE(read_record_file(FIXTURES_DIR "/no_such_file.json", &problem));
-    EXPECT_EQ(problem, "cannot be read");
+    EXPECT_EQ(problem, "does not exist");
     const std::string big = testing::TempDir() + "/bsr_17mb.json";
     {
         std::ofstream file(big, std::ios::binary);

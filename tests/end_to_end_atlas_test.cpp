@@ -2,6 +2,7 @@
 // that fails, and one run that checks and times this processor.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -33,7 +34,8 @@ TEST(EndToEndAtlas, FromRecordsInEachFormat) {
         const char* holds;   // a line of the verdict, in that format
     };
     const Case cases[] = {
-        {"table", "method ", "  lowest latency:   avx2_cvtdq2ps_pbsrd_clampcare, 9.05 ±0.10; 0 gives -127"},
+        {"table", "32-bit values and lanes:\nmethod ",
+         "  lowest latency:   avx2_cvtdq2ps_pbsrd_clampcare, 9.05 ±0.10; 0 gives -127"},
         {"markdown", "**Intel(R) Core(TM) i7-4770", "| vectors, SSSE3 | `sse_pshufb_pbsrd` (0 gives 0)"},
         {"json", "{", "\"method\": \"sse_cvtdq2ps_pbsrd_bothcare_sse41\""},
         {"svg", "<?xml version=\"1.0\"", "<title>Intel(R) Core(TM) i7-4770 CPU @ 3.40GHz, 2026-12-10</title>"},
@@ -76,15 +78,20 @@ TEST(EndToEndAtlas, BadArgumentsAndRecordsExitTwo) {
     };
     const Case cases[] = {
         {atlas({"--format", "csv"}), "--format"},
-        {atlas({"--from", stats_fixture}), "--from"},
+        {atlas({"--from", stats_fixture}), "no exactness record among them"},
+        {atlas({"--from", stats_fixture, FIXTURES_DIR "/atlas/no_such.json"}), "no_such.json: does not exist"},
+        {atlas({"--lanes", "12"}), "--lanes: 12 is not a lane width"},
+        {atlas({"--level", "avx3"}), "--level: avx3 is not a level"},
+        {atlas({"--fleet", stats_fixture, exactness_fixture}), "two machines or more"},
+        {atlas({"--fleet", stats_fixture, exactness_fixture, "--save", "x"}), "--fleet does not take --save"},
         {atlas({"--bogus"}), "--bogus"},
         {atlas({"--repeat", "0"}), "--repeat"},
         {atlas({"gpr_nothing"}), "gpr_nothing: its step does not compute a whole bit scan"},
-        {from_fixtures({"gpr_bsr"}), "--from does not take"},
+        {from_fixtures({"gpr_bsr"}), "--from: At Most 2"},
         {from_fixtures({"--repeat", "5"}), "--from does not take --repeat"},
         {from_fixtures({"--threads", "2"}), "--from does not take --threads"},
         {atlas({"--from", exactness_fixture, exactness_fixture}),
-         exactness_fixture + ": a record of bsr_exactness, not of bsr_latency_stats"},
+         exactness_fixture + ": a second record of the same kind"},
         {atlas({"--from", stats_fixture, "/dev/zero"}), "/dev/zero: not a regular file"},
         {atlas({"--from", stats_fixture, partial}),
          partial + ": the record covers only part of the inputs; the verdict needs all 2^32"},
@@ -113,8 +120,63 @@ TEST(EndToEndAtlas, RecordsOfTwoProcessorsAreSaidToBe) {
     }
     const ChildResult run = run_child({atlas({"--from", stats_fixture, other}), {}, ""});
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.err.rfind("bsr_atlas: warning: the records are of two processors: Intel(R) Core(TM) i7-4770", 0), 0u)
+    EXPECT_EQ(run.err.rfind("bsr_atlas: warning: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("the records are of two processors: Intel(R) Core(TM) i7-4770"), std::string::npos)
         << run.err;
+}
+
+// --save keeps the records, and --from takes them back as a folder or as
+// the atlas record alone, to the same report; --lanes and --level narrow
+// it.
+TEST(EndToEndAtlas, SavedRecordsGiveTheSameReportAndNarrowToWhatIsAsked) {
+    const std::string folder = testing::TempDir() + "/bsr_atlas_saved";
+    std::filesystem::remove_all(folder);
+    const ChildResult first = run_child({from_fixtures({"--save", folder}), {}, ""});
+    ASSERT_EQ(first.exit_status, 0) << first.err;
+    for (const char* file : {"stats.json", "exactness.json", "atlas.json"}) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/" + file)) << file;
+    }
+    for (const std::vector<std::string>& from : {std::vector<std::string>{folder},
+                                                  std::vector<std::string>{folder + "/atlas.json"}}) {
+        std::vector<std::string> args = atlas({"--from"});
+        args.insert(args.end(), from.begin(), from.end());
+        const ChildResult again = run_child({args, {}, ""});
+        EXPECT_EQ(again.exit_status, 0) << again.err;
+        EXPECT_EQ(again.err, "");
+        EXPECT_EQ(again.out, first.out) << from.front();
+    }
+    const ChildResult narrowed = run_child({atlas({"--from", folder, "--level", "avx2", "--lanes", "32"}), {}, ""});
+    EXPECT_EQ(narrowed.exit_status, 0) << narrowed.err;
+    EXPECT_NE(narrowed.out.find("vectors, AVX2:\n"), std::string::npos) << narrowed.out;
+    for (const char* other : {"vectors, SSSE3:", "vectors, AVX-512:", "avx512_vplzcntd_pbsrd "}) {
+        EXPECT_EQ(narrowed.out.find(other), std::string::npos) << other << "\n" << narrowed.out;
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// Two machines' records, named: a fleet verdict, and a disagreement on
+// what a row gets wrong is said loudly and that row never picked.
+TEST(EndToEndAtlas, AFleetOfTwoMachines) {
+    const std::string other = testing::TempDir() + "/bsr_atlas_fleet_other.json";
+    {
+        nlohmann::json record = nlohmann::json::parse(std::ifstream(exactness_fixture));
+        for (auto& row : record["rows"]) {
+            if (row["row"] != "sse_pshufb_pbsrd") continue;
+            row["wrong_below_2^31"] = 3;
+            row["first_wrong"] = 0x12345;
+            row["first_wrong_gives"] = 15;
+        }
+        record.erase("digest");
+        std::ofstream(other) << record.dump();
+    }
+    const ChildResult run = run_child(
+        {atlas({"--fleet", "one=" + stats_fixture, "one=" + exactness_fixture, "two=" + stats_fixture, "two=" + other}),
+         {},
+         ""});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_NE(run.out.find("!! sse_pshufb_pbsrd: one | two: wrong 0 | 3"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("lowest latency:   sse_pshufb_pbsrd"), std::string::npos) << run.out;
+    std::filesystem::remove(other);
 }
 
 class FailingAtlasOutput : public testing::TestWithParam<Output> {};

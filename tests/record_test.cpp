@@ -11,6 +11,7 @@
 #include "fake_rows.h"
 #include "machine.h"
 #include "placement.h"
+#include "code_digest.h"
 #include "record.h"
 #include "record_json.h"
 #include "stats_compare.h"
@@ -169,9 +170,17 @@ TEST(Record, JsonParsesBackWithEveryField) {
                                         {"clock_disagreement_after_wide", nullptr},
                                         {"not_whole", nlohmann::json::array()},
                                         {"effects", nlohmann::json::array()}}));
+    // Each row keeps the digest of its code, where this build takes one.
+    nlohmann::json rows = j["rows"];
+    for (nlohmann::json& row : rows) {
+        const Row* known = known_row(row["row"].get<std::string>());
+        ASSERT_NE(known, nullptr);
+        EXPECT_EQ(row.value("code", ""), row_code_digest(*known).value_or("")) << row["row"];
+        row.erase("code");
+    }
     // Figures to three decimals, as the table and the CSV print them; an
     // interval where the rounds gave one, null where not.
-    EXPECT_EQ(j["rows"][0], (nlohmann::json{{"row", "gpr_bsr"},
+    EXPECT_EQ(rows[0], (nlohmann::json{{"row", "gpr_bsr"},
                                             {"origin", "hand-written"},
                                             {"requires", nlohmann::json::array()},
                                             {"lane_bits", 32},
@@ -197,7 +206,7 @@ TEST(Record, JsonParsesBackWithEveryField) {
                                                         {"net", {1.0, 0.9999}},
                                                         {"tput", {0.4375}},
                                                         {"array", {1.5625, 1.6}}}}}));
-    EXPECT_EQ(j["rows"][1], (nlohmann::json{{"row", "sse_insext_pbsrd"},
+    EXPECT_EQ(rows[1], (nlohmann::json{{"row", "sse_insext_pbsrd"},
                                             {"origin", "hand-written"},
                                             {"requires", {"sse2", "sse3", "ssse3", "sse4.1"}},
                                             {"lane_bits", 32},

@@ -8,6 +8,8 @@
 #include <functional>
 #include <map>
 
+#include "text.h"
+
 namespace {
 
 const std::map<std::string, OutputFormat>& format_names() {
@@ -16,12 +18,6 @@ const std::map<std::string, OutputFormat>& format_names() {
         {"json", OutputFormat::json},   {"markdown", OutputFormat::markdown},
         {"svg", OutputFormat::svg}};
     return names;
-}
-
-std::string joined(const std::vector<std::string>& words, const char* separator) {
-    std::string text;
-    for (const std::string& word : words) text += (text.empty() ? "" : separator) + word;
-    return text;
 }
 
 // A whole number, decimal or 0x hex, at most `max`, as CLI11 checks a value.
@@ -117,6 +113,25 @@ CommandLine::Option CommandLine::pair(const char* name, std::vector<std::string>
                               ->option_text(placeholder);
     if (max_number) option->check(number_up_to(*max_number));
     return parser_->keep(option);
+}
+
+CommandLine::Option CommandLine::values(const char* name, std::vector<std::string>* values, std::size_t least,
+                                        std::size_t most, const char* help, const char* placeholder) {
+    const int upper = most == 0 ? CLI::detail::expected_max_vector_size : static_cast<int>(most);
+    return parser_->keep(parser_->app.add_option(name, *values, help)
+                             ->expected(static_cast<int>(least), upper)
+                             ->allow_extra_args(upper > static_cast<int>(least))
+                             ->multi_option_policy(CLI::MultiOptionPolicy::Throw)
+                             ->option_text(placeholder));
+}
+
+CommandLine::Option CommandLine::list(const char* name, std::vector<std::string>* values, const char* help,
+                                      const char* placeholder) {
+    return parser_->keep(parser_->app.add_option(name, *values, help)
+                             ->expected(1)
+                             ->delimiter(',')
+                             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+                             ->type_name(placeholder));
 }
 
 CommandLine::Option CommandLine::text(const char* name, std::string* value, const char* help,

@@ -43,6 +43,12 @@ public:
     // decimal or 0x hex, up to it.
     Option pair(const char* name, std::vector<std::string>* values, const char* help,
                 const char* placeholder, std::optional<std::uint64_t> max_number = std::nullopt);
+    // An option that takes from `least` to `most` values (0: no limit), once:
+    // --from DIR, --from STATS EXACTNESS; --fleet RECORD...
+    Option values(const char* name, std::vector<std::string>* values, std::size_t least, std::size_t most,
+                  const char* help, const char* placeholder);
+    // --name A,B,C: a list of words split at commas; given twice, both lists.
+    Option list(const char* name, std::vector<std::string>* values, const char* help, const char* placeholder);
     // --name TEXT, any text.
     Option text(const char* name, std::string* value, const char* help, const char* placeholder);
     Option flag(const char* name, bool* value, const char* help);

@@ -58,7 +58,8 @@ std::uint64_t read_time_stamp_counter_fenced();
 // A clock that only moves forward, in nanoseconds from an arbitrary start.
 std::uint64_t monotonic_nanoseconds();
 
-// Processor time that all threads of this process have used, in seconds.
+// Processor time that all threads of this process have used, and the
+// children it has waited for (the rows checked apart), in seconds.
 double process_cpu_seconds();
 
 // The kernel's name and release ("Linux 6.1.0-28-amd64"), or the Windows

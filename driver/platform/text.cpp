@@ -69,6 +69,20 @@ std::string wrapped(const std::string& text, std::size_t width, const std::strin
     return out;
 }
 
+std::string right_aligned(const std::string& text, std::size_t width) {
+    const std::size_t columns = columns_of(text, 0, text.size());
+    if (columns >= width) return text;
+    std::string out(width - columns, ' ');
+    out += text;
+    return out;
+}
+
+std::string joined(const std::vector<std::string>& texts, const char* separator) {
+    std::string out;
+    for (std::size_t i = 0; i < texts.size(); ++i) out += (i == 0 ? "" : separator) + texts[i];
+    return out;
+}
+
 std::size_t widest_line(const std::string& text) {
     std::size_t widest = 0, columns = 0;
     for (const char c : text) {

@@ -180,26 +180,5 @@ bool CheckCache::save(std::string* problem) const {
         written["row"] = entry.row;
         file["entries"][key] = nlohmann::ordered_json::parse(written.dump());
     }
-    const std::string text = with_digest(file);
-    std::error_code error;
-    const std::filesystem::path target(path_);
-    std::filesystem::create_directories(target.parent_path(), error);
-    if (error) return fail(problem, "cannot make " + printable(target.parent_path().string()) + ": " + error.message());
-    // A file of its own first, then in the old one's place at once.
-    const std::filesystem::path partial = target.string() + "." + std::to_string(platform::monotonic_nanoseconds());
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.close();
-        if (!out) {
-            std::filesystem::remove(partial, error);
-            return fail(problem, "cannot write " + printable(partial.string()));
-        }
-    }
-    std::filesystem::rename(partial, target, error);
-    if (error) {
-        std::filesystem::remove(partial, error);
-        return fail(problem, "cannot write " + printable(target.string()));
-    }
-    return true;
+    return write_record_file(path_, with_digest(file), problem);
 }

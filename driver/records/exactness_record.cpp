@@ -190,7 +190,7 @@ std::string exactness_json_text(const ExactnessRecord& record) {
         row["cpu_seconds"] = r.cpu_seconds;
         out["rows"].push_back(row);
     }
-    return with_digest(std::move(out));
+    return with_digest(std::move(out), record.changed);
 }
 
 std::optional<ExactnessRecord> parse_exactness_record(const std::string& text, std::string* problem) {

@@ -2,6 +2,7 @@
 
 #include "digest.h"
 #include "microarchitecture.h"
+#include "platform.h"
 #include "text.h"
 
 #include <cmath>
@@ -66,8 +67,12 @@ std::string describe_for_table(const std::string& tool_name, const Machine& m) {
 std::optional<std::string> read_record_file(const std::string& path, std::string* problem) {
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        *problem = "does not exist";
+        return std::nullopt;
+    }
     if (error) {
-        *problem = "cannot be read";
+        *problem = "cannot be read (" + error.message() + ")";
         return std::nullopt;
     }
     if (!std::filesystem::is_regular_file(status)) {
@@ -93,6 +98,34 @@ std::optional<std::string> read_record_file(const std::string& path, std::string
         return std::nullopt;
     }
     return text;
+}
+
+bool write_record_file(const std::string& path, const std::string& text, std::string* problem) {
+    std::error_code error;
+    const std::filesystem::path target(path);
+    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), error);
+    if (error) {
+        *problem = "cannot make " + printable(target.parent_path().string()) + ": " + error.message();
+        return false;
+    }
+    const std::filesystem::path partial = target.string() + "." + std::to_string(platform::monotonic_nanoseconds());
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.close();
+        if (!out) {
+            std::filesystem::remove(partial, error);
+            *problem = "cannot write " + printable(partial.string());
+            return false;
+        }
+    }
+    std::filesystem::rename(partial, target, error);
+    if (error) {
+        std::filesystem::remove(partial, error);
+        *problem = "cannot write " + printable(target.string()) + ": " + error.message();
+        return false;
+    }
+    return true;
 }
 
 namespace {
@@ -213,9 +246,11 @@ std::string record_digest(nlohmann::json record) {
     return digest_of(record.dump());
 }
 
-std::string with_digest(nlohmann::ordered_json record) {
+std::string with_digest(nlohmann::ordered_json record, const std::string& changed) {
     const std::string text = record.dump();
-    record["digest"] = record_digest(nlohmann::json::parse(text));
+    // A record read back changed is written so again: a copy must not
+    // vouch for content that its source did not.
+    record["digest"] = changed.empty() ? record_digest(nlohmann::json::parse(text)) : "none: " + changed;
     return record.dump(2) + "\n";
 }
 
@@ -341,6 +376,7 @@ void write_row_facts(nlohmann::ordered_json& row, const RowFacts& facts) {
     if (facts.compiler_loop()) row["loop"] = {{"compiler", facts.loop.compiler}, {"level", facts.loop.level}};
     if (facts.zero_undefined) row["zero_undefined"] = true;
     if (!facts.whole_scan) row["whole_scan"] = false;
+    if (!facts.code.empty()) row["code"] = facts.code;
 }
 
 namespace {
@@ -435,7 +471,7 @@ bool read_row_facts(const json& row, RowFacts* facts, std::string* problem) {
     }
     facts->zero_undefined = read_flag(row, "zero_undefined");
     facts->whole_scan = !row.contains("whole_scan") || row["whole_scan"] != false;
-    return true;
+    return read_optional_text(row, "code", name, &facts->code, problem);
 }
 
 bool each_row_once(const std::vector<std::string>& names, std::string* problem) {

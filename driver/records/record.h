@@ -48,6 +48,12 @@ inline constexpr std::uintmax_t record_size_cap = 16U << 20;
 // is refused before it is read, with the reason in `problem`.
 std::optional<std::string> read_record_file(const std::string& path, std::string* problem);
 
+// Writes `text` to the file at `path`, its folder made where missing: to a
+// file of its own first, then in the old one's place at once, so that a
+// reader finds the old record or the new one whole, and a failed write
+// leaves the old. False with why in `problem`.
+bool write_record_file(const std::string& path, const std::string& text, std::string* problem);
+
 // A field of two records' heads that differs: its name and both values,
 // printable.
 struct Difference {

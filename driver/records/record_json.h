@@ -27,8 +27,10 @@ struct RecordHead {
 };
 
 // The record's text with its digest ("digest", record_digest of the rest)
-// as its last field: every writer of a record ends so.
-std::string with_digest(nlohmann::ordered_json record);
+// as its last field: every writer of a record ends so. A record that was
+// read back `changed` (RecordHead::changed) gets a digest that matches
+// nothing, so that every later reader says so too.
+std::string with_digest(nlohmann::ordered_json record, const std::string& changed = "");
 
 // The digest of a record's content: of every field but "digest", in a
 // form that does not depend on the order or the spacing of the fields, so

@@ -225,7 +225,7 @@ std::string stats_json_text(const StatsRecord& record) {
                        {"array", per_round(row.array_rounds)}};
         out["rows"].push_back(r);
     }
-    return with_digest(std::move(out));
+    return with_digest(std::move(out), record.changed);
 }
 
 std::optional<StatsRecord> parse_stats_record(const std::string& text, std::string* problem) {

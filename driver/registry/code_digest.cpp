@@ -58,6 +58,7 @@ std::optional<std::string> routine_digest(const void*) { return std::nullopt; }
 
 std::optional<std::string> row_code_digest(const Row& row) {
     Digest digest;
+    bool any = false;
     const void* routines[] = {reinterpret_cast<const void*>(row.kernel), reinterpret_cast<const void*>(row.throughput),
                               reinterpret_cast<const void*>(row.step_once), reinterpret_cast<const void*>(row.scan),
                               row.code != nullptr ? row.code : reinterpret_cast<const void*>(row.array)};
@@ -66,7 +67,9 @@ std::optional<std::string> row_code_digest(const Row& row) {
         const std::optional<std::string> one = routine_digest(routine);
         if (!one) return std::nullopt;
         digest.add(*one);
+        any = true;
     }
+    if (!any) return std::nullopt;  // a row of another build: its facts alone
     return digest.text();
 }
 

@@ -1,5 +1,7 @@
 #include "run_table.h"
 
+#include "code_digest.h"
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -307,7 +309,8 @@ RowFacts facts_of(const Row& row, std::string compiler) {
                    .loop = {row.loop.compiler != nullptr ? row.loop.compiler : "", row.loop.level},
                    .compiler = std::move(compiler),
                    .zero_undefined = row.zero_undefined,
-                   .whole_scan = row.whole_scan()};
+                   .whole_scan = row.whole_scan(),
+                   .code = row_code_digest(row).value_or("")};
     return facts;
 }
 

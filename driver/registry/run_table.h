@@ -94,6 +94,10 @@ struct RowFacts {
     std::string compiler{};    // of a compiler's loop: what compiled it, what it became
     bool zero_undefined = false;
     bool whole_scan = true;  // Row::whole_scan: a baseline or part of a step is not
+    // The digest of the machine code the tools run of it (code_digest.h),
+    // so that records of two machines tell one method's code from another
+    // build's; empty where none was taken.
+    std::string code{};
 
     bool scalar() const { return register_bits != 0 && register_bits <= 64; }
     bool compiler_loop() const { return !loop.compiler.empty(); }

@@ -1,6 +1,7 @@
 #include "atlas.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <unordered_map>
 #include <unordered_set>
@@ -16,10 +17,6 @@ constexpr Features v3 = x86_64_level::v3;
 constexpr Features v4 = x86_64_level::v4;
 
 bool within(Features needs, Features level) { return (needs & ~level) == 0; }
-
-// One method of the verdict: the rows of one method that give the same
-// for 0.
-std::string method_key(const Method& m) { return m.facts().method + " " + zero_text(m); }
 
 // The best of `candidates` by `figure` (the lowest, or the highest), with
 // its twins, the other methods tied with it, and the functions to copy.
@@ -170,6 +167,76 @@ const std::vector<Level>& levels() {
         {"AVX-512", v4, false},
     };
     return all;
+}
+
+std::string width_heading(unsigned lane_bits) {
+    return std::to_string(lane_bits) + "-bit " + (lane_bits >= 32 ? "values and lanes" : "lanes");
+}
+
+std::string verdict_kind(const Level& level, unsigned lane_bits) {
+    if (lane_bits == 32) return level.scalar ? "one value" : "vectors";
+    const std::string bits = std::to_string(lane_bits) + "-bit";
+    return level.scalar ? "one " + bits + " value" : bits + " lanes";
+}
+
+bool runs_at(Features needs, const Level& level) { return within(needs, level.features); }
+
+std::string method_key(const Method& m) { return m.facts().method + " " + zero_text(m); }
+
+const char* level_named(const std::string& text) {
+    std::string lower;
+    for (const char c : text) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    static const std::vector<std::pair<const char*, const char*>> aliases{
+        {"x86-64-v1", "x86-64"}, {"x86-64-v2", "SSE4.1"}, {"x86-64-v3", "AVX2"}, {"x86-64-v4", "AVX-512"},
+        {"avx512", "AVX-512"}};
+    for (const auto& [alias, name] : aliases) {
+        if (lower == alias) return name;
+    }
+    for (const Level& level : levels()) {
+        std::string name;
+        for (const char* c = level.name; *c != '\0'; ++c) {
+            name += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+        }
+        if (lower == name) return level.name;
+    }
+    return nullptr;
+}
+
+std::vector<const Row*> narrowed(const std::vector<const Row*>& rows, const std::vector<unsigned>& lanes,
+                                 const std::vector<std::string>& named) {
+    std::vector<const Row*> kept;
+    for (const Row* row : rows) {
+        if (!lanes.empty() && std::find(lanes.begin(), lanes.end(), row->lane_bits) == lanes.end()) continue;
+        const bool at_a_level = named.empty() || std::any_of(levels().begin(), levels().end(), [&](const Level& l) {
+                                    return std::find(named.begin(), named.end(), l.name) != named.end() &&
+                                           within(row->needs, l.features);
+                                });
+        if (at_a_level) kept.push_back(row);
+    }
+    return kept;
+}
+
+bool AtlasView::shows(unsigned lane_bits) const {
+    return lanes.empty() || std::find(lanes.begin(), lanes.end(), lane_bits) != lanes.end();
+}
+
+bool AtlasView::shows(const Level& level) const {
+    return levels.empty() || std::find(levels.begin(), levels.end(), level.name) != levels.end();
+}
+
+bool AtlasView::shows(const Method& method) const {
+    if (!shows(method.lane_bits())) return false;
+    return levels.empty() || std::any_of(::levels().begin(), ::levels().end(), [&](const Level& l) {
+               return shows(l) && within(method.requirement, l.features);
+           });
+}
+
+std::vector<unsigned> AtlasView::widths(const std::vector<unsigned>& all) const {
+    std::vector<unsigned> shown;
+    for (unsigned bits : all) {
+        if (shows(bits)) shown.push_back(bits);
+    }
+    return shown;
 }
 
 const Level* level_of(const Method& method) {

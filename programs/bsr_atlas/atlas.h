@@ -67,6 +67,33 @@ struct Level {
 };
 const std::vector<Level>& levels();
 
+// The name of the level that `text` names, as levels() gives it, without
+// regard to case ("avx2", "SSE4.1"; x86-64-v2 to -v4 for SSE4.1, AVX2 and
+// AVX-512); null where it names none.
+const char* level_named(const std::string& text);
+
+// Of `rows`, those of the lane widths `lanes` that a level named in
+// `levels` runs (all of them, where either is empty): what a verdict
+// narrowed to them needs measured.
+std::vector<const Row*> narrowed(const std::vector<const Row*>& rows, const std::vector<unsigned>& lanes,
+                                 const std::vector<std::string>& levels);
+
+// "8-bit lanes", "32-bit values and lanes": a lane width's heading.
+std::string width_heading(unsigned lane_bits);
+
+// What a level's verdict is for: "one value", "vectors"; of other widths
+// "one 64-bit value", "64-bit lanes".
+std::string verdict_kind(const Level& level, unsigned lane_bits);
+
+// Whether code that needs `needs` runs at `level`: a machine that runs
+// everything of `level` runs it.
+bool runs_at(Features needs, const Level& level);
+
+// What makes rows one method in a verdict: their method, and what they
+// give for 0 (a hand-written row and its bitscan.h twin, one scan at
+// several widths).
+std::string method_key(const Method& method);
+
 // The level a method belongs to: the lowest that runs it, among those of
 // its kind; null where none does.
 const Level* level_of(const Method& method);
@@ -138,6 +165,20 @@ struct Atlas {
     // only the exactness record has (rows that crashed in their check).
     std::vector<Method> methods;
     std::vector<LevelVerdict> verdict;  // for each lane width, the levels the machine runs
+};
+
+// What a report shows of an atlas: the lane widths and levels asked for
+// (--lanes, --level); everything where they are empty.
+struct AtlasView {
+    std::vector<unsigned> lanes{};
+    std::vector<std::string> levels{};  // by the names levels() gives them
+
+    bool shows(unsigned lane_bits) const;
+    bool shows(const Level& level) const;
+    // Of its lane width, and run by a level shown.
+    bool shows(const Method& method) const;
+    // The widths of `all` that it shows.
+    std::vector<unsigned> widths(const std::vector<unsigned>& all) const;
 };
 
 // Why a record cannot make an atlas, or nothing: a stats record that does

@@ -2,7 +2,7 @@
 
 #include "record_json.h"
 
-std::string atlas_json_text(const Atlas& atlas) {
+std::string atlas_json_text(const Atlas& atlas, const AtlasView& view) {
     using ordered = nlohmann::ordered_json;
     ordered out = record_head("bsr_atlas", atlas.stats.machine);
     out["run"] = {{"timed", {{"date", atlas.stats.run.date},
@@ -18,6 +18,7 @@ std::string atlas_json_text(const Atlas& atlas) {
     const auto figure = [](bool there, double value) { return there ? ordered(value) : ordered(nullptr); };
     out["methods"] = ordered::array();
     for (const Method& m : atlas.methods) {
+        if (!view.shows(m)) continue;
         ordered j;
         write_row_facts(j, m.facts());
         j["requires"] = target_names(m.requirement);
@@ -85,6 +86,7 @@ std::string atlas_json_text(const Atlas& atlas) {
         return list;
     };
     for (const LevelVerdict& v : atlas.verdict) {
+        if (!view.shows(v.lane_bits) || !view.shows(*v.level)) continue;
         out["verdict"].push_back(
             {{"level", v.level->name},
              {"for", v.level->scalar ? "one value" : "vectors"},
@@ -94,5 +96,8 @@ std::string atlas_json_text(const Atlas& atlas) {
               pick(v.throughput, v.throughput_zero_defined, v.throughput_zero_differs)},
              {"compilers_loops", loops(v.loops)}});
     }
-    return with_digest(std::move(out));
+    out["records"] = {{"stats", ordered::parse(stats_json_text(atlas.stats))},
+                      {"exactness", ordered::parse(exactness_json_text(atlas.exactness))}};
+    const std::string changed = !atlas.stats.changed.empty() ? atlas.stats.changed : atlas.exactness.changed;
+    return with_digest(std::move(out), changed);
 }

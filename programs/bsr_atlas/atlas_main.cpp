@@ -10,6 +10,9 @@
 #include "atlas_chart.h"
 #include "atlas_options.h"
 #include "atlas_report.h"
+#include "atlas_sources.h"
+#include "fleet.h"
+#include "fleet_report.h"
 #include "command_line_types.h"
 #include "cpu_features.h"
 #include "exactness_record.h"
@@ -33,60 +36,12 @@ volatile std::sig_atomic_t interrupted = 0;
 
 int finish(const std::string& text) { return write_output(tool, text) ? 0 : exit_failed_output; }
 
-// A record file read with `parse` and fit for an atlas, or why not on
-// standard error.
-template <typename Record>
-std::optional<Record> load(const std::string& path,
-                           std::optional<Record> (*parse)(const std::string&, std::string*), bool strict) {
-    std::optional<Record> record = load_record_or_say(tool, path, parse, strict);
-    if (!record) return std::nullopt;
-    if (const std::optional<std::string> unfit = unfit_for_atlas(*record)) {
-        std::fprintf(stderr, "%s: %s: %s\n", tool, printable(path).c_str(), unfit->c_str());
-        return std::nullopt;
-    }
-    return record;
-}
-
-// Records of two machines make an atlas of neither: said, not refused, as
-// a rerun on the same machine may differ in its microcode or system alone.
-void warn_of_other_machines(const StatsRecord& stats, const ExactnessRecord& exactness) {
-    for (const Difference& d :
-         head_differences(stats.machine, stats.version, exactness.machine, exactness.version)) {
-        if (d.field != "processor") continue;
-        std::fprintf(stderr, "%s: warning: the records are of two processors: %s | %s\n", tool,
-                     d.old_value.c_str(), d.new_value.c_str());
-    }
-}
-
-// Records of other rows would give a verdict among the rows of both
-// alone, without a word: refused, naming the rows, which either tool's
-// row arguments can narrow a record to.
-std::optional<std::string> records_apart_text(const StatsRecord& stats, const ExactnessRecord& exactness) {
-    const RecordsApart apart = rows_apart(stats, exactness);
-    if (apart.none()) return std::nullopt;
-    const auto listed = [](const std::vector<std::string>& names) {
-        constexpr std::size_t shown = 8;
-        std::string text;
-        for (std::size_t i = 0; i < names.size() && i < shown; ++i) {
-            text += (i == 0 ? "" : ", ") + printable(names[i]);
-        }
-        if (names.size() > shown) text += " and " + std::to_string(names.size() - shown) + " more";
-        return text;
-    };
-    std::string text = "the two records are not of the same rows:";
-    if (!apart.only_timed.empty()) text += " only the stats record has " + listed(apart.only_timed) + ";";
-    if (!apart.only_checked.empty()) {
-        text += " only the exactness record has " + listed(apart.only_checked) + ";";
-    }
-    return text + " record both with the same rows (each tool takes them as arguments)";
-}
-
-std::string report(const Atlas& atlas, OutputFormat format) {
+std::string report(const Atlas& atlas, OutputFormat format, const AtlasView& view) {
     switch (format) {
-        case OutputFormat::markdown: return atlas_markdown(atlas);
-        case OutputFormat::json: return atlas_json_text(atlas);
-        case OutputFormat::svg: return atlas_svg(atlas);
-        default: return atlas_table(atlas);
+        case OutputFormat::markdown: return atlas_markdown(atlas, view);
+        case OutputFormat::json: return atlas_json_text(atlas, view);
+        case OutputFormat::svg: return atlas_svg(atlas, view);
+        default: return atlas_table(atlas, view);
     }
 }
 
@@ -102,17 +57,22 @@ int atlas_main(int argc, char** argv) {
     const AtlasOptions& options = parsed.options;
     if (options.version) return finish(std::string(tool) + " " + tool_version() + "\n");
 
+    const AtlasView view{options.lanes, options.levels};
+    if (!options.fleet.empty()) {
+        const std::optional<std::vector<MachineRecords>> machines = load_fleet(tool, options.fleet, options.strict);
+        if (!machines) return exit_bad_usage;
+        std::string problem;
+        const std::unique_ptr<const Fleet> fleet = make_fleet(*machines, &problem);
+        if (!fleet) return refuse(tool, problem);
+        return finish(fleet_report(*fleet, options.format, view));
+    }
     std::optional<StatsRecord> stats;
     std::optional<ExactnessRecord> exactness;
     if (!options.from.empty()) {
-        stats = load(options.from[0], parse_stats_record, options.strict);
-        if (!stats) return exit_bad_usage;
-        exactness = load(options.from[1], parse_exactness_record, options.strict);
-        if (!exactness) return exit_bad_usage;
-        warn_of_other_machines(*stats, *exactness);
-        if (const std::optional<std::string> apart = records_apart_text(*stats, *exactness)) {
-            return refuse(tool, *apart);
-        }
+        std::optional<MachineRecords> records = load_machine(tool, options.from, options.strict);
+        if (!records) return exit_bad_usage;
+        stats = std::move(records->stats);
+        exactness = std::move(records->exactness);
     } else {
         if (const auto refused = options.cpu ? processor_refused(*options.cpu) : std::nullopt) {
             return usage_error(tool, *refused);
@@ -152,7 +112,11 @@ int atlas_main(int argc, char** argv) {
     }
     std::string problem;  // none: both records were found fit above
     const std::unique_ptr<const Atlas> atlas = make_atlas(*stats, *exactness, &problem);
-    const int status = finish(report(*atlas, options.format));
+    if (!options.save.empty() &&
+        !save_records(tool, options.save, atlas->stats, atlas->exactness, atlas_json_text(*atlas, AtlasView{}))) {
+        return exit_failed_output;
+    }
+    const int status = finish(report(*atlas, options.format, view));
     if (status != 0) return status;
     if (interrupted != 0) return exit_interrupted;
     return some_row_failed(*exactness) ? exit_failed_output : 0;

@@ -1,5 +1,9 @@
 #include "atlas_options.h"
 
+#include <algorithm>
+
+#include "atlas.h"
+#include "bsr/lane_widths.h"
 #include "command_line.h"
 
 namespace {
@@ -7,20 +11,32 @@ namespace {
 // The options, declared on `line`, and what they fill.
 struct Declared {
     AtlasOptions options;
-    std::vector<std::string> rows;
-    CommandLine::Option from, strict;
-    // What measuring takes and --from does not.
+    std::vector<std::string> rows, lanes, levels;
+    CommandLine::Option from, fleet, save, strict;
+    // What measuring takes and records read back do not.
     std::vector<CommandLine::Option> run_options;
 };
 
 void declare(CommandLine& line, Declared& d) {
     line.format(&d.options.format, {"table", "markdown", "json", "svg"});
-    d.from = line.pair("--from", &d.options.from,
-                       "a stats record and an exactness record, measuring nothing",
-                       "STATS.json EXACTNESS.json");
+    line.list("--lanes", &d.lanes, "the lane widths to answer for: 8, 16, 32, 64 (default: every one)", "BITS,...");
+    line.list("--level", &d.levels,
+              "the instruction-set levels to answer for: x86-64, LZCNT, SSSE3, SSE4.1, AVX2 (or x86-64-v3), "
+              "AVX-512 (or x86-64-v4) (default: every one the machine runs)",
+              "LEVEL,...");
+    d.save = line.text("--save", &d.options.save,
+                       "keep the records in DIR (stats.json, exactness.json, atlas.json), for --from", "DIR");
+    d.from = line.values("--from", &d.options.from, 1, 2,
+                         "the records of an earlier run, measuring nothing: the folder --save wrote, an "
+                         "atlas record, or a stats and an exactness record",
+                         "DIR|ATLAS.json|STATS.json EXACTNESS.json");
+    d.fleet = line.values("--fleet", &d.options.fleet, 1, 0,
+                          "the records of several machines, each a folder, an atlas record or a stats and an "
+                          "exactness record of the same machine, NAME= naming it: the method to ship to all",
+                          "[NAME=]RECORD...");
     d.strict = line.flag("--strict", &d.options.strict,
-                         "with --from: refuse a record whose content does not match its digest (changed "
-                         "after it was written), where it is otherwise read with a warning");
+                         "with --from or --fleet: refuse a record whose content does not match its digest "
+                         "(changed after it was written), where it is otherwise read with a warning");
     d.run_options.push_back(
         line.number("--repeat", &d.options.repeat, 1, 100000, "timed rounds (default 101)"));
     d.run_options.push_back(line.number("--threads", &d.options.threads, 1, 1024,
@@ -34,14 +50,17 @@ void declare(CommandLine& line, Declared& d) {
 
 constexpr char description[] =
     "Checks every bit scan that this processor runs (or those named) over all 2^32\n"
-    "inputs (64-bit ones: those and a sweep beyond), times each\n"
-    "(latency and throughput, in core cycles, as bsr_latency_stats does), and prints\n"
-    "them in one table; then, for each instruction-set level this processor runs,\n"
-    "the method right for every nonzero input with the lowest latency and the one\n"
-    "with the most lanes per cycle, and those that tie with them. With --from it\n"
-    "draws the same from a bsr_latency_stats and a bsr_exactness record of any\n"
-    "machine, measuring nothing. Ctrl-C ends the timing and reports the rounds\n"
-    "completed (exit status 130).";
+    "inputs (64-bit ones: those and a sweep beyond), times each (latency and\n"
+    "throughput, in core cycles, as bsr_latency_stats does), and prints them; then,\n"
+    "for each lane width and instruction-set level this processor runs, the method\n"
+    "right for every nonzero input with the lowest latency and the one with the\n"
+    "most lanes per cycle, and those that tie with them. A row's check is kept in\n"
+    "the check cache and not run again on this machine and build. With --from it\n"
+    "draws the same from records of any machine, measuring nothing; with --fleet,\n"
+    "the method to ship to every machine of several. Ctrl-C ends the timing and\n"
+    "reports the rounds completed (exit status 130).";
+
+Parsed refused(std::string message) { return {false, false, std::move(message)}; }
 
 }  // namespace
 
@@ -51,22 +70,53 @@ ParsedAtlasOptions parse_atlas_options(std::span<const char* const> args) {
     declare(line, d);
     ParsedAtlasOptions result{line.parse(args), {}};
     if (!result.parsed.ok || result.parsed.help) return result;
-    if (const auto refused = line.refused_beside(d.from, d.run_options)) {
-        result.parsed = {false, false, *refused};
+    std::vector<CommandLine::Option> not_with_records = d.run_options;
+    for (const CommandLine::Option records : {d.from, d.fleet}) {
+        if (const auto refusal = line.refused_beside(records, not_with_records)) {
+            result.parsed = refused(*refusal);
+            return result;
+        }
+        not_with_records.push_back(records);
+    }
+    if (const auto refusal = line.refused_beside(d.fleet, {d.save})) {
+        result.parsed = refused(*refusal);
         return result;
     }
-    if (line.given(d.strict) && !line.given(d.from)) {
-        result.parsed = {false, false, "--strict goes with --from"};
+    if (line.given(d.strict) && !line.given(d.from) && !line.given(d.fleet)) {
+        result.parsed = refused("--strict goes with --from or --fleet");
         return result;
     }
     std::string error;
     const auto rows = select_rows(every_row(), d.rows, true, &error);
     if (!rows) {
-        result.parsed = {false, false, error};
+        result.parsed = refused(error);
         return result;
     }
     result.options = d.options;
-    result.options.rows = *rows;
+    for (const std::string& bits : d.lanes) {
+        std::uint64_t value = 0;
+        if (!parse_number(bits, 64, &value) || !is_lane_width(static_cast<unsigned>(value))) {
+            result.parsed = refused("--lanes: " + bits + " is not a lane width (8, 16, 32 or 64)");
+            return result;
+        }
+        if (std::find(result.options.lanes.begin(), result.options.lanes.end(), value) == result.options.lanes.end()) {
+            result.options.lanes.push_back(static_cast<unsigned>(value));
+        }
+    }
+    std::sort(result.options.lanes.begin(), result.options.lanes.end());
+    for (const std::string& text : d.levels) {
+        const char* name = level_named(text);
+        if (name == nullptr) {
+            result.parsed = refused("--level: " + text +
+                                    " is not a level (x86-64, LZCNT, SSSE3, SSE4.1, AVX2, AVX-512)");
+            return result;
+        }
+        if (std::find(result.options.levels.begin(), result.options.levels.end(), name) ==
+            result.options.levels.end()) {
+            result.options.levels.push_back(name);
+        }
+    }
+    result.options.rows = narrowed(*rows, result.options.lanes, result.options.levels);
     return result;
 }
 

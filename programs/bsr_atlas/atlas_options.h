@@ -15,7 +15,15 @@ struct AtlasOptions {
     unsigned repeat = 101;
     unsigned threads = 0;          // 0: one per processor the process may use
     std::optional<unsigned> cpu;   // the processor to time on
-    std::vector<std::string> from;  // --from STATS.json EXACTNESS.json
+    // --from DIR, --from ATLAS.json or --from STATS.json EXACTNESS.json
+    std::vector<std::string> from;
+    // --fleet [NAME=]RECORD...: records of several machines
+    std::vector<std::string> fleet;
+    std::string save;  // --save DIR: where the run's records are kept; empty: nowhere
+    // --lanes, --level: what the verdict is narrowed to (and a run measures);
+    // empty: every width, every level
+    std::vector<unsigned> lanes;
+    std::vector<std::string> levels;  // by the names levels() gives them
     bool strict = false;            // --strict: refuse a record changed after it was written
     bool recheck = false;           // --recheck: check again what the cache holds
     bool version = false;

@@ -4,38 +4,38 @@
 #include <cmath>
 #include <tuple>
 
+#include "microarchitecture.h"
 #include "record.h"
 #include "text.h"
 
 namespace {
 
+// Where a verdict's continuation lines start: under the text after its
+// label ("  lowest latency:  ").
+const std::string verdict_indent(20, ' ');
+
 // The joined columns of a method, each as text.
 struct Columns {
-    std::string cycles, net, tput, lanes, array, below, from, first, gives, zero;
+    std::string net, lanes, wrong, from, first, gives, zero;
+    std::string note;  // why it was not checked, or how it crashed: under the row
 };
 
 Columns columns(const Method& m) {
-    Columns c{"-", "-", "-", "-", "-", "-", "-", "-", "-", "-"};
-    if (m.timed()) {
-        c.cycles = with_interval(m.stats->cycles, m.stats->cycles_ci);
-        c.net = net_text(m);
-    }
-    if (m.stats != nullptr && m.stats->throughput_measured) {
-        c.tput = with_interval(m.stats->tput, m.stats->tput_ci);
-        c.lanes = lanes_text(m);
-    }
-    if (m.batch_in_array()) c.array = batch_text(m);
+    Columns c{"-", "-", "-", "-", "-", "-", "-", ""};
+    if (m.timed()) c.net = net_text(m);
+    c.lanes = batch_text(m);
+    if (m.batch() && !m.batch_in_array()) c.lanes += "*";
     if (m.not_checked()) {
-        c.below = "not checked";
-        c.from = "(" + *m.exactness->check.not_checked + ")";
+        c.wrong = "not checked";
+        c.from = c.first = c.gives = c.zero = "";
+        c.note = *m.exactness->check.not_checked;
     } else if (m.crashed()) {
-        c.below = "crashed";
-        c.from = "(" + crash_text(*m.exactness->check.crashed) + ")";
-        c.from.resize(std::max<std::size_t>(c.from.size(), 13), ' ');
-        c.first = c.gives = c.zero = "";
+        c.wrong = "crashed";
+        c.from = c.first = c.gives = c.zero = "";
+        c.note = crash_text(*m.exactness->check.crashed);
     } else if (m.checked()) {
         const RowCheck& check = m.exactness->check;
-        c.below = std::to_string(check.wrong.below_top_bit);
+        c.wrong = std::to_string(check.wrong.total());
         c.from = std::to_string(check.wrong.from_top_bit);
         if (check.first) {
             c.first = input_text(check.first->x, m.lane_bits());
@@ -50,23 +50,12 @@ std::string not_run(const Method& m) {
     return m.missing().empty() ? "" : "n/a  (needs " + m.missing() + ")";
 }
 
-// "one value", "vectors"; of 64 bits: "one 64-bit value", "64-bit lanes".
-std::string kind(const LevelVerdict& v) {
-    if (v.lane_bits == 32) return v.level->scalar ? "one value" : "vectors";
-    const std::string bits = std::to_string(v.lane_bits) + "-bit";
-    return v.level->scalar ? "one " + bits + " value" : bits + " lanes";
-}
+std::string kind(const LevelVerdict& v) { return verdict_kind(*v.level, v.lane_bits); }
 
 // A pick of a sweep of 64-bit inputs says so: it was not run on all.
 std::string swept_mark(const Method& m) { return m.swept() ? " (swept)" : ""; }
 
-std::string joined(const std::vector<std::string>& texts) {
-    std::string out;
-    for (const std::string& t : texts) out += (out.empty() ? "" : ", ") + t;
-    return out;
-}
-
-std::string joined(const std::vector<const Method*>& methods) {
+std::string joined_names(const std::vector<const Method*>& methods) {
     std::vector<std::string> names;
     for (const Method* m : methods) names.push_back(m->name);
     return joined(names);
@@ -83,18 +72,22 @@ std::string copy_text(const Pick& p, std::string (*figure)(const Method&)) {
     return joined(functions) + " from bsr/bitscan.h";
 }
 
-// A pick in two lines: the method, its figure, what 0 gives and the other
-// methods tied with it; then what to copy and the rows it stands for.
+// A verdict's line, wrapped to the output's width under its text.
+std::string verdict_line(const char* label, const std::string& text) {
+    return wrapped(formatted("  %-17s ", label) + text, output_columns, verdict_indent);
+}
+
+// A pick: the method, its figure, what 0 gives and the other methods tied
+// with it; then what to copy and the rows it stands for.
 std::string pick_lines(const char* what, const Pick& p, std::string (*figure)(const Method&),
                        const char* none) {
-    if (p.method == nullptr) return formatted("  %-17s none: %s\n", what, none);
-    std::string out = formatted("  %-17s %s%s, %s; 0 gives %s", what, p.method->name.c_str(),
-                                swept_mark(*p.method).c_str(), figure(*p.method).c_str(),
-                                zero_text(*p.method).c_str());
-    if (!p.ties.empty()) out += "; tied with " + joined(p.ties);
-    out += "\n";
-    if (!p.copy.empty()) out += formatted("  %-17s copy %s\n", "", copy_text(p, figure).c_str());
-    if (!p.twins.empty()) out += formatted("  %-17s the same method: %s\n", "", joined(p.twins).c_str());
+    if (p.method == nullptr) return verdict_line(what, std::string("none: ") + none);
+    std::string first = p.method->name + swept_mark(*p.method) + ", " + figure(*p.method) + "; 0 gives " +
+                        zero_text(*p.method);
+    if (!p.ties.empty()) first += "; tied with " + joined_names(p.ties);
+    std::string out = verdict_line(what, first);
+    if (!p.copy.empty()) out += verdict_line("", "copy " + copy_text(p, figure));
+    if (!p.twins.empty()) out += verdict_line("", "the same method: " + joined_names(p.twins));
     return out;
 }
 
@@ -109,17 +102,15 @@ std::string lead_text(const LoopBeside& l) {
 
 // The compiler's loop beside the batch pick: its figure, what it became
 // and how far behind the pick it is.
-std::string loop_line(const LoopBeside& l) {
+std::string loop_lines(const LoopBeside& l) {
     const Method& m = *l.loop;
-    std::string out = formatted("  %-17s %s %s", (l.compiler + "'s loop:").c_str(), m.name.c_str(),
-                                batch_text(m).c_str());
-    if (!l.pick_faster_by) out += l.loop->missing().empty() ? "" : " " + not_run(m);
-    else out += ", " + lead_text(l);
-    if (m.checked() && !m.exact()) out += "; wrong for some inputs";
-    if (m.stats != nullptr && !m.stats->compiler.empty()) {
-        out += "\n" + formatted("  %-17s ", "") + printable(m.stats->compiler);
-    }
-    return out + "\n";
+    std::string text = m.name + " " + batch_text(m);
+    if (!l.pick_faster_by) text += l.loop->missing().empty() ? "" : " " + not_run(m);
+    else text += ", " + lead_text(l);
+    if (m.checked() && !m.exact()) text += "; wrong for some inputs";
+    std::string out = verdict_line((l.compiler + "'s loop:").c_str(), text);
+    if (m.stats != nullptr && !m.stats->compiler.empty()) out += verdict_line("", printable(m.stats->compiler));
+    return out;
 }
 
 std::string verdict_lines(const LevelVerdict& v) {
@@ -138,11 +129,12 @@ std::string verdict_lines(const LevelVerdict& v) {
         out += pick_lines("0 defined:", v.throughput_zero_defined, batch_text,
                           "no exact method with one result for 0 runs at this level");
     }
-    for (const LoopBeside& l : v.loops) out += loop_line(l);
+    for (const LoopBeside& l : v.loops) out += loop_lines(l);
     const auto note = [](const Pick& pick, const ZeroDiffers& differs, const char* what) {
-        return formatted("  note: %s 0 gives %s here and %s at %s: code that tests for 0 must "
-                         "follow the level\n",
-                         what, zero_text(*pick.method).c_str(), differs.gives.c_str(), differs.level->name);
+        return wrapped(formatted("  note: %s 0 gives %s here and %s at %s: code that tests for 0 must "
+                                 "follow the level",
+                                 what, zero_text(*pick.method).c_str(), differs.gives.c_str(), differs.level->name),
+                       output_columns, "        ");
     };
     const auto& latency = v.latency_zero_differs;
     const auto& throughput = v.throughput_zero_differs;
@@ -158,10 +150,135 @@ std::string verdict_lines(const LevelVerdict& v) {
 
 std::string machine_line(const Atlas& atlas) {
     const Machine& m = atlas.stats.machine;
-    return printable(m.brand.empty() ? m.vendor : m.brand) + ", timed " + printable(atlas.stats.run.date) +
+    const bool known = !m.microarchitecture.empty() && m.microarchitecture != unknown_microarchitecture;
+    const std::string core = known ? " (" + printable(m.microarchitecture) + ")" : "";
+    return printable(m.brand.empty() ? m.vendor : m.brand) + core + ", timed " + printable(atlas.stats.run.date) +
            " (" + std::to_string(atlas.stats.run.rounds) + " rounds" +
-           (atlas.stats.run.interrupted ? ", interrupted" : "") + "), checked " +
-           printable(atlas.exactness.date);
+           (atlas.stats.run.interrupted ? ", interrupted" : "") + "), checked " + printable(atlas.exactness.date);
+}
+
+// The methods of one lane width: each a row of figures and what its check
+// found, or why it has none.
+std::string methods_table(const Atlas& atlas, const AtlasView& view, unsigned lane_bits) {
+    std::vector<const char*> names;
+    for (const Method& m : atlas.methods) {
+        if (m.lane_bits() == lane_bits && view.shows(m)) names.push_back(m.name.c_str());
+    }
+    if (names.empty()) return "";
+    const int w = column_width(names, 6);
+    const int first_width = lane_bits == 64 ? 18 : lane_bits == 32 ? 10 : 11;
+    const std::string top = top_bit_text(lane_bits);
+    std::string out = width_heading(lane_bits) + ":\n";
+    out += formatted("%-*s %11s %11s %11s %11s %*s %5s %7s\n", w, "method", "net~", "lanes/cycle", "wrong",
+                     ("from " + top).c_str(), first_width, "first wrong", "gives", "0 gives");
+    for (const Method& m : atlas.methods) {
+        if (m.lane_bits() != lane_bits || !view.shows(m)) continue;
+        const std::string absent = not_run(m);
+        if (!absent.empty()) {
+            out += formatted("%-*s %11s  %s\n", w, m.name.c_str(), "", absent.c_str());
+            continue;
+        }
+        const Columns c = columns(m);
+        std::string line = formatted("%-*s ", w, m.name.c_str()) + right_aligned(c.net, 11) + " " +
+                           right_aligned(c.lanes, 11) +
+                           formatted(" %11s %11s %*s %5s %7s", c.wrong.c_str(), c.from.c_str(), first_width,
+                                     c.first.c_str(), c.gives.c_str(), c.zero.c_str());
+        out += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
+        if (!c.note.empty()) out += wrapped("    (" + c.note + ")", output_columns, "     ");
+    }
+    return out;
+}
+
+std::string methods_key(const std::vector<unsigned>& widths) {
+    std::string out =
+        "net~: core cycles per step without the feedback addition (the latency; bsr_latency_stats has\n"
+        "  cycles~ and tput~); ±: the larger half of the 95% interval\n"
+        "lanes/cycle: over a 4 KiB array in the L1 cache, loads, stores and loop included (array~);\n"
+        "  marked * where the record has only tput~'s\n"
+        "wrong: the nonzero inputs whose result is not the index of the highest set bit, and of them\n"
+        "  those from the lane's top bit; 0 is counted apart\n";
+    if (widths.front() < 32) out += "  8-bit and 16-bit lanes: every input of the width, in every lane\n";
+    if (std::find(widths.begin(), widths.end(), 32U) != widths.end()) out += "  32-bit lanes: all 2^32 inputs\n";
+    if (std::find(widths.begin(), widths.end(), 64U) != widths.end()) {
+        out += "  64-bit lanes: every input below 2^32 and the sweep beyond (docs/exactness.md): swept,\n"
+               "  not all 2^64\n";
+    }
+    return out;
+}
+
+// One lane width's picks, a line per level: the latency pick with its
+// net~ and the batch pick with its lanes per cycle, side by side where
+// they fit the output's width, else one above the other.
+std::string summary(const Atlas& atlas, const AtlasView& view, unsigned lane_bits) {
+    std::vector<const LevelVerdict*> shown;
+    for (const LevelVerdict& v : atlas.verdict) {
+        if (v.lane_bits == lane_bits && view.shows(*v.level)) shown.push_back(&v);
+    }
+    if (shown.empty()) return "";
+    const auto cell = [](const Pick& p, std::string (*figure)(const Method&)) {
+        if (p.method == nullptr) return std::string("-");
+        std::string text = figure(*p.method);
+        return p.method->name + " " + text.substr(0, text.find(' '));
+    };
+    std::vector<std::tuple<std::string, std::string, std::string>> lines;
+    std::size_t level_width = 5, latency_width = 14, batch_width = 16;
+    for (const LevelVerdict* v : shown) {
+        const std::string level = std::string(v->level->scalar ? "one value, " : "vectors, ") + v->level->name;
+        const std::string latency = cell(v->latency, net_text), batch = cell(v->throughput, batch_text);
+        lines.emplace_back(level, latency, batch);
+        level_width = std::max(level_width, level.size());
+        latency_width = std::max(latency_width, latency.size());
+        batch_width = std::max(batch_width, batch.size());
+    }
+    std::string out = width_heading(lane_bits) + ", the method to use (details and ties above):\n";
+    const bool side_by_side = 2 + level_width + 2 + latency_width + 2 + batch_width <= output_columns;
+    const auto row = [&](const std::string& level, const std::string& a, const std::string& b) {
+        const std::string line = formatted("  %-*s  %-*s  %s", static_cast<int>(level_width), level.c_str(),
+                                           static_cast<int>(latency_width), a.c_str(), b.c_str());
+        return line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
+    };
+    if (side_by_side) {
+        out += row("level", "lowest latency", "most lanes/cycle");
+        for (const auto& [level, latency, batch] : lines) out += row(level, latency, batch);
+    } else {
+        for (const auto& [title, column] : {std::pair{"lowest latency", 1}, std::pair{"most lanes/cycle", 2}}) {
+            out += formatted("  %-*s  %s\n", static_cast<int>(level_width), "level", title);
+            for (const auto& line : lines) {
+                out += formatted("  %-*s  %s\n", static_cast<int>(level_width), std::get<0>(line).c_str(),
+                                 (column == 1 ? std::get<1>(line) : std::get<2>(line)).c_str());
+            }
+        }
+    }
+    // Each compiler's loop at the level: its lanes per cycle and how many
+    // times faster the batch pick is.
+    std::vector<std::string> compilers;
+    for (const LevelVerdict* v : shown) {
+        for (const LoopBeside& l : v->loops) {
+            if (std::find(compilers.begin(), compilers.end(), l.compiler) == compilers.end()) {
+                compilers.push_back(l.compiler);
+            }
+        }
+    }
+    if (compilers.empty()) return out;
+    std::string head = formatted("  %-*s", static_cast<int>(level_width), "level");
+    for (const std::string& compiler : compilers) head += formatted("  %-22s", (compiler + "'s loop").c_str());
+    out += "the compilers' own loops, lanes per cycle (the batch pick's lead):\n";
+    out += head.substr(0, head.find_last_not_of(' ') + 1) + "\n";
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        std::string line = formatted("  %-*s", static_cast<int>(level_width), std::get<0>(lines[i]).c_str());
+        for (const std::string& compiler : compilers) {
+            std::string text = "-";
+            for (const LoopBeside& l : shown[i]->loops) {
+                if (l.compiler != compiler || !l.loop->batch()) continue;
+                text = formatted("%.2f", *l.loop->batch());
+                if (l.tied) text += " (tied)";
+                else if (l.pick_faster_by) text += formatted(" (%.1fx)", *l.pick_faster_by);
+            }
+            line += formatted("  %-22s", text.c_str());
+        }
+        out += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
+    }
+    return out;
 }
 
 }  // namespace
@@ -182,183 +299,95 @@ std::string lanes_text(const Method& m) {
     return with_interval(*lanes, interval);
 }
 
-// A grid of the levels down and the lane widths across, under a title,
-// each cell of a level's verdict at a width as `cell` writes it ("-" where
-// there is none); a level with no verdict at any width is left out.
-template <typename Cell>
-std::string level_grid(const Atlas& atlas, const std::vector<unsigned>& widths, const char* title, Cell cell) {
-    std::vector<std::pair<std::string, std::vector<std::string>>> lines;
-    for (const Level& level : levels()) {
-        std::vector<std::string> cells;
-        bool any = false;
-        for (unsigned lane_bits : widths) {
-            const auto v = std::find_if(atlas.verdict.begin(), atlas.verdict.end(), [&](const LevelVerdict& x) {
-                return x.level == &level && x.lane_bits == lane_bits;
-            });
-            cells.push_back(v == atlas.verdict.end() ? "-" : cell(*v));
-            any = any || v != atlas.verdict.end();
-        }
-        if (any) lines.emplace_back(std::string(level.scalar ? "one value, " : "vectors, ") + level.name, cells);
+std::string atlas_table(const Atlas& atlas, const AtlasView& view) {
+    const std::vector<unsigned> widths = view.widths(lane_widths_of(atlas.exactness));
+    if (widths.empty()) return "none: the records have no rows of the lane widths asked for\nmachine: " +
+                               machine_line(atlas) + "\n";
+    std::string out;
+    for (unsigned lane_bits : widths) {
+        const std::string table = methods_table(atlas, view, lane_bits);
+        if (!table.empty()) out += (out.empty() ? "" : "\n") + table;
     }
-    std::vector<std::size_t> width(widths.size() + 1, 0);
-    for (const auto& [name, cells] : lines) {
-        width[0] = std::max(width[0], name.size());
-        for (std::size_t i = 0; i < cells.size(); ++i) width[i + 1] = std::max(width[i + 1], cells[i].size());
+    out += methods_key(widths) + "\n";
+    out += "The method to use at each level this machine runs, among those right for every nonzero\n"
+           "input. A method is named once, by the first of its rows whose interval overlaps the best\n"
+           "one's (its hand-written and bitscan.h rows, its widths); tied: other methods whose intervals\n"
+           "overlap it; 0 defined: where 0 gives varies, the best method whose result for 0 is one value.\n";
+    bool any = false;
+    for (const LevelVerdict& v : atlas.verdict) {
+        if (!view.shows(v.lane_bits) || !view.shows(*v.level)) continue;
+        out += verdict_lines(v);
+        any = true;
     }
-    std::string out = std::string(title) + "\n";
-    std::string head = formatted("  %-*s", static_cast<int>(width[0]), "level");
-    for (std::size_t i = 0; i < widths.size(); ++i) {
-        head += formatted("  %-*s", static_cast<int>(width[i + 1]), (std::to_string(widths[i]) + "-bit").c_str());
+    if (!any) out += "  none: the machine runs none of the levels asked for\n";
+    for (unsigned lane_bits : widths) {
+        const std::string grid = summary(atlas, view, lane_bits);
+        if (!grid.empty()) out += "\n" + grid;
     }
-    out += head.substr(0, head.find_last_not_of(' ') + 1) + "\n";
-    for (const auto& [name, cells] : lines) {
-        std::string line = formatted("  %-*s", static_cast<int>(width[0]), name.c_str());
-        for (std::size_t i = 0; i < cells.size(); ++i) {
-            line += formatted("  %-*s", static_cast<int>(width[i + 1]), cells[i].c_str());
-        }
-        out += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
-    }
+    out += wrapped("machine: " + machine_line(atlas), output_columns, "         ");
     return out;
 }
 
-// The picks of each level, widths across: the latency pick with its
-// net~, the batch pick with its lanes per cycle.
-std::string compact_verdict(const Atlas& atlas, const std::vector<unsigned>& widths) {
-    return level_grid(atlas, widths, "Per level and lane width, lowest latency (net~) / most lanes per cycle:",
-                      [](const LevelVerdict& v) {
-                          if (v.latency.method == nullptr && v.throughput.method == nullptr) return std::string("-");
-                          const auto one = [](const Pick& p, std::string (*figure)(const Method&)) {
-                              return p.method == nullptr ? std::string("-")
-                                                         : p.method->name + " " + figure(*p.method) +
-                                                               swept_mark(*p.method);
-                          };
-                          return one(v.latency, net_text) + " / " + one(v.throughput, batch_text);
-                      });
-}
-
-// Is the compiler's loop good enough: of each compiler, its loop's lanes per
-// cycle at the level and how many times faster the batch pick is.
-std::string compiler_verdict(const Atlas& atlas, const std::vector<unsigned>& widths) {
-    return level_grid(atlas, widths,
-                      "The compiler's loop at each level, lanes per cycle over an array (the batch pick's lead):",
-                      [](const LevelVerdict& v) {
-                          std::string cell;
-                          for (const LoopBeside& l : v.loops) {
-                              const std::optional<double> lanes = l.loop->batch();
-                              if (!lanes) continue;
-                              cell += (cell.empty() ? "" : " / ") + l.compiler + formatted(" %.2f", *lanes);
-                              if (l.tied) cell += " (tied)";
-                              else if (l.pick_faster_by) cell += formatted(" (%.1fx)", *l.pick_faster_by);
-                          }
-                          return cell.empty() ? std::string("-") : cell;
-                      });
-}
-
-std::string atlas_table(const Atlas& atlas) {
-    std::vector<const char*> names;
-    for (const Method& m : atlas.methods) names.push_back(m.name.c_str());
-    const int w = column_width(names);
-    const std::vector<unsigned> widths = lane_widths_of(atlas.exactness);
-    std::string out;
-    for (unsigned lane_bits : widths) {
+std::string atlas_markdown(const Atlas& atlas, const AtlasView& view) {
+    std::string out = "**" + machine_line(atlas) + "**\n";
+    for (unsigned lane_bits : view.widths(lane_widths_of(atlas.exactness))) {
         const std::string top = top_bit_text(lane_bits);
-        const int first_width = lane_bits == 64 ? 18 : 11;
-        if (!out.empty()) out += "\n";
-        out += formatted("%-*s %13s %13s %12s %13s %13s %12s %13s %*s %6s %7s\n", w, "method", "cycles~", "net~",
-                         "tput~", "lanes/cycle", "array~", ("wrong < " + top).c_str(), ("wrong >= " + top).c_str(),
-                         first_width, "first wrong", "gives", "0 gives");
+        out += "\n### " + width_heading(lane_bits) + "\n\n";
+        out += "| method | net~ | lanes/cycle | wrong < " + top + " | wrong >= " + top +
+               " | first wrong | 0 gives |\n|---|---|---|---|---|---|---|\n";
         for (const Method& m : atlas.methods) {
-            if (m.lane_bits() != lane_bits) continue;
+            if (m.lane_bits() != lane_bits || !view.shows(m)) continue;
             const std::string absent = not_run(m);
             if (!absent.empty()) {
-                out += formatted("%-*s %13s  %s\n", w, m.name.c_str(), "", absent.c_str());
+                out += "| `" + m.name + "` | " + absent + " | | | | | |\n";
                 continue;
             }
             const Columns c = columns(m);
-            out += formatted("%-*s %13s %13s %12s %13s %13s %12s %13s %*s %6s %7s\n", w, m.name.c_str(),
-                             c.cycles.c_str(), c.net.c_str(), c.tput.c_str(), c.lanes.c_str(), c.array.c_str(),
-                             c.below.c_str(),
-                             c.from.c_str(), first_width, c.first.c_str(), c.gives.c_str(), c.zero.c_str());
+            std::string below = c.wrong, from = c.from;
+            if (m.checked() && c.note.empty()) below = std::to_string(m.exactness->check.wrong.below_top_bit);
+            if (!c.note.empty()) below += " (" + c.note + ")";
+            const std::string first = c.first == "-" || c.first.empty() ? c.first : c.first + " gives " + c.gives;
+            out += "| `" + m.name + "` | " + c.net + " | " + c.lanes + " | " + below + " | " + from + " | " + first +
+                   " | " + c.zero + " |\n";
         }
-    }
-    out += "cycles~, net~, tput~: core cycles per step (net~ without the feedback addition;\n"
-           "  tput~ on independent chains); ±: the larger half of the 95% interval\n"
-           "array~: lanes per cycle over a 4 KiB array in the L1 cache, loads, stores and\n"
-           "  loop included; the batch pick ranks by it where it was timed\n"
-           "wrong: the inputs among 1 to 2^31 - 1 and from 2^31 whose result is not the\n"
-           "  index of the highest set bit, of all 2^32; 0 is counted apart\n";
-    if (widths.front() < 32) out += "  8-bit and 16-bit lanes: every input of the width, in every lane\n";
-    if (std::find(widths.begin(), widths.end(), 64U) != widths.end()) {
-        out += "  64-bit lanes: below 2^63 and from it, of every input below 2^32 and the\n"
-               "  sweep beyond (the README's \"The 64-bit sweep\"): swept, not all 2^64\n";
-    }
-    out += "\n";
-    out += "The method to use at each level this machine runs, among those right for\n"
-           "every nonzero input. A method is named once, by the first of its rows whose\n"
-           "interval overlaps the best one's (its hand-written and bitscan.h rows, its\n"
-           "widths); tied: other methods whose intervals overlap it; 0 defined: where\n"
-           "0 gives varies, the best method whose result for 0 is one value.\n";
-    for (const LevelVerdict& v : atlas.verdict) out += verdict_lines(v);
-    if (atlas.verdict.empty()) out += "  none: the record does not say which extensions the machine runs\n";
-    if (widths.size() > 1) out += "\n" + compact_verdict(atlas, widths);
-    const bool loops = std::any_of(atlas.verdict.begin(), atlas.verdict.end(),
-                                   [](const LevelVerdict& v) { return !v.loops.empty(); });
-    if (loops) out += "\n" + compiler_verdict(atlas, widths);
-    out += "machine: " + machine_line(atlas) + "\n";
-    return out;
-}
-
-std::string atlas_markdown(const Atlas& atlas) {
-    std::string out = "**" + machine_line(atlas) + "**\n\n";
-    out += "| method | cycles~ | net~ | tput~ | lanes/cycle | wrong < 2^31 | wrong >= 2^31 | first wrong | 0 gives |\n"
-           "|---|---|---|---|---|---|---|---|---|\n";
-    for (const Method& m : atlas.methods) {
-        const std::string absent = not_run(m);
-        if (!absent.empty()) {
-            out += "| `" + m.name + "` | " + absent + " | | | | | | | |\n";
-            continue;
+        out += "\n| level | lowest latency | net~ | tied | most lanes/cycle | lanes/cycle | tied |\n"
+               "|---|---|---|---|---|---|---|\n";
+        const auto names = [](const std::vector<const Method*>& methods) {
+            std::string text;
+            for (const Method* m : methods) text += (text.empty() ? "`" : ", `") + m->name + "`";
+            return text.empty() ? std::string("-") : text;
+        };
+        for (const LevelVerdict& v : atlas.verdict) {
+            if (v.lane_bits != lane_bits || !view.shows(*v.level)) continue;
+            const auto method = [](const Pick& p, std::string (*figure)(const Method&)) {
+                std::string text =
+                    "`" + p.method->name + "`" + swept_mark(*p.method) + " (0 gives " + zero_text(*p.method);
+                for (const Pick::Copy& c : p.copy) text += "; copy `" + c.function + "`";
+                if (!p.twins.empty()) text += "; the same: " + std::to_string(p.twins.size()) + " rows";
+                return text + ")" + (figure == nullptr ? "" : " " + figure(*p.method));
+            };
+            const auto cell = [&](const Pick& p, const Pick& zero_defined, std::string (*figure)(const Method&)) {
+                if (p.method == nullptr) return std::string("none | - | -");
+                std::string text = method(p, nullptr);
+                if (!p.method->zero_defined()) {
+                    text += zero_defined.method == nullptr ? "; 0 defined: none"
+                                                           : "; 0 defined: " + method(zero_defined, figure);
+                }
+                return text + " | " + figure(*p.method) + " | " + names(p.ties);
+            };
+            out += "| " + kind(v) + ", " + v.level->name + " | " + cell(v.latency, v.latency_zero_defined, net_text) +
+                   " | " + cell(v.throughput, v.throughput_zero_defined, batch_text) + " |\n";
         }
-        const Columns c = columns(m);
-        const std::string first = c.first == "-" ? "-" : c.first + " gives " + c.gives;
-        out += "| `" + m.name + "` | " + c.cycles + " | " + c.net + " | " + c.tput + " | " +
-               c.lanes + " | " + c.below + " | " + c.from + " | " + first + " | " + c.zero + " |\n";
-    }
-    out += "\n| level | lowest latency | net~ | tied | most lanes/cycle | lanes/cycle | tied |\n"
-           "|---|---|---|---|---|---|---|\n";
-    const auto names = [](const std::vector<const Method*>& methods) {
-        std::string text;
-        for (const Method* m : methods) text += (text.empty() ? "`" : ", `") + m->name + "`";
-        return text.empty() ? std::string("-") : text;
-    };
-    for (const LevelVerdict& v : atlas.verdict) {
-        const auto method = [](const Pick& p, std::string (*figure)(const Method&)) {
-            std::string text = "`" + p.method->name + "`" + swept_mark(*p.method) + " (0 gives " + zero_text(*p.method);
-            for (const Pick::Copy& c : p.copy) text += "; copy `" + c.function + "`";
-            if (!p.twins.empty()) text += "; the same: " + std::to_string(p.twins.size()) + " rows";
-            return text + ")" + (figure == nullptr ? "" : " " + figure(*p.method));
-        };
-        const auto cell = [&](const Pick& p, const Pick& zero_defined, std::string (*figure)(const Method&)) {
-            if (p.method == nullptr) return std::string("none | - | -");
-            std::string text = method(p, nullptr);
-            if (!p.method->zero_defined()) {
-                text += zero_defined.method == nullptr ? "; 0 defined: none"
-                                                       : "; 0 defined: " + method(zero_defined, figure);
-            }
-            return text + " | " + figure(*p.method) + " | " + names(p.ties);
-        };
-        out += "| " + kind(v) + ", " + v.level->name + " | " +
-               cell(v.latency, v.latency_zero_defined, net_text) + " | " +
-               cell(v.throughput, v.throughput_zero_defined, lanes_text) + " |\n";
     }
     std::string notes;
     for (const LevelVerdict& v : atlas.verdict) {
+        if (!view.shows(v.lane_bits) || !view.shows(*v.level)) continue;
         for (const auto& [differs, pick, what] :
              {std::tuple{&v.latency_zero_differs, &v.latency, "lowest latency"},
               std::tuple{&v.throughput_zero_differs, &v.throughput, "most lanes/cycle"}}) {
             if (!*differs) continue;
-            notes += "- " + kind(v) + ", " + v.level->name + ", " + what + ": 0 gives " +
-                     zero_text(*pick->method) + ", at " + (*differs)->level->name + " " +
-                     (*differs)->gives + "\n";
+            notes += "- " + kind(v) + ", " + v.level->name + ", " + what + ": 0 gives " + zero_text(*pick->method) +
+                     ", at " + (*differs)->level->name + " " + (*differs)->gives + "\n";
         }
     }
     if (!notes.empty()) out += "\nWhat 0 gives changes with the level:\n\n" + notes;

@@ -8,10 +8,13 @@
 #include "atlas.h"
 #include "command_line_types.h"
 
-std::string atlas_table(const Atlas& atlas);
-std::string atlas_markdown(const Atlas& atlas);
-// JSON text, indented, with a newline at its end.
-std::string atlas_json_text(const Atlas& atlas);
+// Each shows what `view` asks for: its lane widths and levels.
+std::string atlas_table(const Atlas& atlas, const AtlasView& view = {});
+std::string atlas_markdown(const Atlas& atlas, const AtlasView& view = {});
+// JSON text, indented, with a newline at its end: the methods and verdicts
+// shown, and the two records the atlas was drawn from, whole, so that
+// --from and --fleet take it alone.
+std::string atlas_json_text(const Atlas& atlas, const AtlasView& view = {});
 
 // The figures of a method as the reports print them: "13.31 ±0.03", "-".
 std::string net_text(const Method& method);

@@ -1,0 +1,339 @@
+#include "chart.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "text.h"
+
+namespace {
+
+// The page and each plot inside it, in pixels; the room on the right is
+// for the labels of the rightmost markers, the loops' names and the legend.
+constexpr double page_width = 1250, plot_height = 640, panel_step = 730;
+constexpr double left = 90, right = 930, top = 90;
+constexpr double label_height = 13, char_width = 6.6;
+constexpr double legend_x = right + 150;
+
+std::string marker(const char* shape_name, const char* colour, double x, double y, bool filled) {
+    const std::string paint =
+        formatted("fill=\"%s\" stroke=\"%s\" stroke-width=\"1.6\"", filled ? colour : "#ffffff", colour);
+    const std::string shape = shape_name;
+    if (shape == "circle") return formatted("<circle cx=\"%.1f\" cy=\"%.1f\" r=\"5\" %s/>", x, y, paint.c_str());
+    if (shape == "square") {
+        return formatted("<rect x=\"%.1f\" y=\"%.1f\" width=\"9\" height=\"9\" %s/>", x - 4.5, y - 4.5, paint.c_str());
+    }
+    std::vector<std::pair<double, double>> points;
+    if (shape == "triangle") points = {{0, -6}, {5.5, 4}, {-5.5, 4}};
+    if (shape == "diamond") points = {{0, -6.5}, {6.5, 0}, {0, 6.5}, {-6.5, 0}};
+    if (shape == "plus") {
+        points = {{-2, -6}, {2, -6}, {2, -2}, {6, -2}, {6, 2}, {2, 2}, {2, 6}, {-2, 6}, {-2, 2}, {-6, 2}, {-6, -2}, {-2, -2}};
+    }
+    if (shape == "star") {
+        for (int i = 0; i < 10; ++i) {
+            const double r = i % 2 == 0 ? 7 : 3;
+            const double a = std::numbers::pi / 5 * i - std::numbers::pi / 2;
+            points.push_back({r * std::cos(a), r * std::sin(a)});
+        }
+    }
+    std::string list;
+    for (const auto& [dx, dy] : points) list += formatted("%.1f,%.1f ", x + dx, y + dy);
+    return "<polygon points=\"" + list + "\" " + paint + "/>";
+}
+
+std::string ring(int kind, const char* colour, double x, double y) {
+    if (kind == 0) return "";
+    std::string out = formatted("<circle class=\"pick\" cx=\"%.1f\" cy=\"%.1f\" r=\"11\" fill=\"none\" stroke=\"%s\" "
+                                "stroke-width=\"1.5\"/>",
+                                x, y, kind == 2 ? "#000000" : colour);
+    if (kind == 2) {
+        out += formatted("<circle cx=\"%.1f\" cy=\"%.1f\" r=\"14\" fill=\"none\" stroke=\"#000000\" stroke-width=\"1.5\"/>",
+                         x, y);
+    }
+    return out;
+}
+
+struct Box {
+    double x0, y0, x1, y1;
+    double overlap(const Box& o) const {
+        const double w = std::min(x1, o.x1) - std::max(x0, o.x0);
+        const double h = std::min(y1, o.y1) - std::max(y0, o.y0);
+        return w > 0 && h > 0 ? w * h : 0;
+    }
+};
+
+// A scale from data to pixels.
+struct Axis {
+    double lo, hi, from, to;
+    bool logarithmic;
+    double at(double v) const {
+        const double t = logarithmic ? (std::log10(v) - std::log10(lo)) / (std::log10(hi) - std::log10(lo))
+                                     : (v - lo) / (hi - lo);
+        return from + t * (to - from);
+    }
+};
+
+// Ticks at 1, 2 or 5 times a power of ten, about eight of them, from 0 (or
+// below it, where a figure is negative) to at least `hi`.
+std::vector<double> linear_ticks(double lo, double hi) {
+    const double raw = (hi - lo) / 8;
+    const double magnitude = std::pow(10, std::floor(std::log10(raw)));
+    double step = magnitude;
+    for (double m : {1.0, 2.0, 5.0, 10.0}) {
+        if (m * magnitude >= raw) {
+            step = m * magnitude;
+            break;
+        }
+    }
+    std::vector<double> ticks{std::min(0.0, std::floor(lo / step) * step)};
+    while (ticks.back() < hi) ticks.push_back(ticks.back() + step);
+    return ticks;
+}
+
+// The nearest of 1, 2 and 5 times a power of ten at or below `v` (or at or
+// above it), for the ends of the logarithmic axis.
+double nice_below(double v) {
+    const double decade = std::pow(10, std::floor(std::log10(v)));
+    for (double m : {5.0, 2.0, 1.0}) {
+        if (m * decade <= v) return m * decade;
+    }
+    return decade;
+}
+
+double nice_above(double v) {
+    const double decade = std::pow(10, std::floor(std::log10(v)));
+    for (double m : {1.0, 2.0, 5.0, 10.0}) {
+        if (m * decade >= v) return m * decade;
+    }
+    return 10 * decade;
+}
+
+std::vector<double> log_ticks(double lo, double hi) {
+    std::vector<double> ticks;
+    for (double decade = std::pow(10, std::floor(std::log10(lo))); decade < hi * 1.0001; decade *= 10) {
+        for (double m : {1.0, 2.0, 5.0}) {
+            if (decade * m >= lo * 0.9999 && decade * m <= hi * 1.0001) ticks.push_back(decade * m);
+        }
+    }
+    return ticks;
+}
+
+// One plot, from `plot_top` down: grid, axes, loops, whiskers, markers,
+// rings and labels. `taken` holds what labels must keep clear of (the
+// legend).
+std::string plot(const ChartPanel& panel, double plot_top, std::vector<Box> taken) {
+    const double plot_bottom = plot_top + plot_height;
+    double net_min = 0, net_max = 1, lanes_min = 1, lanes_max = 1;
+    for (const ChartPoint& p : panel.points) {
+        const Interval n = p.net_interval.value_or(Interval{p.net, p.net});
+        const Interval l = p.lanes_interval.value_or(Interval{p.lanes, p.lanes});
+        net_min = std::min({net_min, p.net, n.lo});
+        net_max = std::max({net_max, p.net, n.hi});
+        lanes_min = std::min({lanes_min, p.lanes, l.lo});
+        lanes_max = std::max({lanes_max, p.lanes, l.hi});
+    }
+    for (const ChartLine& line : panel.lines) {
+        lanes_min = std::min(lanes_min, line.lanes);
+        lanes_max = std::max(lanes_max, line.lanes);
+    }
+    const std::vector<double> x_ticks = linear_ticks(net_min, net_max * 1.05);
+    const Axis x{x_ticks.front(), x_ticks.back(), left, right, false};
+    const Axis y{nice_below(std::max(lanes_min * 0.9, 1e-3)), nice_above(lanes_max * 1.1), plot_bottom, plot_top, true};
+
+    std::string svg = formatted("<text class=\"panel\" x=\"%.0f\" y=\"%.0f\" font-size=\"14\" font-weight=\"bold\">",
+                                left, plot_top - 12) +
+                      xml_text(panel.heading) + "</text>\n";
+    for (double v : x_ticks) {
+        svg += formatted("<line x1=\"%.1f\" y1=\"%.0f\" x2=\"%.1f\" y2=\"%.0f\" stroke=\"#e4e4e4\"/>"
+                         "<text x=\"%.1f\" y=\"%.0f\" font-size=\"12\" text-anchor=\"middle\">%g</text>\n",
+                         x.at(v), plot_top, x.at(v), plot_bottom, x.at(v), plot_bottom + 18, v);
+    }
+    for (double v : log_ticks(y.lo, y.hi)) {
+        svg += formatted("<line x1=\"%.0f\" y1=\"%.1f\" x2=\"%.0f\" y2=\"%.1f\" stroke=\"#e4e4e4\"/>"
+                         "<text x=\"%.0f\" y=\"%.1f\" font-size=\"12\" text-anchor=\"end\">%g</text>\n",
+                         left, y.at(v), right, y.at(v), left - 8, y.at(v) + 4, v);
+    }
+    svg += formatted("<rect x=\"%.0f\" y=\"%.0f\" width=\"%.0f\" height=\"%.0f\" fill=\"none\" stroke=\"#888888\"/>\n",
+                     left, plot_top, right - left, plot_bottom - plot_top);
+    svg += formatted("<text class=\"axis\" x=\"%.0f\" y=\"%.0f\" font-size=\"13\" text-anchor=\"middle\">"
+                     "net~: core cycles per step without the feedback addition (latency)</text>\n",
+                     (left + right) / 2, plot_bottom + 44);
+    svg += formatted("<text class=\"axis\" x=\"24\" y=\"%.0f\" font-size=\"13\" text-anchor=\"middle\" "
+                     "transform=\"rotate(-90 24 %.0f)\">lanes per cycle over an array in L1 "
+                     "(array~; logarithmic)</text>\n",
+                     (plot_top + plot_bottom) / 2, (plot_top + plot_bottom) / 2);
+
+    // The loops: a dashed line each, its name at the right end (names of
+    // lines too close to part joined in one); no label may cross a line.
+    std::vector<ChartLine> lines = panel.lines;
+    std::sort(lines.begin(), lines.end(), [](const ChartLine& a, const ChartLine& b) { return a.lanes > b.lanes; });
+    std::string name;
+    double name_y = 0;
+    const auto flush = [&] {
+        if (name.empty()) return;
+        const Box box{right + 6, name_y - label_height + 4, right + 6 + char_width * static_cast<double>(name.size()),
+                      name_y + 6};
+        if (std::none_of(taken.begin(), taken.end(), [&](const Box& b) { return b.overlap(box) > 0; })) {
+            svg += formatted("<text class=\"loop-label\" x=\"%.0f\" y=\"%.1f\" font-size=\"11\" fill=\"#555555\">",
+                             right + 6, name_y + 4) +
+                   xml_text(name) + "</text>\n";
+            taken.push_back(box);
+        }
+        name.clear();
+    };
+    for (const ChartLine& line : lines) {
+        const double ly = y.at(line.lanes);
+        svg += "<g class=\"compiler-loop\"><title>" + xml_text(line.tooltip) + "</title>" +
+               formatted("<line x1=\"%.0f\" y1=\"%.1f\" x2=\"%.0f\" y2=\"%.1f\" stroke=\"#777777\" stroke-width=\"1.2\" "
+                         "stroke-dasharray=\"6 4\"/></g>\n",
+                         left, ly, right, ly);
+        taken.push_back({left, ly - 1.5, right, ly + 1.5});
+        if (!name.empty() && ly - name_y < label_height) {
+            name += ", " + line.label;
+            continue;
+        }
+        flush();
+        name = line.label;
+        name_y = ly;
+    }
+    flush();
+
+    // Whiskers and markers first, each keeping labels off it.
+    std::string marks, labels;
+    for (const ChartPoint& p : panel.points) {
+        const double px = x.at(p.net), py = y.at(p.lanes);
+        taken.push_back({px - 8, py - 8, px + 8, py + 8});
+        std::string whiskers;
+        if (p.net_interval) {
+            whiskers += formatted("<line class=\"interval\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" "
+                                  "stroke=\"%s\"/>",
+                                  x.at(p.net_interval->lo), py, x.at(p.net_interval->hi), py, p.colour);
+        }
+        if (p.lanes_interval && p.lanes_interval->lo > 0) {
+            whiskers += formatted("<line class=\"interval\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" "
+                                  "stroke=\"%s\"/>",
+                                  px, y.at(p.lanes_interval->lo), px, y.at(p.lanes_interval->hi), p.colour);
+        }
+        marks += "<g class=\"method " + std::string(p.filled ? "exact" : "inexact") + "\"><title>" +
+                 xml_text(p.tooltip) + "</title>" + marker(p.shape, p.colour, px, py, p.filled) + whiskers +
+                 ring(p.ring, p.colour, px, py) + "</g>\n";
+    }
+    // Labels where they overlap least: right of the marker, left of it, or
+    // moved up or down with a leader line; the highest markers first.
+    std::vector<const ChartPoint*> by_height;
+    for (const ChartPoint& p : panel.points) {
+        if (!p.label.empty()) by_height.push_back(&p);
+    }
+    std::sort(by_height.begin(), by_height.end(), [](const ChartPoint* a, const ChartPoint* b) {
+        return a->ring != b->ring ? a->ring > b->ring : a->lanes > b->lanes;
+    });
+    for (const ChartPoint* p : by_height) {
+        const double px = x.at(p->net), py = y.at(p->lanes);
+        const double width = char_width * static_cast<double>(p->label.size());
+        Box best{};
+        double best_cost = 1e18, best_tx = 0, best_ty = 0;
+        bool best_left = false;
+        for (int step = 0; step < 60; ++step) {
+            const double dy = (step % 2 == 0 ? 1 : -1) * (step / 2) * label_height * 0.8;
+            for (bool on_left : {false, true}) {
+                const double tx = on_left ? px - 12 - width : px + 12;
+                const double ty = py + 4 + dy;
+                const Box box{tx, ty - label_height + 2, tx + width, ty + 3};
+                double cost = std::abs(dy) * 2 + (on_left ? 4 : 0);
+                for (const Box& other : taken) cost += other.overlap(box) * 50;
+                if (box.x0 < left || box.x1 > page_width - 10 || box.y0 < plot_top || box.y1 > plot_bottom) cost += 1e6;
+                if (cost < best_cost) {
+                    best_cost = cost;
+                    best = box;
+                    best_tx = tx;
+                    best_ty = ty;
+                    best_left = on_left;
+                }
+            }
+        }
+        taken.push_back(best);
+        if (std::abs(best_ty - (py + 4)) > label_height) {
+            labels += formatted("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#aaaaaa\"/>\n", px, py,
+                                best_left ? best.x1 : best.x0, best_ty - 4);
+        }
+        labels += formatted("<text class=\"label\" x=\"%.1f\" y=\"%.1f\" font-size=\"11\"%s>", best_tx, best_ty,
+                            p->ring == 2 ? " font-weight=\"bold\"" : "") +
+                  xml_text(p->label) + "</text>\n";
+    }
+    return svg + marks + labels;
+}
+
+}  // namespace
+
+const char* shape_of_level(const std::string& level) {
+    for (const Shape& s : level_shapes) {
+        if (level == s.level) return s.name;
+    }
+    return "circle";
+}
+
+const char* palette_colour(std::size_t index) {
+    static constexpr const char* colours[] = {"#4e79a7", "#e15759", "#59a14f", "#f28e2b",
+                                              "#b07aa1", "#76b7b2", "#9c755f", "#edc948"};
+    return colours[index % std::size(colours)];
+}
+
+std::string xml_text(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&apos;"; break;
+            default:
+                if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) out += c;
+        }
+    }
+    return out;
+}
+
+std::string chart_svg(const std::string& title, const std::string& subtitle, const std::vector<ChartPanel>& panels,
+                      const std::vector<LegendEntry>& legend) {
+    const double legend_bottom = top + 40 + 22 * static_cast<double>(legend.size());
+    const double height =
+        std::max(top + panel_step * static_cast<double>(std::max<std::size_t>(panels.size(), 1)), legend_bottom + 20);
+    std::string svg = formatted(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\" "
+        "font-family=\"DejaVu Sans, Arial, sans-serif\">\n"
+        "<rect width=\"100%%\" height=\"100%%\" fill=\"#ffffff\"/>\n",
+        page_width, height, page_width, height);
+    svg += "<title>" + xml_text(title) + "</title>\n";
+    svg += formatted("<text x=\"%.0f\" y=\"34\" font-size=\"19\" font-weight=\"bold\">", left) + xml_text(title) +
+           "</text>\n";
+    svg += formatted("<text x=\"%.0f\" y=\"58\" font-size=\"13\" fill=\"#444444\">", left) + xml_text(subtitle) +
+           "</text>\n";
+    for (std::size_t i = 0; i < panels.size(); ++i) {
+        const double plot_top = top + panel_step * static_cast<double>(i) + (i > 0 ? 20 : 0);
+        // The legend is beside the first plot: its labels keep clear of it.
+        std::vector<Box> taken;
+        if (i == 0) taken.push_back({legend_x - 10, top - 10, page_width, legend_bottom});
+        svg += plot(panels[i], plot_top, taken);
+    }
+    svg += "<g class=\"legend\">\n";
+    double ly = top + 10;
+    for (const LegendEntry& e : legend) {
+        if (e.line) {
+            svg += formatted("<line x1=\"%.0f\" y1=\"%.0f\" x2=\"%.0f\" y2=\"%.0f\" stroke=\"#777777\" "
+                             "stroke-dasharray=\"6 4\"/>",
+                             legend_x, ly - 4, legend_x + 16, ly - 4);
+        } else if (e.ring != 0) {
+            svg += ring(e.ring, e.colour, legend_x + 8, ly - 4);
+        } else if (e.shape != nullptr) {
+            svg += marker(e.shape, e.colour, legend_x + 8, ly - 4, e.filled);
+        }
+        svg += formatted("<text x=\"%.0f\" y=\"%.0f\" font-size=\"12\"%s>", legend_x + 26, ly,
+                         e.shape == nullptr && !e.line && e.ring == 0 ? " font-weight=\"bold\"" : "") +
+               xml_text(e.text) + "</text>\n";
+        ly += 22;
+    }
+    svg += "</g>\n</svg>\n";
+    return svg;
+}

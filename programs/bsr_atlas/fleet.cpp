@@ -1,0 +1,228 @@
+#include "fleet.h"
+
+#include <algorithm>
+#include <map>
+
+#include "exactness_record.h"
+#include "microarchitecture.h"
+#include "record.h"
+#include "text.h"
+
+namespace {
+
+// How the reports name a machine that was given no name: its
+// microarchitecture, else its processor's family and model.
+std::string default_name(const Machine& m) {
+    if (!m.microarchitecture.empty() && m.microarchitecture != unknown_microarchitecture) {
+        return printable(m.microarchitecture);
+    }
+    return formatted("family %u model %u", m.family, m.model);
+}
+
+const Method* method_named(const Atlas& atlas, const std::string& row) {
+    for (const Method& m : atlas.methods) {
+        if (m.name == row) return &m;
+    }
+    return nullptr;
+}
+
+const LevelVerdict* verdict_of(const Atlas& atlas, const Level& level, unsigned lane_bits) {
+    for (const LevelVerdict& v : atlas.verdict) {
+        if (v.level == &level && v.lane_bits == lane_bits) return &v;
+    }
+    return nullptr;
+}
+
+// What two machines' checks of one row found, where they differ: nothing
+// where they agree.
+std::optional<std::string> differs(const Method& a, const Method& b) {
+    if (!a.checked() || !b.checked() || a.crashed() || b.crashed() || a.not_checked() || b.not_checked()) {
+        return std::nullopt;
+    }
+    const RowCheck& x = a.exactness->check;
+    const RowCheck& y = b.exactness->check;
+    std::string what;
+    if (x.wrong.below_top_bit != y.wrong.below_top_bit || x.wrong.from_top_bit != y.wrong.from_top_bit) {
+        what = "wrong " + std::to_string(x.wrong.total()) + " | " + std::to_string(y.wrong.total());
+    } else if (x.first.has_value() != y.first.has_value() || (x.first && x.first->x != y.first->x)) {
+        const auto first = [&](const RowCheck& c) {
+            return c.first ? input_text(c.first->x, a.lane_bits()) : std::string("none");
+        };
+        what = "first wrong " + first(x) + " | " + first(y);
+    } else {
+        return std::nullopt;
+    }
+    if (!a.facts().code.empty() && !b.facts().code.empty() && a.facts().code != b.facts().code) {
+        what += "; its code differs (another build)";
+    } else if (x.every_lane != y.every_lane) {
+        what += "; one check tried every lane, the other not";
+    }
+    return what;
+}
+
+// The figure a pick ranks by, its interval, and whether lower is better.
+struct Ranking {
+    std::optional<double> (*figure)(const Method&);
+    std::optional<Interval> (*interval)(const Method&);
+    bool lowest;
+    Pick LevelVerdict::*pick;
+};
+
+std::optional<double> fleet_net(const Method& m) { return m.timed() ? std::optional(m.stats->net) : std::nullopt; }
+std::optional<Interval> fleet_net_interval(const Method& m) { return m.timed() ? m.stats->net_ci : std::nullopt; }
+std::optional<double> fleet_batch(const Method& m) { return m.batch(); }
+std::optional<Interval> fleet_batch_interval(const Method& m) { return m.batch_interval(); }
+
+constexpr Ranking by_latency{fleet_net, fleet_net_interval, true, &LevelVerdict::latency};
+constexpr Ranking by_batch{fleet_batch, fleet_batch_interval, false, &LevelVerdict::throughput};
+
+// How many times worse `value` is than `best`.
+double ratio(const Ranking& r, double value, double best) {
+    if (value <= 0 || best <= 0) return 1;  // no cost to compare
+    return r.lowest ? value / best : best / value;
+}
+
+FleetPick fleet_pick(const Fleet& fleet, const std::vector<const FleetMachine*>& running, const Level& level,
+                     unsigned lane_bits, const Ranking& r) {
+    FleetPick result;
+    if (running.empty()) return result;
+    // Each machine's best: its own pick's fastest row.
+    std::vector<const Method*> best;
+    for (const FleetMachine* machine : running) {
+        const LevelVerdict* v = verdict_of(*machine->atlas, level, lane_bits);
+        const Pick* own = v != nullptr ? &((*v).*r.pick) : nullptr;
+        best.push_back(own != nullptr ? own->fastest : nullptr);
+    }
+    // The rows of the first machine that runs the level, in its order:
+    // those exact, timed and agreed on, on every machine that runs it.
+    for (const Method& first : running.front()->atlas->methods) {
+        if (first.lane_bits() != lane_bits || first.compiler_loop() || first.facts().scalar() != level.scalar ||
+            !runs_at(first.requirement, level) || fleet.disagrees_on(first.name)) {
+            continue;
+        }
+        FleetCandidate candidate;
+        candidate.row = first.name;
+        bool everywhere = true;
+        for (std::size_t i = 0; i < running.size() && everywhere; ++i) {
+            const Method* m = method_named(*running[i]->atlas, first.name);
+            everywhere = m != nullptr && m->exact() && r.figure(*m) && best[i] != nullptr && r.figure(*best[i]);
+            if (!everywhere) break;
+            OnMachine on{.machine = running[i], .method = m, .figure = *r.figure(*m), .interval = r.interval(*m)};
+            const double best_figure = *r.figure(*best[i]);
+            on.ratio = ratio(r, on.figure, best_figure);
+            const Interval span = on.interval.value_or(Interval{on.figure, on.figure});
+            const double a = ratio(r, span.lo, best_figure), b = ratio(r, span.hi, best_figure);
+            on.ratio_lo = std::min(a, b);
+            on.ratio_hi = std::max(a, b);
+            candidate.on.push_back(on);
+        }
+        if (!everywhere) continue;
+        for (std::size_t i = 0; i < candidate.on.size(); ++i) {
+            if (candidate.on[i].ratio > candidate.on[candidate.worst_at].ratio) candidate.worst_at = i;
+            candidate.worst_interval.lo = std::max(i == 0 ? 0.0 : candidate.worst_interval.lo, candidate.on[i].ratio_lo);
+            candidate.worst_interval.hi = std::max(i == 0 ? 0.0 : candidate.worst_interval.hi, candidate.on[i].ratio_hi);
+        }
+        result.ranked.push_back(std::move(candidate));
+    }
+    // The lowest worst ratio first; of equal ones, the first machine's order.
+    std::stable_sort(result.ranked.begin(), result.ranked.end(), [](const FleetCandidate& a, const FleetCandidate& b) {
+        return a.worst().ratio < b.worst().ratio;
+    });
+    if (result.ranked.empty()) return result;
+    const FleetCandidate& pick = result.ranked.front();
+    const std::string key = method_key(*pick.on.front().method);
+    std::vector<std::string> tied_keys;
+    for (std::size_t i = 1; i < result.ranked.size(); ++i) {
+        const FleetCandidate& other = result.ranked[i];
+        if (!other.worst_interval.overlaps(pick.worst_interval)) continue;
+        const std::string other_key = method_key(*other.on.front().method);
+        if (other_key == key) {
+            result.same_method.push_back(other.row);
+        } else if (std::find(tied_keys.begin(), tied_keys.end(), other_key) == tied_keys.end()) {
+            tied_keys.push_back(other_key);
+            result.ties.push_back(other.row);
+        }
+    }
+    // Each machine whose own pick is another method, which the fleet's
+    // does not tie with there.
+    for (std::size_t i = 0; i < running.size(); ++i) {
+        const LevelVerdict* v = verdict_of(*running[i]->atlas, level, lane_bits);
+        const Pick& own = (*v).*r.pick;
+        if (own.method == nullptr || method_key(*own.method) == key) continue;
+        const OnMachine& there = pick.on[i];
+        const std::optional<Interval> own_interval = r.interval(*own.fastest);
+        const bool tied = there.interval && own_interval && there.interval->overlaps(*own_interval);
+        if (tied) continue;
+        result.own.push_back({running[i], own.method, there.ratio});
+    }
+    return result;
+}
+
+}  // namespace
+
+bool Fleet::disagrees_on(const std::string& row) const {
+    return std::any_of(disagreements.begin(), disagreements.end(), [&](const Disagreement& d) { return d.row == row; });
+}
+
+std::unique_ptr<const Fleet> make_fleet(std::vector<MachineRecords> records, std::string* problem) {
+    if (records.size() < 2) {
+        *problem = "a fleet takes the records of two machines or more; for one, use --from";
+        return nullptr;
+    }
+    auto fleet = std::make_unique<Fleet>();
+    std::map<std::string, int> named;
+    for (MachineRecords& r : records) {
+        const std::string source = r.source;
+        const std::string name = r.name.empty() ? default_name(r.stats.machine) : r.name;
+        std::unique_ptr<const Atlas> atlas = make_atlas(std::move(r.stats), std::move(r.exactness), problem);
+        if (!atlas) {
+            *problem = printable(source) + ": " + *problem;
+            return nullptr;
+        }
+        const int seen = ++named[name];
+        fleet->machines.push_back({seen == 1 ? name : name + " #" + std::to_string(seen), source, std::move(atlas)});
+    }
+    // A name given twice, or given as another's numbered one.
+    for (std::size_t i = 0; i < fleet->machines.size(); ++i) {
+        for (std::size_t j = i + 1; j < fleet->machines.size(); ++j) {
+            if (fleet->machines[i].name == fleet->machines[j].name) {
+                *problem = "two machines are named " + printable(fleet->machines[i].name) + ": name them apart (NAME=)";
+                return nullptr;
+            }
+        }
+    }
+    // Every row that two machines checked must have been found wrong at
+    // the same inputs on both.
+    for (std::size_t i = 0; i < fleet->machines.size(); ++i) {
+        for (std::size_t j = i + 1; j < fleet->machines.size(); ++j) {
+            for (const Method& a : fleet->machines[i].atlas->methods) {
+                const Method* b = method_named(*fleet->machines[j].atlas, a.name);
+                if (b == nullptr) continue;
+                if (const std::optional<std::string> what = differs(a, *b)) {
+                    fleet->disagreements.push_back({a.name, &fleet->machines[i], &fleet->machines[j], *what});
+                }
+            }
+        }
+    }
+    std::vector<unsigned> widths;
+    for (const FleetMachine& machine : fleet->machines) {
+        for (unsigned bits : lane_widths_of(machine.atlas->exactness)) {
+            if (std::find(widths.begin(), widths.end(), bits) == widths.end()) widths.push_back(bits);
+        }
+    }
+    std::sort(widths.begin(), widths.end());
+    for (unsigned lane_bits : widths) {
+        for (const Level& level : levels()) {
+            FleetVerdict v{.level = &level, .lane_bits = lane_bits, .running = {}, .lacking = {}, .latency = {}, .batch = {}};
+            for (const FleetMachine& machine : fleet->machines) {
+                const bool runs = (level.features & ~machine.atlas->stats.machine.runs) == 0;
+                (runs ? v.running : v.lacking).push_back(&machine);
+            }
+            if (v.running.empty()) continue;
+            v.latency = fleet_pick(*fleet, v.running, level, lane_bits, by_latency);
+            v.batch = fleet_pick(*fleet, v.running, level, lane_bits, by_batch);
+            fleet->verdict.push_back(std::move(v));
+        }
+    }
+    return fleet;
+}

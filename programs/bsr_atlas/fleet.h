@@ -1,0 +1,95 @@
+// The fleet: the atlases of several machines, and for each lane width and
+// instruction-set level the one method to ship to all of them: among the
+// rows exact on every machine that runs the level, the one whose worst
+// ratio to a machine's own best is lowest, the method that costs least
+// where it is worst. A row whose records disagree between machines on
+// what it gets wrong is named and never picked.
+#ifndef BSR_ATLAS_FLEET_H
+#define BSR_ATLAS_FLEET_H
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "atlas.h"
+#include "atlas_sources.h"
+
+struct FleetMachine {
+    std::string name;    // as the reports name it: given, else its microarchitecture; each once
+    std::string source;  // the paths its records came from
+    std::unique_ptr<const Atlas> atlas;
+};
+
+// A row's figure on one machine, against that machine's best.
+struct OnMachine {
+    const FleetMachine* machine = nullptr;
+    const Method* method = nullptr;  // the row as that machine's records have it
+    double figure = 0;
+    std::optional<Interval> interval{};
+    // How many times worse than the machine's own pick: 1 is its best.
+    // The interval's ends give the bounds.
+    double ratio = 1, ratio_lo = 1, ratio_hi = 1;
+};
+
+// One row at a level, on every machine that runs it.
+struct FleetCandidate {
+    std::string row;
+    std::vector<OnMachine> on;     // in the fleet's order of machines
+    std::size_t worst_at = 0;      // the place in `on` where its ratio is highest
+    Interval worst_interval{1, 1};  // of that ratio, over the machines
+
+    const OnMachine& worst() const { return on[worst_at]; }
+};
+
+// A machine whose own pick is another method than the fleet's.
+struct OwnPick {
+    const FleetMachine* machine = nullptr;
+    const Method* method = nullptr;  // its own pick there
+    double faster_by = 1;            // the fleet pick's figure over its own, as a ratio
+};
+
+struct FleetPick {
+    // Every candidate, the lowest worst ratio first: the first is the pick.
+    std::vector<FleetCandidate> ranked;
+    // Rows of other methods whose worst-ratio interval overlaps the
+    // pick's: the machines' figures cannot tell them from it.
+    std::vector<std::string> ties;
+    // Rows of the pick's own method (its hand-written and bitscan.h rows,
+    // its widths) that tie with it.
+    std::vector<std::string> same_method;
+    std::vector<OwnPick> own;
+
+    const FleetCandidate* pick() const { return ranked.empty() ? nullptr : &ranked.front(); }
+};
+
+struct FleetVerdict {
+    const Level* level = nullptr;
+    unsigned lane_bits = 32;
+    std::vector<const FleetMachine*> running;  // the machines that run the level
+    std::vector<const FleetMachine*> lacking;  // those that do not
+    FleetPick latency;                         // by net~, the lowest
+    FleetPick batch;                           // by lanes per cycle, the most
+};
+
+// Two machines' records say different things of what a row gets wrong.
+struct Disagreement {
+    std::string row;
+    const FleetMachine* first = nullptr;
+    const FleetMachine* second = nullptr;
+    std::string what;  // "wrong 0 | 12", "first wrong 0x... | 0x...", with "its code differs" where it does
+};
+
+struct Fleet {
+    std::vector<FleetMachine> machines;
+    std::vector<Disagreement> disagreements;
+    std::vector<FleetVerdict> verdict;  // by lane width, then level
+
+    bool disagrees_on(const std::string& row) const;
+};
+
+// The fleet of `machines` (two or more); null with why in `problem`
+// where they make none.
+std::unique_ptr<const Fleet> make_fleet(std::vector<MachineRecords> machines, std::string* problem);
+
+#endif

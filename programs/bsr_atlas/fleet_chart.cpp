@@ -1,0 +1,84 @@
+// The fleet as a chart (chart.h): for each lane width, one plot with a
+// marker per method per machine, its colour the machine's and its shape its
+// level's, with its intervals; the fleet's picks ringed twice and named,
+// each machine's own picks ringed in its colour.
+#include <algorithm>
+
+#include "chart.h"
+#include "fleet_report.h"
+#include "text.h"
+
+namespace {
+
+bool fleet_pick(const Fleet& fleet, const AtlasView& view, unsigned bits, const std::string& row) {
+    return std::any_of(fleet.verdict.begin(), fleet.verdict.end(), [&](const FleetVerdict& v) {
+        if (v.lane_bits != bits || !view.shows(*v.level)) return false;
+        return (v.latency.pick() != nullptr && v.latency.pick()->row == row) ||
+               (v.batch.pick() != nullptr && v.batch.pick()->row == row);
+    });
+}
+
+bool own_pick(const Fleet& fleet, const AtlasView& view, const FleetMachine& machine, const Method& m) {
+    return std::any_of(fleet.verdict.begin(), fleet.verdict.end(), [&](const FleetVerdict& v) {
+        if (!view.shows(*v.level)) return false;
+        for (const auto* pick : {&v.latency, &v.batch}) {
+            for (const OwnPick& own : pick->own) {
+                if (own.machine == &machine && own.method == &m) return true;
+            }
+        }
+        return false;
+    });
+}
+
+}  // namespace
+
+std::string fleet_svg(const Fleet& fleet, const AtlasView& view) {
+    std::vector<unsigned> widths;
+    for (const FleetVerdict& v : fleet.verdict) {
+        if (view.shows(v.lane_bits) && std::find(widths.begin(), widths.end(), v.lane_bits) == widths.end()) {
+            widths.push_back(v.lane_bits);
+        }
+    }
+    std::vector<ChartPanel> panels;
+    for (unsigned bits : widths) {
+        ChartPanel panel;
+        panel.heading = std::to_string(bits) + "-bit " + (bits >= 32 ? "values and lanes" : "lanes");
+        for (std::size_t i = 0; i < fleet.machines.size(); ++i) {
+            const FleetMachine& machine = fleet.machines[i];
+            for (const Method& m : machine.atlas->methods) {
+                if (m.lane_bits() != bits || m.compiler_loop() || !m.timed() || !m.batch() || !view.shows(m)) continue;
+                const Level* level = level_of(m);
+                const bool picked = fleet_pick(fleet, view, bits, m.name) && !fleet.disagrees_on(m.name);
+                const bool own = own_pick(fleet, view, machine, m);
+                panel.points.push_back(
+                    {.net = m.stats->net,
+                     .lanes = *m.batch(),
+                     .net_interval = m.stats->net_ci,
+                     .lanes_interval = m.batch_interval(),
+                     .shape = shape_of_level(level != nullptr ? level->name : ""),
+                     .colour = palette_colour(i),
+                     .filled = m.exact() && !fleet.disagrees_on(m.name),
+                     .label = picked || own ? m.name + " (" + machine.name + ")" : "",
+                     .tooltip = machine.name + ": " + m.name +
+                                formatted(": net~ %.2f, %.2f lanes/cycle", m.stats->net, *m.batch()),
+                     .ring = picked ? 2 : own ? 1 : 0});
+            }
+        }
+        panels.push_back(std::move(panel));
+    }
+    std::vector<LegendEntry> legend{{nullptr, "", false, 0, "machine"}};
+    for (std::size_t i = 0; i < fleet.machines.size(); ++i) {
+        legend.push_back({"circle", palette_colour(i), true, 0, fleet.machines[i].name});
+    }
+    legend.push_back({nullptr, "", false, 0, "level"});
+    for (const Shape& s : level_shapes) legend.push_back({s.name, "#555555", true, 0, s.level});
+    legend.push_back({"circle", "#555555", false, 0, "wrong for some inputs"});
+    legend.push_back({"circle", "#000000", true, 2, "the fleet's pick"});
+    legend.push_back({"circle", palette_colour(0), true, 1, "a machine's own pick"});
+    std::string names;
+    for (const FleetMachine& m : fleet.machines) names += (names.empty() ? "" : ", ") + m.name;
+    return chart_svg("Fleet: " + names,
+                     "Each method on each machine: latency against lanes per cycle, with their 95% intervals; the "
+                     "method to ship to all ringed twice.",
+                     panels, legend);
+}

@@ -1,0 +1,286 @@
+#include "fleet_report.h"
+
+#include <algorithm>
+
+#include "record.h"
+#include "record_json.h"
+#include "text.h"
+
+namespace {
+
+const std::string fleet_indent(20, ' ');
+
+// The candidates a table of one pick shows: the pick and the next best.
+constexpr std::size_t shown_candidates = 4;
+// The machines side by side that fit the output's width.
+constexpr std::size_t machines_across = 4;
+
+std::string fleet_kind(const FleetVerdict& v) { return verdict_kind(*v.level, v.lane_bits); }
+
+std::string machine_names_text(const std::vector<const FleetMachine*>& machines) {
+    std::string text;
+    for (std::size_t i = 0; i < machines.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == machines.size() ? " and " : ", ") + machines[i]->name;
+    }
+    return text;
+}
+
+std::string fleet_line(const char* label, const std::string& text) {
+    return wrapped(formatted("  %-17s ", label) + text, output_columns, fleet_indent);
+}
+
+std::string fleet_machine_line(const FleetMachine& m) {
+    const Atlas& a = *m.atlas;
+    const Machine& machine = a.stats.machine;
+    return printable(machine.brand.empty() ? machine.vendor : machine.brand) + ", timed " +
+           printable(a.stats.run.date) + ", checked " + printable(a.exactness.date) + " (" + printable(m.source) + ")";
+}
+
+// "sse_pshufb_pbsrd_cpp: at worst 1.12x its best, on Zen 5"
+std::string fleet_pick_text(const FleetCandidate& pick, const char* unit) {
+    const OnMachine& worst = pick.worst();
+    if (worst.ratio < 1.005) return pick.row + ": the best on every machine (" + unit + ")";
+    return pick.row + formatted(": at worst %.2fx the best, on ", worst.ratio) + worst.machine->name + " (" + unit + ")";
+}
+
+std::string figure_text(const OnMachine& on) { return with_interval(on.figure, on.interval); }
+
+// The best candidates of a pick, a row each, the machines across.
+std::string candidates_table(const FleetVerdict& v, const FleetPick& p) {
+    if (v.running.size() > machines_across) return "";
+    std::vector<const char*> rows;
+    for (std::size_t i = 0; i < p.ranked.size() && i < shown_candidates; ++i) rows.push_back(p.ranked[i].row.c_str());
+    const int w = column_width(rows, 3);
+    std::string out = formatted("%s%-*s", fleet_indent.c_str(), w, "row");
+    for (const FleetMachine* m : v.running) {
+        out += ' ';
+        out += right_aligned(m->name.substr(0, 19), 19);
+    }
+    out += "\n";
+    for (std::size_t i = 0; i < p.ranked.size() && i < shown_candidates; ++i) {
+        out += formatted("%s%-*s", fleet_indent.c_str(), w, p.ranked[i].row.c_str());
+        for (const OnMachine& on : p.ranked[i].on) {
+            out += ' ';
+            out += right_aligned(figure_text(on) + formatted(" %.2fx", on.ratio), 19);
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+std::string fleet_pick_lines(const char* what, const FleetVerdict& v, const FleetPick& p, const char* unit) {
+    const FleetCandidate* pick = p.pick();
+    if (pick == nullptr) {
+        return fleet_line(what, "none: no row is exact and timed on every machine that runs the level");
+    }
+    std::string first = fleet_pick_text(*pick, unit);
+    if (!p.ties.empty()) first += "; tied with " + joined(p.ties);
+    std::string out = fleet_line(what, first);
+    if (!p.same_method.empty()) out += fleet_line("", "the same method: " + joined(p.same_method));
+    for (const OwnPick& own : p.own) {
+        out += fleet_line("", own.machine->name + formatted(" alone: %s, %.2fx faster there", own.method->name.c_str(),
+                                                      own.faster_by));
+    }
+    return out + candidates_table(v, p);
+}
+
+std::string fleet_verdict_lines(const FleetVerdict& v) {
+    std::string out = fleet_kind(v) + ", " + v.level->name + " (" +
+                      (v.lacking.empty() ? "every machine runs it" : machine_names_text(v.running) + "; not " + machine_names_text(v.lacking)) +
+                      "):\n";
+    out += fleet_pick_lines("lowest latency:", v, v.latency, "net~");
+    out += fleet_pick_lines("most lanes/cycle:", v, v.batch, "lanes per cycle");
+    return out;
+}
+
+// One width's picks, a line per level.
+std::string fleet_summary(const Fleet& fleet, const AtlasView& view, unsigned lane_bits) {
+    std::vector<std::array<std::string, 3>> lines;
+    std::size_t a = 5, b = 14;
+    const auto cell = [](const FleetPick& p) {
+        const FleetCandidate* pick = p.pick();
+        if (pick == nullptr) return std::string("-");
+        return pick->row + formatted(" %.2fx", pick->worst().ratio);
+    };
+    for (const FleetVerdict& v : fleet.verdict) {
+        if (v.lane_bits != lane_bits || !view.shows(*v.level)) continue;
+        lines.push_back({std::string(v.level->scalar ? "one value, " : "vectors, ") + v.level->name, cell(v.latency),
+                         cell(v.batch)});
+        a = std::max(a, lines.back()[0].size());
+        b = std::max(b, lines.back()[1].size());
+    }
+    if (lines.empty()) return "";
+    std::string out = width_heading(lane_bits) + ", the method to ship to every machine (its worst ratio to a "
+                                                 "machine's best):\n";
+    const auto row = [&](const std::array<std::string, 3>& cells) {
+        const std::string text = formatted("  %-*s  %-*s  %s", static_cast<int>(a), cells[0].c_str(),
+                                           static_cast<int>(b), cells[1].c_str(), cells[2].c_str());
+        return text.substr(0, text.find_last_not_of(' ') + 1) + "\n";
+    };
+    out += row({"level", "lowest latency", "most lanes/cycle"});
+    for (const auto& cells : lines) out += row(cells);
+    return out;
+}
+
+std::vector<unsigned> widths_of(const Fleet& fleet, const AtlasView& view) {
+    std::vector<unsigned> widths;
+    for (const FleetVerdict& v : fleet.verdict) {
+        if (view.shows(v.lane_bits) && std::find(widths.begin(), widths.end(), v.lane_bits) == widths.end()) {
+            widths.push_back(v.lane_bits);
+        }
+    }
+    return widths;
+}
+
+std::string disagreement_text(const Disagreement& d) {
+    return d.row + ": " + d.first->name + " | " + d.second->name + ": " + d.what;
+}
+
+}  // namespace
+
+std::string fleet_table(const Fleet& fleet, const AtlasView& view) {
+    std::string out = "Fleet of " + std::to_string(fleet.machines.size()) + " machines:\n";
+    std::vector<const char*> machine_names;
+    for (const FleetMachine& m : fleet.machines) machine_names.push_back(m.name.c_str());
+    const int w = column_width(machine_names, 4);
+    for (const FleetMachine& m : fleet.machines) {
+        out += wrapped(formatted("  %-*s  ", w, m.name.c_str()) + fleet_machine_line(m), output_columns,
+                       std::string(static_cast<std::size_t>(w) + 4, ' '));
+    }
+    if (!fleet.disagreements.empty()) {
+        out += "\n" + wrapped("!! The machines' records disagree on what these rows get wrong: a processor erratum, "
+                              "an emulator or another build shows so. They are never picked; check them again "
+                              "(bsr_exactness --recheck ROW) on each machine:",
+                              output_columns, "   ");
+        for (const Disagreement& d : fleet.disagreements) {
+            out += wrapped("!! " + disagreement_text(d), output_columns, "     ");
+        }
+    }
+    out += "\n" + wrapped("For each lane width and level, among the rows exact on every machine that runs it, the "
+                          "one whose worst ratio to a machine's own best is lowest: the method that costs least "
+                          "where it is worst. Tied: rows whose worst ratios' intervals overlap it. NAME alone: "
+                          "that machine's own pick where it is another method, and how much faster it is there.",
+                          output_columns);
+    for (const unsigned lane_bits : widths_of(fleet, view)) {
+        out += "\n" + width_heading(lane_bits) + ":\n";
+        for (const FleetVerdict& v : fleet.verdict) {
+            if (v.lane_bits == lane_bits && view.shows(*v.level)) out += fleet_verdict_lines(v);
+        }
+    }
+    for (const unsigned lane_bits : widths_of(fleet, view)) {
+        const std::string grid = fleet_summary(fleet, view, lane_bits);
+        if (!grid.empty()) out += "\n" + grid;
+    }
+    if (!fleet.disagreements.empty()) {
+        out += "\n!! " + std::to_string(fleet.disagreements.size()) +
+               " disagreement(s) between the machines' records: see the top\n";
+    }
+    return out;
+}
+
+std::string fleet_markdown(const Fleet& fleet, const AtlasView& view) {
+    std::string out = "**Fleet of " + std::to_string(fleet.machines.size()) + " machines**\n\n";
+    for (const FleetMachine& m : fleet.machines) out += "- " + m.name + ": " + fleet_machine_line(m) + "\n";
+    if (!fleet.disagreements.empty()) {
+        out += "\n> **The machines' records disagree on what these rows get wrong; they are never picked:**\n";
+        for (const Disagreement& d : fleet.disagreements) out += "> - `" + d.row + "`: " + disagreement_text(d) + "\n";
+    }
+    for (const unsigned lane_bits : widths_of(fleet, view)) {
+        out += "\n### " + width_heading(lane_bits) + "\n\n";
+        out += "| level | lowest latency | worst | most lanes/cycle | worst | machines alone |\n"
+               "|---|---|---|---|---|---|\n";
+        for (const FleetVerdict& v : fleet.verdict) {
+            if (v.lane_bits != lane_bits || !view.shows(*v.level)) continue;
+            const auto cell = [](const FleetPick& p) {
+                const FleetCandidate* pick = p.pick();
+                if (pick == nullptr) return std::string("none | -");
+                std::string text = "`" + pick->row + "`";
+                if (!p.ties.empty()) text += " (tied: " + joined(p.ties) + ")";
+                return text + formatted(" | %.2fx on ", pick->worst().ratio) + pick->worst().machine->name;
+            };
+            std::string alone;
+            for (const auto* p : {&v.latency, &v.batch}) {
+                for (const OwnPick& own : p->own) {
+                    alone += (alone.empty() ? "" : "; ") + own.machine->name + ": `" + own.method->name + "` " +
+                             formatted("%.2fx faster", own.faster_by);
+                }
+            }
+            out += "| " + fleet_kind(v) + ", " + v.level->name + (v.lacking.empty() ? "" : " (not " + machine_names_text(v.lacking) + ")") +
+                   " | " + cell(v.latency) + " | " + cell(v.batch) + " | " + (alone.empty() ? "-" : alone) + " |\n";
+        }
+    }
+    return out;
+}
+
+std::string fleet_json_text(const Fleet& fleet, const AtlasView& view) {
+    using ordered = nlohmann::ordered_json;
+    ordered out{{"schema", record_schema}, {"tool", {{"name", "bsr_atlas"}, {"version", tool_version()}}},
+                {"fleet", true}};
+    out["machines"] = ordered::array();
+    for (const FleetMachine& m : fleet.machines) {
+        const Machine& machine = m.atlas->stats.machine;
+        out["machines"].push_back({{"name", m.name},
+                                   {"source", m.source},
+                                   {"brand", machine.brand},
+                                   {"microarchitecture", machine.microarchitecture},
+                                   {"timed", m.atlas->stats.run.date},
+                                   {"checked", m.atlas->exactness.date}});
+    }
+    out["disagreements"] = ordered::array();
+    for (const Disagreement& d : fleet.disagreements) {
+        out["disagreements"].push_back(
+            {{"row", d.row}, {"machines", {d.first->name, d.second->name}}, {"what", d.what}});
+    }
+    const auto machine_names = [](const std::vector<const FleetMachine*>& machines) {
+        ordered list = ordered::array();
+        for (const FleetMachine* m : machines) list.push_back(m->name);
+        return list;
+    };
+    const auto pick = [](const FleetPick& p) {
+        const FleetCandidate* best = p.pick();
+        if (best == nullptr) return ordered(nullptr);
+        ordered j{{"row", best->row},
+                  {"worst_ratio", best->worst().ratio},
+                  {"worst_ratio_ci", {best->worst_interval.lo, best->worst_interval.hi}},
+                  {"worst_on", best->worst().machine->name},
+                  {"ties", p.ties},
+                  {"same_method", p.same_method},
+                  {"alone", ordered::array()},
+                  {"candidates", ordered::array()}};
+        for (const OwnPick& own : p.own) {
+            j["alone"].push_back({{"machine", own.machine->name}, {"row", own.method->name}, {"faster_by", own.faster_by}});
+        }
+        for (const FleetCandidate& c : p.ranked) {
+            ordered on = ordered::array();
+            for (const OnMachine& m : c.on) {
+                on.push_back({{"machine", m.machine->name},
+                              {"figure", m.figure},
+                              {"ci", m.interval ? ordered::array({m.interval->lo, m.interval->hi}) : ordered(nullptr)},
+                              {"ratio", m.ratio}});
+            }
+            j["candidates"].push_back({{"row", c.row}, {"worst_ratio", c.worst().ratio}, {"on", on}});
+        }
+        return j;
+    };
+    out["verdict"] = ordered::array();
+    for (const FleetVerdict& v : fleet.verdict) {
+        if (!view.shows(v.lane_bits) || !view.shows(*v.level)) continue;
+        out["verdict"].push_back({{"level", v.level->name},
+                                  {"for", v.level->scalar ? "one value" : "vectors"},
+                                  {"lane_bits", v.lane_bits},
+                                  {"running", machine_names(v.running)},
+                                  {"lacking", machine_names(v.lacking)},
+                                  {"lowest_latency", pick(v.latency)},
+                                  {"most_lanes_per_cycle", pick(v.batch)}});
+    }
+    return with_digest(std::move(out));
+}
+
+std::string fleet_report(const Fleet& fleet, OutputFormat format, const AtlasView& view) {
+    switch (format) {
+        case OutputFormat::markdown: return fleet_markdown(fleet, view);
+        case OutputFormat::json: return fleet_json_text(fleet, view);
+        case OutputFormat::svg: return fleet_svg(fleet, view);
+        default: return fleet_table(fleet, view);
+    }
+}
