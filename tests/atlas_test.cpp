@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "atlas.h"
+#include "atlas_fixtures.h"
 #include "atlas_chart.h"
 #include "atlas_report.h"
 #include "record.h"
@@ -116,62 +117,8 @@ TEST(AtlasVerdict, OnlyMethodsTimedAndRightForEveryNonzeroInput) {
               0);
 }
 
-// Two records made to show one property of the verdict each: every row
-// timed, its net~ with an interval of ±0.05, its lanes per cycle with one
-// of ±1%, and checked over all 2^32 inputs; the machine runs every level.
-struct Timed {
-    const char* name;
-    double net, lanes;
-    std::uint64_t wrong_below, wrong_from;  // wrong inputs below 2^31 and from it
-    std::optional<std::int64_t> zero;       // what 0 gives; none: it varies
-    bool crashed = false;                   // in its check, wrong at no input before
-    std::optional<double> array{};          // array~, with an interval of ±1%
-};
-
 std::unique_ptr<const Atlas> atlas_of(std::initializer_list<Timed> rows) {
-    StatsRecord stats;
-    ExactnessRecord exactness;
-    namespace f = feature;
-    stats.machine.runs = exactness.machine.runs =
-        f::sse2 | f::sse3 | f::ssse3 | f::sse41 | f::sse42 | f::popcnt | f::avx | f::avx2 | f::fma |
-        f::f16c | f::bmi1 | f::bmi2 | f::lzcnt | f::avx512f | f::avx512cd | f::avx512vl | f::avx512bw |
-        f::avx512dq;
-    for (const Timed& t : rows) {
-        const Row* row = find_row(every_row(), t.name);
-        EXPECT_NE(row, nullptr) << t.name;
-        RowStats s;
-        if (row != nullptr) static_cast<RowFacts&>(s) = facts_of(*row);
-        s.name = t.name;
-        s.requirement = row != nullptr ? row->needs : 0;
-        s.measured = s.throughput_measured = true;
-        s.cycles = t.net + 2;
-        s.net = t.net;
-        s.net_ci = Interval{t.net - 0.05, t.net + 0.05};
-        s.tput = 1;
-        s.tput_ci = Interval{0.99, 1.01};
-        s.lanes_per_cycle = t.lanes;
-        if (t.array) {
-            s.array_measured = true;
-            s.array = *t.array;
-            s.array_ci = Interval{*t.array * 0.99, *t.array * 1.01};
-        }
-        // A compiler's loop has no chain to time: its array~ alone.
-        if (row != nullptr && row->origin == MethodOrigin::compiler) {
-            s.origin = MethodOrigin::compiler;
-            s.measured = s.throughput_measured = false;
-        }
-        stats.rows.push_back(s);
-        RowReport r;
-        static_cast<RowFacts&>(r) = s;
-        r.lane_bits = s.lane_bits = row != nullptr ? row->lane_bits : 32;
-        if (r.lane_bits == 64) r.check.swept = 261095424;  // the full sweep's inputs
-        r.check.wrong = {t.wrong_below, t.wrong_from};
-        if (t.wrong_below + t.wrong_from > 0) r.check.first = WrongInput{t.wrong_below > 0 ? 0x01FFFFFFU : 0x80000000U, 0};
-        r.check.zero_checked = true;
-        r.check.zero = t.zero;
-        if (t.crashed) r.check.crashed = Crash{"SIGSEGV", {0x12000000, 0x12400000}};
-        exactness.rows.push_back(r);
-    }
+    auto [stats, exactness] = records_of(rows);
     std::string problem;
     auto atlas = make_atlas(stats, exactness, &problem);
     EXPECT_TRUE(atlas) << problem;

@@ -180,9 +180,13 @@ std::unique_ptr<const Fleet> make_fleet(std::vector<MachineRecords> records, std
             return nullptr;
         }
         const int seen = ++named[name];
+        if (seen > 1 && !r.name.empty()) {
+            *problem = "two machines are named " + printable(name) + ": name them apart (NAME=)";
+            return nullptr;
+        }
         fleet->machines.push_back({seen == 1 ? name : name + " #" + std::to_string(seen), source, std::move(atlas)});
     }
-    // A name given twice, or given as another's numbered one.
+    // A numbered name that another machine was given.
     for (std::size_t i = 0; i < fleet->machines.size(); ++i) {
         for (std::size_t j = i + 1; j < fleet->machines.size(); ++j) {
             if (fleet->machines[i].name == fleet->machines[j].name) {

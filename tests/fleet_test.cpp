@@ -1,0 +1,130 @@
+// The fleet's verdict over records of synthetic machines: the method that
+// costs least where it is worst beats one best on most machines, a row
+// whose records disagree is never picked, a level one machine lacks is
+// decided by the others, ties are named, machines of one microarchitecture
+// are told apart.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "atlas_fixtures.h"
+#include "fleet.h"
+#include "fleet_report.h"
+#include "text.h"
+
+namespace {
+
+MachineRecords machine(const char* name, const char* microarchitecture, std::initializer_list<Timed> rows,
+                       Features runs = every_level()) {
+    auto [stats, exactness] = records_of(rows, runs);
+    stats.machine.microarchitecture = exactness.machine.microarchitecture = microarchitecture;
+    stats.machine.brand = exactness.machine.brand = std::string("a ") + microarchitecture + " processor";
+    return {name, std::string(microarchitecture) + ".json", stats, exactness};
+}
+
+std::unique_ptr<const Fleet> fleet_of(std::vector<MachineRecords> machines) {
+    std::string problem;
+    auto fleet = make_fleet(std::move(machines), &problem);
+    EXPECT_TRUE(fleet) << problem;
+    return fleet;
+}
+
+const FleetVerdict& at(const Fleet& fleet, const char* level, unsigned lane_bits = 32) {
+    for (const FleetVerdict& v : fleet.verdict) {
+        if (!v.level->scalar && std::string(v.level->name) == level && v.lane_bits == lane_bits) return v;
+    }
+    ADD_FAILURE() << level;
+    return fleet.verdict.front();
+}
+
+std::string pick_of(const FleetPick& p) { return p.pick() == nullptr ? "none" : p.pick()->row; }
+
+constexpr const char* pshufb = "avx2_pshufb_pbsrd";
+constexpr const char* clamp = "avx2_cvtdq2ps_pbsrd_clampcare";
+
+// Best on two machines and 3x their best on the third loses to a method
+// within 1.2x of the best everywhere; the two machines' own pick is named
+// beside it with how much faster it is there.
+TEST(Fleet, TheMethodThatCostsLeastWhereItIsWorst) {
+    const auto fleet = fleet_of({machine("", "Zen 5", {{pshufb, 3.0, 8, 0, 0, 0}, {clamp, 3.5, 6, 0, 0, -127}}),
+                                 machine("", "Golden Cove", {{pshufb, 3.0, 8, 0, 0, 0}, {clamp, 3.5, 6, 0, 0, -127}}),
+                                 machine("", "Zen 3", {{pshufb, 9.0, 8, 0, 0, 0}, {clamp, 3.0, 6, 0, 0, -127}})});
+    const FleetPick& latency = at(*fleet, "AVX2").latency;
+    ASSERT_EQ(pick_of(latency), clamp);
+    EXPECT_NEAR(latency.pick()->worst().ratio, 3.5 / 3.0, 1e-9);
+    EXPECT_EQ(latency.pick()->worst().machine->name, "Zen 5");
+    EXPECT_TRUE(latency.ties.empty());
+    ASSERT_EQ(latency.own.size(), 2u);
+    for (const OwnPick& own : latency.own) {
+        EXPECT_EQ(own.method->name, pshufb);
+        EXPECT_NEAR(own.faster_by, 3.5 / 3.0, 1e-9);
+    }
+    const std::string table = fleet_table(*fleet);
+    EXPECT_NE(table.find("Zen 5 alone: avx2_pshufb_pbsrd, 1.17x faster there"), std::string::npos) << table;
+    EXPECT_LE(widest_line(table), output_columns);
+}
+
+// Exact on two machines and wrong on the third: the records disagree, so
+// the row is named with both machines and never picked, fastest as it is.
+TEST(Fleet, ARowWrongOnOneMachineIsNamedAndNeverPicked) {
+    const auto fleet = fleet_of({machine("", "Zen 5", {{pshufb, 3.0, 8, 0, 0, 0}, {clamp, 3.5, 6, 0, 0, -127}}),
+                                 machine("", "Golden Cove", {{pshufb, 3.0, 8, 0, 0, 0}, {clamp, 3.5, 6, 0, 0, -127}}),
+                                 machine("", "Zen 3", {{pshufb, 3.0, 8, 12, 0, 0}, {clamp, 3.5, 6, 0, 0, -127}})});
+    ASSERT_EQ(fleet->disagreements.size(), 2u);  // Zen 5 | Zen 3, Golden Cove | Zen 3
+    EXPECT_EQ(fleet->disagreements[0].row, pshufb);
+    EXPECT_EQ(fleet->disagreements[0].second->name, "Zen 3");
+    EXPECT_EQ(fleet->disagreements[0].what, "wrong 0 | 12");
+    for (const FleetVerdict& v : fleet->verdict) {
+        EXPECT_NE(pick_of(v.latency), pshufb) << v.level->name;
+        EXPECT_NE(pick_of(v.batch), pshufb) << v.level->name;
+    }
+    EXPECT_EQ(pick_of(at(*fleet, "AVX2").latency), clamp);
+    const std::string table = fleet_table(*fleet);
+    EXPECT_NE(table.find("!! avx2_pshufb_pbsrd: Zen 5 | Zen 3: wrong 0 | 12"), std::string::npos) << table;
+}
+
+// A level that one machine lacks is decided by those that run it, and
+// says which does not.
+TEST(Fleet, ALevelOneMachineLacksIsDecidedByTheOthers) {
+    constexpr const char* lz = "avx512_vplzcntd_pbsrd";
+    const Features without_avx512 = every_level() & ~(feature::avx512f | feature::avx512cd | feature::avx512vl |
+                                                      feature::avx512bw | feature::avx512dq);
+    const auto fleet = fleet_of({machine("", "Zen 5", {{pshufb, 3.0, 8, 0, 0, 0}, {lz, 2.0, 16, 0, 0, -1}}),
+                                 machine("", "Zen 2", {{pshufb, 4.0, 8, 0, 0, 0}}, without_avx512)});
+    const FleetVerdict& v = at(*fleet, "AVX-512");
+    ASSERT_EQ(v.running.size(), 1u);
+    EXPECT_EQ(v.running[0]->name, "Zen 5");
+    ASSERT_EQ(v.lacking.size(), 1u);
+    EXPECT_EQ(v.lacking[0]->name, "Zen 2");
+    EXPECT_EQ(pick_of(v.latency), lz);
+    EXPECT_EQ(pick_of(at(*fleet, "AVX2").latency), pshufb);
+    EXPECT_NE(fleet_table(*fleet).find("vectors, AVX-512 (Zen 5; not Zen 2):"), std::string::npos);
+}
+
+// Worst ratios whose intervals overlap cannot be told apart: a tie.
+TEST(Fleet, RowsTheFiguresCannotTellApartTie) {
+    const auto fleet = fleet_of({machine("", "Zen 5", {{pshufb, 3.00, 8, 0, 0, 0}, {clamp, 3.02, 6, 0, 0, -127}}),
+                                 machine("", "Golden Cove", {{pshufb, 3.02, 8, 0, 0, 0}, {clamp, 3.00, 6, 0, 0, -127}})});
+    const FleetPick& latency = at(*fleet, "AVX2").latency;
+    EXPECT_EQ(latency.ties.size(), 1u);
+    EXPECT_TRUE(latency.own.empty());  // each machine's own pick ties with the fleet's there
+}
+
+// Two machines of one microarchitecture, unnamed: told apart by number;
+// named the same on the command line: refused.
+TEST(Fleet, MachinesOfOneMicroarchitectureAreToldApart) {
+    const auto fleet = fleet_of({machine("", "Zen 5", {{pshufb, 3.0, 8, 0, 0, 0}}),
+                                 machine("", "Zen 5", {{pshufb, 3.1, 8, 0, 0, 0}})});
+    EXPECT_EQ(fleet->machines[0].name, "Zen 5");
+    EXPECT_EQ(fleet->machines[1].name, "Zen 5 #2");
+    std::string problem;
+    EXPECT_FALSE(make_fleet({machine("zen", "Zen 5", {{pshufb, 3.0, 8, 0, 0, 0}}),
+                             machine("zen", "Zen 5", {{pshufb, 3.0, 8, 0, 0, 0}})},
+                            &problem));
+    EXPECT_NE(problem.find("two machines are named zen"), std::string::npos) << problem;
+    EXPECT_FALSE(make_fleet({machine("", "Zen 5", {{pshufb, 3.0, 8, 0, 0, 0}})}, &problem));
+}
+
+}  // namespace
