@@ -613,3 +613,49 @@ TEST(AtlasChart, TheCompilersLoopsAreLinesApartFromTheMethods) {
 }
 
 }  // namespace
+
+namespace {
+
+// The picks are tried in every lane until they hold: the fastest row, found
+// wrong in one lane at one input, loses its picks to the next, which is
+// tried in turn; then the report says every pick was so tried.
+TEST(AtlasVerdict, PicksAreTriedInEveryLaneUntilTheyHold) {
+    auto [stats, exactness] = records_of({{"avx2_pshufb_pbsrd", 3.0, 8.0, 0, 0, 0},
+                                          {"avx2_cvtdq2ps_pbsrd_clampcare", 3.5, 6.0, 0, 0, -127}});
+    std::vector<std::vector<std::string>> asked;
+    prove_picks_in_every_lane(exactness, stats, [&](const std::vector<std::string>& names) {
+        asked.push_back(names);
+        std::vector<RowReport> proved;
+        for (const std::string& name : names) {
+            RowReport r = *std::find_if(exactness.rows.begin(), exactness.rows.end(),
+                                        [&](const RowReport& x) { return x.name == name; });
+            r.check.every_lane = true;
+            if (name == "avx2_pshufb_pbsrd") {
+                r.check.wrong = {1, 0};
+                r.check.first = WrongInput{0x00012345, 15};
+            }
+            proved.push_back(r);
+        }
+        return proved;
+    });
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0], std::vector<std::string>{"avx2_pshufb_pbsrd"});
+    EXPECT_EQ(asked[1], std::vector<std::string>{"avx2_cvtdq2ps_pbsrd_clampcare"});
+    std::string problem;
+    const auto atlas = make_atlas(stats, exactness, &problem);
+    ASSERT_TRUE(atlas) << problem;
+    EXPECT_EQ(name_of(verdict_at(*atlas, false, "AVX2").latency), "avx2_cvtdq2ps_pbsrd_clampcare");
+    EXPECT_NE(atlas_table(*atlas).find("every pick was tried with each input in every lane"), std::string::npos);
+}
+
+// Where the cache holds no every-lane check and none is run, the report
+// names the picks tried in one lane only and how to try the rest.
+TEST(AtlasVerdict, PicksTriedInOneLaneAreNamed) {
+    const auto atlas = atlas_of({{"avx2_pshufb_pbsrd", 3.0, 8.0, 0, 0, 0}});
+    EXPECT_NE(atlas_table(*atlas).find("tried in one lane of their register only (as bsr_exactness does by default): "
+                                       "avx2_pshufb_pbsrd; bsr_atlas --every-lane"),
+              std::string::npos)
+        << atlas_table(*atlas);
+}
+
+}  // namespace

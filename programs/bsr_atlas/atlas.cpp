@@ -239,6 +239,20 @@ std::vector<unsigned> AtlasView::widths(const std::vector<unsigned>& all) const 
     return shown;
 }
 
+std::vector<const Method*> picks_tried_in_one_lane(const Atlas& atlas, const AtlasView& view) {
+    std::vector<const Method*> methods;
+    for (const LevelVerdict& v : atlas.verdict) {
+        if (!view.shows(v.lane_bits) || !view.shows(*v.level)) continue;
+        for (const Pick* p : {&v.latency, &v.throughput, &v.latency_zero_defined, &v.throughput_zero_defined}) {
+            for (const Method* m : {p->method, p->fastest}) {
+                if (m == nullptr || !m->checked() || m->exactness->check.every_lane) continue;
+                if (std::find(methods.begin(), methods.end(), m) == methods.end()) methods.push_back(m);
+            }
+        }
+    }
+    return methods;
+}
+
 const Level* level_of(const Method& method) {
     for (const Level& level : levels()) {
         if (level.scalar == method.facts().scalar() && within(method.requirement, level.features)) {
@@ -329,4 +343,34 @@ std::unique_ptr<const Atlas> make_atlas(StatsRecord stats, ExactnessRecord exact
         }
     }
     return made;
+}
+
+void prove_picks_in_every_lane(
+    ExactnessRecord& exactness, const StatsRecord& stats,
+    const std::function<std::vector<RowReport>(const std::vector<std::string>& names)>& every_lane) {
+    std::unordered_set<std::string> asked;
+    for (;;) {
+        std::string problem;
+        const std::unique_ptr<const Atlas> atlas = make_atlas(stats, exactness, &problem);
+        if (!atlas) return;
+        std::vector<std::string> names;
+        for (const Method* m : picks_tried_in_one_lane(*atlas, AtlasView{})) {
+            if (asked.insert(m->name).second) names.push_back(m->name);
+        }
+        if (names.empty()) return;
+        bool verdict_moves = false;
+        for (const RowReport& proved : every_lane(names)) {
+            if (proved.check.not_checked || proved.check.crashed || proved.check.interrupted) continue;
+            for (RowReport& report : exactness.rows) {
+                if (report.name != proved.name) continue;
+                verdict_moves = verdict_moves || proved.check.wrong.total() != report.check.wrong.total();
+                report.check = proved.check;
+                report.from_cache = proved.from_cache;
+                report.checked_on = proved.checked_on;
+                report.seconds += proved.seconds;
+                report.cpu_seconds += proved.cpu_seconds;
+            }
+        }
+        if (!verdict_moves) return;
+    }
 }

@@ -4,6 +4,7 @@
 #ifndef BSR_ATLAS_ATLAS_H
 #define BSR_ATLAS_ATLAS_H
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -180,6 +181,20 @@ struct AtlasView {
     // The widths of `all` that it shows.
     std::vector<unsigned> widths(const std::vector<unsigned>& all) const;
 };
+
+// The rows that stand for the picks of the levels `view` shows (each pick
+// and its fastest row, where that is another) whose check tried each
+// input in one lane of their register only, each once.
+std::vector<const Method*> picks_tried_in_one_lane(const Atlas& atlas, const AtlasView& view);
+
+// Tries the picks in every lane until they hold: `every_lane(names)` gives
+// the every-lane checks of those of the rows named that it can give (from
+// the check cache, or checking them now); each replaces the row's check in
+// `exactness`, and where one found a pick wrong, the verdict is drawn again
+// and its new picks tried so in turn.
+void prove_picks_in_every_lane(
+    ExactnessRecord& exactness, const StatsRecord& stats,
+    const std::function<std::vector<RowReport>(const std::vector<std::string>& names)>& every_lane);
 
 // Why a record cannot make an atlas, or nothing: a stats record that does
 // not say which extensions its machine runs (one written before they were

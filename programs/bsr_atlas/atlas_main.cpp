@@ -36,6 +36,26 @@ volatile std::sig_atomic_t interrupted = 0;
 
 int finish(const std::string& text) { return write_output(tool, text) ? 0 : exit_failed_output; }
 
+// The every-lane check of each of `names` (a pass per lane of its
+// register): from the check cache, and with `check_now` by checking it.
+std::vector<RowReport> checked_in_every_lane(const std::vector<std::string>& names, const ExactnessRecord& exactness,
+                                             const CpuFeatures& features, CheckSettings settings, bool check_now) {
+    settings.every_lane = true;
+    settings.recheck = false;
+    std::vector<const Row*> rows;
+    for (const std::string& name : names) {
+        const Row* row = find_row(every_row(), name);
+        if (row == nullptr) continue;
+        const std::optional<std::string> key = full_check_key(*row, exactness.machine, true);
+        const bool cached = settings.cache != nullptr && key && settings.cache->find(*key);
+        if (check_now || cached) rows.push_back(row);
+    }
+    if (rows.empty()) return {};
+    ExactnessRecord record = run_checks(rows, features, settings, &interrupted);
+    if (record.interrupted) return {};
+    return record.rows;
+}
+
 std::string report(const Atlas& atlas, OutputFormat format, const AtlasView& view) {
     switch (format) {
         case OutputFormat::markdown: return atlas_markdown(atlas, view);
@@ -88,7 +108,6 @@ int atlas_main(int argc, char** argv) {
         settings.cache = cache ? &*cache : nullptr;
         settings.recheck = options.recheck;
         exactness = run_checks(whole_scans, features, settings, &interrupted);
-        if (cache && interrupted == 0) save_check_cache(tool, *cache);
         if (interrupted != 0) {
             std::fprintf(stderr, "%s: interrupted while checking: nothing to report\n", tool);
             return exit_interrupted;
@@ -109,6 +128,12 @@ int atlas_main(int argc, char** argv) {
                          options.repeat);
             if (stats->run.rounds == 0) return exit_interrupted;
         }
+        if (interrupted == 0) {
+            prove_picks_in_every_lane(*exactness, *stats, [&](const std::vector<std::string>& names) {
+                return checked_in_every_lane(names, *exactness, features, settings, options.every_lane);
+            });
+        }
+        if (cache && interrupted == 0) save_check_cache(tool, *cache);
     }
     std::string problem;  // none: both records were found fit above
     const std::unique_ptr<const Atlas> atlas = make_atlas(*stats, *exactness, &problem);

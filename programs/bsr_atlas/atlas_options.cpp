@@ -44,6 +44,9 @@ void declare(CommandLine& line, Declared& d) {
     d.run_options.push_back(line.optional_number("--cpu", &d.options.cpu, "the processor to time on"));
     d.run_options.push_back(line.flag("--recheck", &d.options.recheck,
                                       "check every row again, whatever the check cache holds of it"));
+    d.run_options.push_back(line.flag("--every-lane", &d.options.every_lane,
+                                      "try each pick's inputs in every lane of its register (a pass per lane), "
+                                      "until the picks hold; without it, only where the check cache has done so"));
     d.run_options.push_back(line.rows(&d.rows, "the bit scans to check and time (default: every one)"));
     line.flag("--version", &d.options.version, "print the version");
 }

@@ -26,6 +26,7 @@ struct AtlasOptions {
     std::vector<std::string> levels;  // by the names levels() gives them
     bool strict = false;            // --strict: refuse a record changed after it was written
     bool recheck = false;           // --recheck: check again what the cache holds
+    bool every_lane = false;        // --every-lane: try the picks' inputs in every lane
     bool version = false;
     std::vector<const Row*> rows;  // the bit scans to check and time, in table order; every one by default
 };

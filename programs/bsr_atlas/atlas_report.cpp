@@ -324,6 +324,17 @@ std::string atlas_table(const Atlas& atlas, const AtlasView& view) {
         const std::string grid = summary(atlas, view, lane_bits);
         if (!grid.empty()) out += "\n" + grid;
     }
+    const std::vector<const Method*> one_lane = picks_tried_in_one_lane(atlas, view);
+    if (!one_lane.empty()) {
+        std::vector<std::string> names;
+        for (const Method* m : one_lane) names.push_back(m->name);
+        out += "\n" + wrapped("tried in one lane of their register only (as bsr_exactness does by default): " +
+                                   joined(names) + "; bsr_atlas --every-lane tries each input in every lane, once per "
+                                                   "machine (a pass per lane)",
+                               output_columns, "  ");
+    } else if (!atlas.verdict.empty()) {
+        out += "\nevery pick was tried with each input in every lane of its register\n";
+    }
     out += wrapped("machine: " + machine_line(atlas), output_columns, "         ");
     return out;
 }
