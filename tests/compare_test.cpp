@@ -21,31 +21,33 @@ StatsRecord fixture(const char* name) {
 }
 
 // Records of schema 1, without intervals: the ratio, but no call of a change.
+// Records of two machines: said first, each figure a ratio of the
+// machines, nothing called faster or slower by a test meant for one
+// machine's runs.
 TEST(Compare, RowsOfBothSidesWithTheirRatioAndRowsOfOneSideAlone) {
     EXPECT_EQ(format_comparison(fixture("zen4.json"), fixture("zen5.json"), OutputFormat::table),
+              "two machines: new/old compares the machines' cycles, not a change; no rank test tells them apart\n"
               "old: AMD Ryzen 7 7700X 8-Core Processor, 2026-11-02T09:15:00Z\n"
               "new: AMD EPYC 9555 64-Core Processor, 2026-12-13T20:30:44Z\n"
-              "  processor differs: AMD Ryzen 7 7700X 8-Core Processor (AuthenticAMD, family 25, model "
-              "97, stepping 2, microcode 0xa601203) | AMD EPYC 9555 64-Core Processor (AuthenticAMD, "
-              "family 26, model 2, stepping 1, microcode unknown)\n"
+              "  processor differs: AMD Ryzen 7 7700X 8-Core Processor (AuthenticAMD, family 25, model 97, stepping 2, "
+              "microcode\n"
+              "    0xa601203) | AMD EPYC 9555 64-Core Processor (AuthenticAMD, family 26, model 2, stepping 1, microcode "
+              "unknown)\n"
               "  logical processors differs: 16 | 2\n"
               "  system differs: Linux 6.1.0-28-amd64 | Linux 6.18.44\n"
-              "                                                 cycles~                           net~ "
-              "                         tput~\n"
-              "row                                  old    new new/old            old    new new/old   "
-              "         old    new new/old\n"
-              "gpr_nothing                         1.00   1.00    1.00 unknown   0.00   0.00       - "
-              "unknown      -      -       -\n"
-              "gpr_bsr                             2.00   2.00    1.00 unknown   1.00   1.00    1.00 "
-              "unknown      -      -       -\n"
-              "sse_pshufb_pbsrd                   10.00  20.21    2.02 unknown   9.00  18.26    2.03 "
-              "unknown      -      -       -\n"
-              "sse_cvtdq2ps_pbsrd_nocare           5.00      -       -           4.00      -       -   "
-              "           -      -       -         only in old\n"
-              "avx512_vplzcntd_pbsrd                  -   6.00       -              -   4.04       -   "
-              "           -      -       -         n/a in old (needs AVX-512CD)\n"
-              "new/old: the ratio of the figures; noise where their 95% intervals overlap,\n"
-              "faster or slower where they do not, unknown where a record has none\n");
+              "                                                 cycles~    net~   tput~\n"
+              "row                                  old    new new/old new/old new/old\n"
+              "gpr_nothing                         1.00   1.00    1.00       -       -\n"
+              "gpr_bsr                             2.00   2.00    1.00    1.00       -\n"
+              "sse_pshufb_pbsrd                   10.00  20.21    2.02    2.03       -\n"
+              "sse_cvtdq2ps_pbsrd_nocare           5.00      -       -       -       - only in old\n"
+              "avx512_vplzcntd_pbsrd                  -   6.00       -       -       - n/a in old (needs AVX-512CD)\n"
+              "new/old: the ratio of the two machines' figures (array~: of their lanes per cycle)\n");
+    const nlohmann::json j =
+        nlohmann::json::parse(format_comparison(fixture("zen4.json"), fixture("zen5.json"), OutputFormat::json));
+    EXPECT_EQ(j["across_machines"], true);
+    EXPECT_TRUE(j["rows"][2]["cycles"]["change"].is_null());
+    EXPECT_NEAR(j["rows"][2]["cycles"]["ratio"].get<double>(), 2.021, 1e-3);
 }
 
 StatsRecord with_rows(std::vector<RowStats> rows) {
@@ -127,7 +129,7 @@ TEST(Compare, TheRankTestOfTheRoundsWhereBothKeptThem) {
     EXPECT_EQ(j["rows"][0]["net"]["change"], "noise");  // no rounds: the intervals overlap
     EXPECT_TRUE(j["rows"][0]["net"]["p"].is_null());
     const std::string table = format_comparison(a, b, OutputFormat::table);
-    EXPECT_NE(table.find("   1.90    0.95 0.012 faster"), std::string::npos) << table;
+    EXPECT_NE(table.find("   2.00   1.90    0.95 faster"), std::string::npos) << table;
     const nlohmann::json same = nlohmann::json::parse(format_comparison(a, a, OutputFormat::json));
     EXPECT_EQ(same["rows"][0]["cycles"]["change"], "noise");
     EXPECT_EQ(same["rows"][0]["cycles"]["p"], 1.0);

@@ -259,7 +259,7 @@ std::string comparison_head(const ComparedSide& a, const ComparedSide& b,
     std::string out = "old: " + printable(a.machine.brand) + ", " + printable(a.date) + "\n" +
                       "new: " + printable(b.machine.brand) + ", " + printable(b.date) + "\n";
     for (const Difference& d : differences) {
-        out += "  " + d.field + " differs: " + d.old_value + " | " + d.new_value + "\n";
+        out += wrapped("  " + d.field + " differs: " + d.old_value + " | " + d.new_value, output_columns, "    ");
     }
     return out;
 }

@@ -169,7 +169,7 @@ std::string methods_table(const Atlas& atlas, const AtlasView& view, unsigned la
     const int first_width = lane_bits == 64 ? 18 : lane_bits == 32 ? 10 : 11;
     const std::string top = top_bit_text(lane_bits);
     std::string out = width_heading(lane_bits) + ":\n";
-    out += formatted("%-*s %11s %11s %11s %11s %*s %5s %7s\n", w, "method", "net~", "lanes/cycle", "wrong",
+    out += formatted("%-*s %11s %11s %10s %10s %*s %5s %6s\n", w, "method", "net~", "lanes/cycle", "wrong",
                      ("from " + top).c_str(), first_width, "first wrong", "gives", "0 gives");
     for (const Method& m : atlas.methods) {
         if (m.lane_bits() != lane_bits || !view.shows(m)) continue;
@@ -181,7 +181,7 @@ std::string methods_table(const Atlas& atlas, const AtlasView& view, unsigned la
         const Columns c = columns(m);
         std::string line = formatted("%-*s ", w, m.name.c_str()) + right_aligned(c.net, 11) + " " +
                            right_aligned(c.lanes, 11) +
-                           formatted(" %11s %11s %*s %5s %7s", c.wrong.c_str(), c.from.c_str(), first_width,
+                           formatted(" %10s %10s %*s %5s %6s", c.wrong.c_str(), c.from.c_str(), first_width,
                                      c.first.c_str(), c.gives.c_str(), c.zero.c_str());
         out += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
         if (!c.note.empty()) out += wrapped("    (" + c.note + ")", output_columns, "     ");

@@ -13,14 +13,20 @@ std::string as_table(const ExactnessRecord& a, const ExactnessRecord& b) {
     std::vector<const char*> names;
     for (const Compared& c : rows) names.push_back(c.name.c_str());
     const int w = column_width(names);
-    out += formatted("%-*s %-44s %s\n", w, "", "old: wrong < 2^31, >= 2^31, first, 0 gives",
-                     "new: the same");
+    // A row a line, what the old record says of it; what the new one says
+    // under it where that is another.
+    out += formatted("%-*s %-9s %s\n", w, "row", "change", "wrong < 2^31, >= 2^31, first wrong->gives, 0 gives");
     const auto side = [](const std::optional<Said>& s) {
         return s ? s->below + ", " + s->from + ", " + s->first + ", " + s->zero : std::string("-");
     };
     for (const Compared& c : rows) {
-        out += formatted("%-*s %-44s %-44s %s\n", w, c.name.c_str(), side(c.old_said).c_str(),
-                         side(c.new_said).c_str(), c.verdict.c_str());
+        const std::string old_side = side(c.old_said), new_side = side(c.new_said);
+        if (old_side == new_side) {
+            out += formatted("%-*s %-9s %s\n", w, c.name.c_str(), c.verdict.c_str(), old_side.c_str());
+        } else {
+            out += formatted("%-*s %-9s old: %s\n", w, c.name.c_str(), c.verdict.c_str(), old_side.c_str());
+            out += formatted("%-*s %-9s new: %s\n", w, "", "", new_side.c_str());
+        }
     }
     return out;
 }

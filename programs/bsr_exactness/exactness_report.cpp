@@ -25,11 +25,13 @@ std::string table_of_width(const ExactnessRecord& record, unsigned lane_bits, in
         }
         const RowCheck& c = r.check;
         if (c.not_checked) {
-            out += formatted("%-*s %12s  (%s)\n", w, r.name.c_str(), "not checked", c.not_checked->c_str());
+            out += wrapped(formatted("%-*s %12s  (%s)", w, r.name.c_str(), "not checked", c.not_checked->c_str()),
+                           output_columns, "    ");
             continue;
         }
         if (c.crashed) {
-            out += formatted("%-*s %12s  (%s)\n", w, r.name.c_str(), "crashed", crash_text(*c.crashed).c_str());
+            out += wrapped(formatted("%-*s %12s  (%s)", w, r.name.c_str(), "crashed", crash_text(*c.crashed).c_str()),
+                           output_columns, "    ");
             continue;
         }
         const std::string first = c.first ? input_text(c.first->x, lane_bits) : "-";

@@ -15,53 +15,58 @@ std::string number(const std::optional<double>& value) {
 
 std::string ratio(const Change& c) { return c.has_ratio() ? formatted("%.2f", c.ratio()) : "-"; }
 
-std::string p_text(const Change& c) { return c.p ? formatted("%.3f", *c.p) : "-"; }
-
+// A row a line: each figure's new/old and whether it changed, and the
+// cycles~ of both sides; the rank test's p is in the CSV and JSON.
 std::string as_table(const StatsRecord& a, const StatsRecord& b) {
-    std::string out = comparison_head(side_of(a), side_of(b), differences(a, b)) + clock_line(a, b);
+    const bool across = across_machines(a, b);
+    std::string out = across ? std::string(across_machines_line) + "\n" : std::string();
+    out += comparison_head(side_of(a), side_of(b), differences(a, b)) + clock_line(a, b);
     const std::vector<Compared> rows = compare(a, b);
     std::vector<const char*> names;
     for (const Compared& c : rows) names.push_back(c.name.c_str());
     const int w = column_width(names);
-    // Each figure is a group of columns: old, new, new/old, the rank test's
-    // p where either record kept its rounds, and the verdict.
-    bool tested = false;
-    for (const Compared& c : rows) tested = tested || c.cycles.p || c.net.p || c.tput.p || c.array.p;
-    const auto p_column = [tested](const std::string& text) {
-        return tested ? formatted(" %5s", text.c_str()) : std::string();
-    };
-    std::string figures = formatted("%-*s", w, ""), columns = formatted("%-*s", w, "row");
-    // array~ only where a record has it (those before it was timed do not).
-    bool arrays = false;
-    for (const Compared& c : rows) arrays = arrays || c.array.old_value || c.array.new_value;
-    std::vector<const char*> figure_names{"cycles~", "net~", "tput~"};
-    if (arrays) figure_names.push_back("array~");
-    for (const char* figure : figure_names) {
-        figures += formatted(" %22s %-*s", figure, tested ? 13 : 7, "");
-        columns += formatted(" %6s %6s %7s", "old", "new", "new/old") + p_column("p") + "        ";
+    bool tested = false, arrays = false;
+    for (const Compared& c : rows) {
+        tested = tested || c.cycles.p || c.net.p || c.tput.p || c.array.p;
+        // array~ only where a record has it (those before it was timed do not).
+        arrays = arrays || c.array.old_value || c.array.new_value;
+    }
+    const int change_width = across ? 0 : 7;
+    std::string figures = formatted("%-*s %22s", w, "", "cycles~"), columns =
+        formatted("%-*s %6s %6s %7s", w, "row", "old", "new", "new/old");
+    if (!across) columns += formatted(" %-7s", "");
+    std::vector<const char*> more{"net~", "tput~"};
+    if (arrays) more.push_back("array~");
+    figures += std::string(static_cast<std::size_t>(change_width + (across ? 0 : 1)), ' ');
+    for (const char* figure : more) {
+        figures += formatted(" %7s%*s", figure, change_width + (across ? 0 : 1), "");
+        columns += formatted(" %7s", "new/old") + (across ? "" : formatted(" %-7s", ""));
     }
     for (std::string* line : {&figures, &columns}) {
         while (line->back() == ' ') line->pop_back();
         out += *line + "\n";
     }
     for (const Compared& c : rows) {
-        std::string line = formatted("%-*s", w, c.name.c_str());
-        std::vector<const Change*> changes{&c.cycles, &c.net, &c.tput};
+        std::string line = formatted("%-*s %6s %6s %7s", w, c.name.c_str(), number(c.cycles.old_value).c_str(),
+                                     number(c.cycles.new_value).c_str(), ratio(c.cycles).c_str());
+        if (!across) line += formatted(" %-7s", c.cycles.verdict().c_str());
+        std::vector<const Change*> changes{&c.net, &c.tput};
         if (arrays) changes.push_back(&c.array);
         for (const Change* ch : changes) {
-            line += formatted(" %6s %6s %7s", number(ch->old_value).c_str(),
-                              number(ch->new_value).c_str(), ratio(*ch).c_str()) +
-                    p_column(p_text(*ch)) + formatted(" %-7s", ch->verdict().c_str());
+            line += formatted(" %7s", ratio(*ch).c_str());
+            if (!across) line += formatted(" %-7s", ch->verdict().c_str());
         }
         if (!c.note.empty()) line += " " + c.note;
         while (!line.empty() && line.back() == ' ') line.pop_back();
         out += line + "\n";
     }
-    if (tested) {
-        out += "new/old: the ratio of the figures; p: of the rank test (Mann-Whitney U) of\n"
-               "the two runs' rounds: faster or slower where it is below 0.05, noise where\n"
-               "not; records without rounds: by the 95% intervals, noise where they\n"
-               "overlap, unknown where a record has none\n";
+    if (across) {
+        out += "new/old: the ratio of the two machines' figures (array~: of their lanes per cycle)\n";
+    } else if (tested) {
+        out += "new/old: the ratio of the figures; faster or slower where the rank test (Mann-Whitney U) of\n"
+               "the two runs' rounds is below 0.05 (its p in --format csv and json), noise where not;\n"
+               "records without rounds: by the 95% intervals, noise where they overlap, unknown where a\n"
+               "record has none\n";
     } else {
         out += "new/old: the ratio of the figures; noise where their 95% intervals overlap,\n"
                "faster or slower where they do not, unknown where a record has none\n";

@@ -13,12 +13,13 @@ std::string comparison_json_text(const StatsRecord& a, const StatsRecord& b) {
     };
     out["clock_disagreement"] = {{"old", disagreement(a)}, {"new", disagreement(b)}};
     out["noise_floor"] = noise_floor(a, b);
+    out["across_machines"] = across_machines(a, b);
     const auto figure = [](const Change& ch) {
         return ordered{{"old", ch.old_value ? ordered(*ch.old_value) : nullptr},
                        {"new", ch.new_value ? ordered(*ch.new_value) : nullptr},
                        {"ratio", ch.has_ratio() ? ordered(ch.ratio()) : nullptr},
                        {"p", ch.p ? ordered(*ch.p) : nullptr},
-                       {"change", ch.both() ? ordered(ch.verdict()) : nullptr}};
+                       {"change", ch.both() && !ch.across_machines ? ordered(ch.verdict()) : nullptr}};
     };
     for (const Compared& c : compare(a, b)) {
         out["rows"].push_back({{"row", c.name},

@@ -9,7 +9,7 @@
 namespace stats_comparison {
 
 std::string Change::verdict() const {
-    if (!both()) return "";
+    if (!both() || across_machines) return "";
     if (floor > 0 && has_ratio() && std::fabs(ratio() - 1) <= floor) return "noise";
     if (p) {
         if (*p >= rank_test_alpha) return "noise";
@@ -56,7 +56,13 @@ std::string clock_line(const StatsRecord& a, const StatsRecord& b) {
     return line + "\n";
 }
 
+bool across_machines(const StatsRecord& a, const StatsRecord& b) {
+    const std::vector<Difference> d = head_differences(a.machine, a.version, b.machine, b.version);
+    return std::any_of(d.begin(), d.end(), [](const Difference& x) { return x.field == "processor"; });
+}
+
 std::vector<Compared> compare(const StatsRecord& a, const StatsRecord& b) {
+    const bool across = across_machines(a, b);
     std::unordered_map<std::string, const RowStats*> in_new;
     for (const RowStats& row : b.rows) in_new.emplace(row.name, &row);
     std::unordered_map<std::string, const RowStats*> in_old;
@@ -73,7 +79,10 @@ std::vector<Compared> compare(const StatsRecord& a, const StatsRecord& b) {
                              &RowStats::array_measured),
                    ""};
         c.array.rate = true;
-        for (Change* change : {&c.cycles, &c.net, &c.tput, &c.array}) change->floor = noise_floor(a, b);
+        for (Change* change : {&c.cycles, &c.net, &c.tput, &c.array}) {
+            change->floor = noise_floor(a, b);
+            change->across_machines = across;
+        }
         if (o == nullptr) c.note = "only in new";
         else if (n == nullptr) c.note = "only in old";
         else if (!o->missing.empty() && n->missing.empty()) c.note = "n/a in old (needs " + o->missing + ")";

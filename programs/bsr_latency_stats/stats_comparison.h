@@ -26,6 +26,9 @@ struct Change {
     double floor = 0;
     // Of a rate (array~, lanes per cycle): more is faster.
     bool rate = false;
+    // Of two machines: the ratio compares the machines, and no test of
+    // one machine's runs says whether anything changed.
+    bool across_machines = false;
 
     bool both() const { return old_value && new_value; }
     // A ratio only of positive figures: a net of 0 or less has none.
@@ -35,7 +38,7 @@ struct Change {
     // finds the rounds differ (p below 0.05), "noise" where not; for
     // records without rounds, by the intervals: "noise" where they
     // overlap, "unknown" without them. "noise" too where the ratio is
-    // within `floor` of 1.
+    // within `floor` of 1. Nothing across machines.
     std::string verdict() const;
 };
 
@@ -52,6 +55,14 @@ struct Compared {
 std::vector<Compared> compare(const StatsRecord& a, const StatsRecord& b);
 
 ComparedSide side_of(const StatsRecord& record);
+
+// Whether the two records are of two processors (their brand, model,
+// stepping or microcode differ): then a comparison is of the machines.
+bool across_machines(const StatsRecord& a, const StatsRecord& b);
+
+// What a comparison of two machines' records says first.
+inline constexpr char across_machines_line[] =
+    "two machines: new/old compares the machines' cycles, not a change; no rank test tells them apart";
 
 // The fields of the two machines and runs that differ.
 std::vector<Difference> differences(const StatsRecord& a, const StatsRecord& b);

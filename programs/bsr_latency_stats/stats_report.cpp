@@ -44,12 +44,13 @@ std::string notes(const StatsRecord& record) {
     for (const RowStats& row : record.rows) {
         if (!row.net_withheld.empty() && std::find(said.begin(), said.end(), row.net_withheld) == said.end()) {
             said.push_back(row.net_withheld);
-            out += "net~ -:  " + row.net_withheld + ": its rows' net~ would subtract a wrong baseline\n";
+            out += wrapped("net~ -:  " + row.net_withheld + ": its rows' net~ would subtract a wrong baseline",
+                           output_columns, "         ");
         }
     }
     for (const RowStats& row : record.rows) {
         if (row.clock_ratio && std::fabs(*row.clock_ratio - 1) > whole_tolerance) {
-            out += "clock:   " + clock_ratio_text(row) + "\n";
+            out += wrapped("clock:   " + clock_ratio_text(row), output_columns, "         ");
         }
     }
     return out;

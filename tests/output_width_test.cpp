@@ -1,0 +1,133 @@
+// Every text output of every tool fits a terminal of 120 columns with the
+// registry's longest row names, the widest figures and the longest notes a
+// record can hold: records of every row, each with its figures at their
+// widest, read by each table, comparison, atlas and fleet.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "atlas.h"
+#include "atlas_report.h"
+#include "atlas_sources.h"
+#include "cpu_features.h"
+#include "exactness_compare.h"
+#include "exactness_report.h"
+#include "fleet.h"
+#include "fleet_report.h"
+#include "row_list.h"
+#include "run_table.h"
+#include "stats_compare.h"
+#include "stats_report.h"
+#include "text.h"
+
+namespace {
+
+Machine widest_machine(const char* microarchitecture) {
+    Machine m;
+    m.vendor = "GenuineIntel";
+    m.brand = "Intel(R) Xeon(R) Platinum 8480+ Processor with a long brand string";
+    m.microarchitecture = microarchitecture;
+    m.family = 6;
+    m.model = 143;
+    m.stepping = 8;
+    m.microcode = "0x2b000590";
+    m.hypervisor = true;
+    m.logical_processors = 224;
+    m.os = "Linux 6.18.44-fc-v1607-a-long-release-name";
+    m.compiler = "GCC 12.2.0";
+    m.runs = with_implied(feature::avx512f | feature::avx512cd | feature::avx512vl | feature::avx512bw |
+                          feature::avx512dq | feature::lzcnt | feature::gfni | feature::avx512bitalg);
+    return m;
+}
+
+// Every whole bit scan and baseline of the registry, timed with figures
+// of three digits and intervals, the notes of a shared and throttled run.
+StatsRecord widest_stats(const char* microarchitecture) {
+    StatsRecord record;
+    record.version = "1.0.0";
+    record.machine = widest_machine(microarchitecture);
+    record.run.date = "2026-12-14T12:00:00Z";
+    record.run.repeat = record.run.rounds = 101;
+    record.run.tsc_ghz = 2.6;
+    record.run.clock_disagreement = 0.048;
+    record.run.clock_disagreement_after_wide = 0.05;
+    record.run.not_whole = {{"sse_nothing", 1.67}, {"the ADD clock chain", 1.06}};
+    for (const Row& row : every_row()) {
+        RowStats s;
+        static_cast<RowFacts&>(s) = facts_of(row);
+        s.measured = s.throughput_measured = s.array_measured = true;
+        s.ticks = {100.123, 200.456, 300.789};
+        s.cycles = s.net = s.tput = 123.45;
+        s.cycles_ci = s.net_ci = s.tput_ci = Interval{100.01, 150.99};
+        s.lanes_per_cycle = s.array = 64.25;
+        s.array_ci = Interval{60.01, 70.99};
+        s.clock_ratio = 1.063;
+        s.proved = false;
+        s.net_withheld = "sse_nothing reads 1.67 cycles, 67% from a whole number";
+        record.rows.push_back(s);
+    }
+    return record;
+}
+
+// Every row checked, wrong at its most, the first wrong input of the
+// widest lanes; one not checked and one crashed, with their reasons.
+ExactnessRecord widest_exactness(const char* microarchitecture) {
+    ExactnessRecord record;
+    record.version = "1.0.0";
+    record.machine = widest_machine(microarchitecture);
+    record.date = "2026-12-14T12:00:00Z";
+    record.threads = 224;
+    record.seconds = 12345.6;
+    record.cpu_seconds = 234567.8;
+    bool odd = false;
+    for (const Row& row : every_row()) {
+        if (!row.whole_scan()) continue;
+        RowReport r;
+        static_cast<RowFacts&>(r) = facts_of(row);
+        r.check.wrong = {2147483775, 2147483648};
+        r.check.first = WrongInput{0x003FFFFFFFFFFFFF, -1023};
+        r.check.zero_checked = true;
+        r.check.zero = -1023;
+        r.check.swept = row.lane_bits == 64 ? 261095424 : 0;
+        r.from_cache = odd = !odd;
+        r.checked_on = record.date;
+        record.rows.push_back(r);
+    }
+    record.rows[1].check.not_checked =
+        "no canary proves the shape that checking it runs (a bank of 512-bit registers, 8-bit lanes, compiled): "
+        "declare it with BSR_METHOD as its lanes are, or report it";
+    record.rows[2].check.crashed = Crash{"SIGSEGV", {0x12340000, 0x12380000}};
+    return record;
+}
+
+void expect_fits(const std::string& what, const std::string& text) {
+    EXPECT_LE(widest_line(text), output_columns) << what << ":\n" << text;
+}
+
+TEST(OutputWidth, EveryTextOutputFitsInItsColumns) {
+    const StatsRecord stats = widest_stats("Sapphire Rapids");
+    const ExactnessRecord exactness = widest_exactness("Sapphire Rapids");
+    expect_fits("bsr_latency_stats", format_stats(stats, OutputFormat::table));
+    expect_fits("bsr_latency_stats --compare, one machine", format_comparison(stats, stats, OutputFormat::table));
+    StatsRecord other = widest_stats("Zen 5");
+    other.machine.brand = "AMD EPYC 9B45 128-Core Processor, another long brand";
+    expect_fits("bsr_latency_stats --compare, two machines", format_comparison(stats, other, OutputFormat::table));
+    expect_fits("bsr_exactness", format_exactness(exactness, OutputFormat::table));
+    expect_fits("bsr_exactness --compare", format_exactness_comparison(exactness, exactness, OutputFormat::table));
+    std::vector<const Row*> rows;
+    for (const Row& row : every_row()) rows.push_back(&row);
+    expect_fits("--list", format_row_list(rows, CpuFeatures{feature::sse2}));
+
+    std::string problem;
+    const auto atlas = make_atlas(stats, exactness, &problem);
+    ASSERT_TRUE(atlas) << problem;
+    expect_fits("bsr_atlas", atlas_table(*atlas));
+    const auto fleet = make_fleet({MachineRecords{"", "a/very/long/path/to/the/records/of/sapphire-rapids", stats, exactness},
+                                   MachineRecords{"", "b/zen-5", widest_stats("Zen 5"), widest_exactness("Zen 5")}},
+                                  &problem);
+    ASSERT_TRUE(fleet) << problem;
+    expect_fits("bsr_atlas --fleet", fleet_table(*fleet));
+}
+
+}  // namespace
