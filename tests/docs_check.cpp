@@ -1,0 +1,192 @@
+#include "docs_check.h"
+
+#include <algorithm>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <span>
+#include <sstream>
+
+#include "atlas_options.h"
+#include "exactness_options.h"
+#include "run_table.h"
+#include "stats_options.h"
+
+namespace {
+
+// The words of a command line, quotes taken off.
+std::vector<std::string> words_of(const std::string& line) {
+    std::vector<std::string> words;
+    std::string word;
+    char quote = 0;
+    bool in_word = false;
+    for (const char c : line) {
+        if (quote != 0) {
+            if (c == quote) quote = 0;
+            else word += c;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+            in_word = true;
+        } else if (c == ' ' || c == '\t') {
+            if (in_word) words.push_back(word);
+            word.clear();
+            in_word = false;
+        } else {
+            word += c;
+            in_word = true;
+        }
+    }
+    if (in_word) words.push_back(word);
+    return words;
+}
+
+bool is_operator(const std::string& word) {
+    static const std::set<std::string> operators{"|", "||", "&&", ";", ">", ">>", "2>", "2>&1", "<", "&", "\\"};
+    return operators.count(word) != 0 || word.starts_with(">") || word.starts_with("2>");
+}
+
+// What may come before a program on its command line: an environment
+// variable, a wrapper that runs it, and their options.
+bool runs_what_follows(const std::string& word) {
+    static const std::set<std::string> wrappers{"time", "sudo", "nice", "taskset", "wine", "env", "qemu-x86_64", "$"};
+    return wrappers.count(word) != 0 || word.find('=') != std::string::npos || word.starts_with("-") ||
+           std::all_of(word.begin(), word.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+const std::set<std::string>& programs() {
+    static const std::set<std::string> names{"bsr_latency", "bsr_latency_stats", "bsr_exactness", "bsr_atlas"};
+    return names;
+}
+
+std::string program_of(const std::string& word) {
+    std::string name = word.substr(word.find_last_of('/') == std::string::npos ? 0 : word.find_last_of('/') + 1);
+    if (name.ends_with(".exe")) name.resize(name.size() - 4);
+    return programs().count(name) != 0 ? name : "";
+}
+
+// Why the program rejects `args`, or nothing.
+std::string rejection(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    const std::span<const char* const> span(argv.data(), argv.size());
+    Parsed parsed;
+    if (program == "bsr_latency") return args.empty() ? "" : "bsr_latency takes no arguments";
+    if (program == "bsr_latency_stats") parsed = parse_stats_options(span, every_row()).parsed;
+    if (program == "bsr_exactness") parsed = parse_exactness_options(span, every_row()).parsed;
+    if (program == "bsr_atlas") parsed = parse_atlas_options(span).parsed;
+    return parsed.ok ? "" : parsed.error;
+}
+
+bool looks_like_row(const std::string& text) {
+    static const std::regex row(R"((gpr|gpr64|sse|avx2|avx512|loop)_[a-z0-9_]*[a-z0-9])");
+    return std::regex_match(text, row);
+}
+
+// A path: a file's, with its extension, or a folder's, ending in "/", or
+// one that starts in a folder of the repository ("lanes/cycle" is none).
+bool looks_like_path(const std::string& text, const std::filesystem::path& repository) {
+    static const std::regex path(R"([A-Za-z0-9_.][A-Za-z0-9_.\-/]*)");
+    if (!std::regex_match(text, path) || text.find('/') == std::string::npos) return false;
+    const std::string last = text.substr(text.find_last_of('/') + 1);
+    const bool file_or_folder = text.ends_with("/") || last.find('.') != std::string::npos;
+    if (!file_or_folder && !std::filesystem::is_directory(repository / text.substr(0, text.find('/')))) return false;
+    for (const char* skipped : {"build", "./build", "../", "bsr::"}) {
+        if (text.starts_with(skipped)) return false;
+    }
+    return text.find("...") == std::string::npos;
+}
+
+struct Page {
+    std::string name;
+    std::vector<std::string> lines;
+    std::set<std::string> declared;  // rows the page declares with BSR_METHOD
+};
+
+}  // namespace
+
+std::vector<std::string> docs_problems(const std::filesystem::path& page_path, const std::filesystem::path& root) {
+    Page page{page_path.lexically_relative(root).string(), {}, {}};
+    {
+        std::ifstream in(page_path);
+        for (std::string line; std::getline(in, line);) page.lines.push_back(line);
+    }
+    static const std::regex declared(R"(BSR_METHOD(?:_FROM)?\((?:\([^)]*\)\)\s*,\s*)?([a-z0-9_]+))");
+    for (const std::string& line : page.lines) {
+        for (std::sregex_iterator m(line.begin(), line.end(), declared), end; m != end; ++m) {
+            page.declared.insert((*m)[1]);
+        }
+    }
+    std::vector<std::string> problems;
+    const auto problem = [&](std::size_t line, const std::string& what) {
+        problems.push_back(page.name + ":" + std::to_string(line + 1) + ": " + what);
+    };
+    const auto path_exists = [&](const std::string& text, const std::filesystem::path& from) {
+        std::string path = text.substr(0, text.find('#'));
+        if (path.empty()) return true;
+        for (const std::filesystem::path& base : {from, root, root / "include"}) {
+            if (std::filesystem::exists(base / path)) return true;
+        }
+        return false;
+    };
+    // A command line: each command of it that runs a program, parsed.
+    const auto check_command = [&](std::size_t at, const std::string& text) {
+        const std::vector<std::string> words = words_of(text);
+        std::size_t start = 0;
+        while (start < words.size()) {
+            std::size_t end = start;
+            while (end < words.size() && !is_operator(words[end])) ++end;
+            for (std::size_t i = start; i < end; ++i) {
+                const std::string program = program_of(words[i]);
+                if (program.empty()) {
+                    if (!runs_what_follows(words[i])) break;
+                    continue;
+                }
+                std::vector<std::string> args;
+                for (std::size_t j = i + 1; j < end; ++j) {
+                    if (page.declared.count(words[j]) != 0) continue;
+                    args.push_back(words[j]);
+                    if (looks_like_path(words[j], root) && !path_exists(words[j], root)) {
+                        problem(at, "no file " + words[j]);
+                    }
+                }
+                if (const std::string why = rejection(program, args); !why.empty()) {
+                    problem(at, program + " does not take it: " + why);
+                }
+                break;
+            }
+            start = end + 1;
+        }
+    };
+    static const std::regex code_span(R"(`([^`]+)`)");
+    static const std::regex link(R"(\]\(([^)\s]+)\))");
+    bool fenced = false;
+    for (std::size_t at = 0; at < page.lines.size(); ++at) {
+        const std::string& line = page.lines[at];
+        if (line.starts_with("```")) {
+            fenced = !fenced;
+            continue;
+        }
+        if (fenced) {
+            // A prompt's "$ " and a comment are not the command.
+            std::string command = line.starts_with("$ ") ? line.substr(2) : line;
+            if (!command.starts_with("#")) check_command(at, command.substr(0, command.find(" #")));
+            continue;
+        }
+        for (std::sregex_iterator m(line.begin(), line.end(), code_span), end; m != end; ++m) {
+            const std::string span = (*m)[1];
+            if (looks_like_row(span) && known_row(span) == nullptr && page.declared.count(span) == 0) {
+                problem(at, "no row " + span);
+            } else if (looks_like_path(span, root) && !path_exists(span, root)) {
+                problem(at, "no file " + span);
+            } else {
+                check_command(at, span);
+            }
+        }
+        for (std::sregex_iterator m(line.begin(), line.end(), link), end; m != end; ++m) {
+            const std::string target = (*m)[1];
+            if (target.starts_with("http") || target.starts_with("#") || target.starts_with("mailto:")) continue;
+            if (!path_exists(target, page_path.parent_path())) problem(at, "no file " + target);
+        }
+    }
+    return problems;
+}

@@ -1,0 +1,38 @@
+// The README and every page of docs/ name only options the programs take,
+// rows the registry has and files that exist; a page gone stale on purpose
+// is the positive control.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "docs_check.h"
+
+namespace {
+
+const std::filesystem::path root = SOURCE_DIR;
+
+TEST(Docs, APageGoneStaleIsFoundOut) {
+    const std::filesystem::path page = root / "tests/fixtures/docs/stale_page.md";
+    const std::string name = "tests/fixtures/docs/stale_page.md";
+    const std::vector<std::string> problems = docs_problems(page, root);
+    ASSERT_EQ(problems.size(), 4u) << ::testing::PrintToString(problems);
+    EXPECT_EQ(problems[0].rfind(name + ":7: bsr_atlas does not take it: ", 0), 0u) << problems[0];
+    EXPECT_NE(problems[0].find("--made-up-option"), std::string::npos) << problems[0];
+    EXPECT_EQ(problems[1], name + ":12: no row avx2_no_such_pbsrd");
+    EXPECT_EQ(problems[2], name + ":13: no file docs/no_such_page.md");
+    EXPECT_EQ(problems[3], name + ":13: no file ../no_such_folder/atlas.md");
+}
+
+TEST(Docs, EveryPageNamesWhatExists) {
+    std::vector<std::filesystem::path> pages{root / "README.md"};
+    if (std::filesystem::is_directory(root / "docs")) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root / "docs")) {
+            if (entry.path().extension() == ".md") pages.push_back(entry.path());
+        }
+    }
+    for (const std::filesystem::path& page : pages) {
+        for (const std::string& problem : docs_problems(page, root)) ADD_FAILURE() << problem;
+    }
+}
+
+}  // namespace
