@@ -119,12 +119,14 @@ std::optional<ReadFile> read_file(const char* program, const std::string& path, 
     return read;
 }
 
-// The files of a folder that --save wrote: its atlas record where there
-// is one, else its stats and exactness records.
+// The files of a folder that --save wrote: its stats and exactness
+// records, else its atlas record (which keeps them).
 std::vector<std::string> files_of_folder(const std::string& folder) {
     const std::filesystem::path dir(folder);
     std::error_code error;
-    if (std::filesystem::is_regular_file(dir / saved_atlas, error)) return {(dir / saved_atlas).string()};
+    const bool pair = std::filesystem::is_regular_file(dir / saved_stats, error) &&
+                      std::filesystem::is_regular_file(dir / saved_exactness, error);
+    if (!pair && std::filesystem::is_regular_file(dir / saved_atlas, error)) return {(dir / saved_atlas).string()};
     return {(dir / saved_stats).string(), (dir / saved_exactness).string()};
 }
 
