@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <string>
 #include <vector>
@@ -33,7 +34,7 @@ struct Case {
 // its array loop's chains (a hand-written array kernel takes up to 31
 // registers a turn), with the next register besides.
 std::uint64_t span_of(const Row& canary) {
-    const std::uint64_t scanner = canary.scan != nullptr ? canary.scan_inputs : 0;
+    const std::uint64_t scanner = canary.scanner() != nullptr ? canary.scan_inputs : 0;
     const std::uint64_t array = std::uint64_t{std::max(canary.chains, 31U)} * canary.width;
     return std::max(scanner, array) + canary.width;
 }
@@ -135,6 +136,38 @@ INSTANTIATE_TEST_SUITE_P(Canaries, CanaryShape, testing::ValuesIn([] {
                          [](const testing::TestParamInfo<const Row*>& param_info) {
                              return std::string(param_info.param->name);
                          });
+
+// The scanner of 64-bit lanes called alone, on inputs beyond 2^32 that
+// carry out of their low 32 bits within the call: the canary's wrong input
+// at every place of the call (the first, each lane of each copy, the last)
+// is counted in its lane alone, one just outside the call in none, and the
+// counts are added to what equal[] held, of no lane beyond the register's.
+TEST(Scanner64, CountsTheWrongInputInItsLaneAloneAtEveryPlaceOfACall) {
+    std::size_t scanners = 0;
+    for (const Row& canary : canary_rows()) {
+        if (canary.scan_64 == nullptr) continue;
+        SCOPED_TRACE(canary.name);
+        if (!this_processor_runs(canary.needs)) continue;
+        ++scanners;
+        constexpr std::uint64_t iterations = 3, held = 5;
+        const std::uint64_t inputs = iterations * canary.scan_inputs;
+        const std::uint64_t first = (1ULL << 40) + (1ULL << 32) - canary.scan_inputs - 3;
+        for (std::uint64_t wrong = first - 1; wrong <= first + inputs; ++wrong) {
+            set_canary_input(canary, wrong);
+            std::array<std::uint64_t, 16> equal;
+            equal.fill(held);
+            canary.scan_64(first, iterations, 40, equal.data());
+            const bool inside = wrong >= first && wrong < first + inputs;
+            for (std::size_t lane = 0; lane < equal.size(); ++lane) {
+                const bool its_lane = inside && (wrong - first) % canary.lanes == lane;
+                const std::uint64_t right = lane < canary.lanes ? inputs / canary.lanes - its_lane : 0;
+                EXPECT_EQ(equal[lane], held + right) << "wrong at first + " << wrong - first << ", lane " << lane;
+            }
+        }
+    }
+    for (std::uint32_t& lane : canary_input) lane = 0;
+    EXPECT_GE(scanners, 2U) << "the gpr64 and xmm banks' run everywhere";
+}
 
 // The checker's own routines at every width this processor runs, on
 // lengths around their vector loops and tails: each element that differs,

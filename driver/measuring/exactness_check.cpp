@@ -98,36 +98,6 @@ std::uint64_t count_wrong_in_blocks(const Row& row, std::uint64_t first, std::ui
     return wrong;
 }
 
-// The wrong results among the `count` inputs from `first`, which all share
-// the bit scan `expected`, the input `first` in lane `rotation` of its
-// register and each other as far on: a hand-written row's scanner for its
-// whole iterations, the array path for the rest and for a compiled row.
-std::uint64_t count_wrong_among(const Row& row, std::uint64_t first, std::uint64_t count,
-                                std::uint32_t expected, std::size_t rotation = 0) {
-    if (row.scan == nullptr) return count_wrong_in_blocks(row, first, count, expected, rotation);
-    std::uint64_t wrong = 0;
-    {
-        // The scanner puts its first input in lane 0: it starts where the
-        // rotation has lane 0, the inputs before that go the array path.
-        const std::size_t lanes = lanes_in_register(row);
-        const std::uint64_t head = std::min<std::uint64_t>(count, (lanes - rotation % lanes) % lanes);
-        wrong += count_wrong_in_blocks(row, first, head, expected, rotation);
-        first += head;
-        count -= head;
-        const std::uint64_t iterations = count / row.scan_inputs;
-        if (iterations > 0) {
-            std::array<std::uint32_t, max_lanes> equal{};
-            row.scan(static_cast<std::uint32_t>(first), iterations, expected, equal.data());
-            std::uint64_t right = 0;
-            for (std::uint32_t lane : equal) right += lane;
-            wrong += iterations * row.scan_inputs - right;
-            first += iterations * row.scan_inputs;
-            count -= iterations * row.scan_inputs;
-        }
-    }
-    return wrong + count_wrong_in_blocks(row, first, count, expected, 0);
-}
-
 // The results of a row of 64-bit lanes on `count` inputs (at most a
 // block's), which fill(out, first, count) writes from the `first`-th of a
 // sequence, through its array kernel, the first in lane `lead`; the lanes
@@ -222,6 +192,56 @@ auto consecutive_from(std::uint64_t lo) {
     };
 }
 
+// The array path of `count_wrong_among`, of either lane width.
+std::uint64_t count_consecutive_in_blocks(const Row& row, std::uint64_t first, std::uint64_t count,
+                                          std::uint32_t expected, std::size_t lead) {
+    if (row.lane_bits == 64) return count_wide_wrong(row, count, expected, consecutive_from(first), lead);
+    return count_wrong_in_blocks(row, first, count, expected, lead);
+}
+
+// How many of the results of the row's scanner, over `iterations` turns of
+// the inputs from `first`, are `expected`.
+std::uint64_t right_by_scanner(const Row& row, std::uint64_t first, std::uint64_t iterations,
+                               std::uint32_t expected) {
+    std::uint64_t right = 0;
+    if (row.scan_64 != nullptr) {
+        std::array<std::uint64_t, max_lanes> equal{};
+        row.scan_64(first, iterations, expected, equal.data());
+        for (std::uint64_t lane : equal) right += lane;
+    } else {
+        std::array<std::uint32_t, max_lanes> equal{};
+        row.scan(static_cast<std::uint32_t>(first), iterations, expected, equal.data());
+        for (std::uint32_t lane : equal) right += lane;
+    }
+    return right;
+}
+
+// The wrong results among the `count` inputs from `first`, which all share
+// the bit scan `expected`, the input `first` in lane `rotation` of its
+// register and each other as far on: a hand-written row's scanner for its
+// whole iterations, the array path for the rest and for a compiled row.
+std::uint64_t count_wrong_among(const Row& row, std::uint64_t first, std::uint64_t count,
+                                std::uint32_t expected, std::size_t rotation = 0) {
+    if (row.scanner() == nullptr) return count_consecutive_in_blocks(row, first, count, expected, rotation);
+    std::uint64_t wrong = 0;
+    {
+        // The scanner puts its first input in lane 0: it starts where the
+        // rotation has lane 0, the inputs before that go the array path.
+        const std::size_t lanes = lanes_in_register(row);
+        const std::uint64_t head = std::min<std::uint64_t>(count, (lanes - rotation % lanes) % lanes);
+        wrong += count_consecutive_in_blocks(row, first, head, expected, rotation);
+        first += head;
+        count -= head;
+        const std::uint64_t iterations = count / row.scan_inputs;
+        if (iterations > 0) {
+            wrong += iterations * row.scan_inputs - right_by_scanner(row, first, iterations, expected);
+            first += iterations * row.scan_inputs;
+            count -= iterations * row.scan_inputs;
+        }
+    }
+    return wrong + count_consecutive_in_blocks(row, first, count, expected, 0);
+}
+
 // The sequence of swept inputs of one highest bit, from its `lo`-th.
 auto swept_from(const SweptBit& bit, std::uint64_t lo) {
     return [&bit, lo](std::uint64_t* out, std::uint64_t first, std::size_t count) {
@@ -285,12 +305,8 @@ Wrongs count_part_rotated(const Row& row, const Part& part, std::size_t rotation
     if (row.lane_bits < 32) return count_narrow_wrong(row, part.inputs);
     Wrongs wrong;
     for_each_power_of_two(part.inputs, [&](std::uint64_t lo, std::uint64_t hi, std::uint32_t k) {
-        if (row.lane_bits == 64) {
-            // Every input here lies below 2^63.
-            wrong.below_top_bit += count_wide_wrong(row, hi - lo, k, consecutive_from(lo), rotation);
-        } else {
-            (k < 31 ? wrong.below_top_bit : wrong.from_top_bit) += count_wrong_among(row, lo, hi - lo, k, rotation);
-        }
+        (k + 1 < row.lane_bits ? wrong.below_top_bit : wrong.from_top_bit) +=
+            count_wrong_among(row, lo, hi - lo, k, rotation);
         return true;
     });
     return wrong;
