@@ -22,7 +22,7 @@ extern const std::uint32_t chain_start[4];
 #define BSR_SCANNER_32(name) \
     void scan_##name(std::uint32_t, std::uint64_t, std::uint32_t, std::uint32_t*);
 #define BSR_SCANNER_64(name) \
-    void scan_##name(std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t*);
+    void scan_##name(std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t*, unsigned);
 #define BSR_SCANNER_8(name)
 #define BSR_SCANNER_16(name)
 #define BSR_SCAN_ENTRY_NO_SCAN(name, lane_bits)

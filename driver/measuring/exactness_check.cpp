@@ -192,21 +192,29 @@ auto consecutive_from(std::uint64_t lo) {
     };
 }
 
+// The 64-bit inputs first, first + 2^shift, first + 2 x 2^shift, ...
+auto progression_from(std::uint64_t first, unsigned shift) {
+    return [first, shift](std::uint64_t* out, std::uint64_t index, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) out[i] = first + ((index + i) << shift);
+    };
+}
+
 // The array path of `count_wrong_among`, of either lane width.
-std::uint64_t count_consecutive_in_blocks(const Row& row, std::uint64_t first, std::uint64_t count,
-                                          std::uint32_t expected, std::size_t lead) {
-    if (row.lane_bits == 64) return count_wide_wrong(row, count, expected, consecutive_from(first), lead);
-    return count_wrong_in_blocks(row, first, count, expected, lead);
+std::uint64_t count_in_blocks(const Row& row, std::uint64_t first, unsigned shift, std::uint64_t count,
+                              std::uint32_t expected, std::size_t lead) {
+    if (row.lane_bits != 64) return count_wrong_in_blocks(row, first, count, expected, lead);
+    if (shift == 0) return count_wide_wrong(row, count, expected, consecutive_from(first), lead);
+    return count_wide_wrong(row, count, expected, progression_from(first, shift), lead);
 }
 
 // How many of the results of the row's scanner, over `iterations` turns of
-// the inputs from `first`, are `expected`.
-std::uint64_t right_by_scanner(const Row& row, std::uint64_t first, std::uint64_t iterations,
+// the inputs from `first`, 2^shift apart, are `expected`.
+std::uint64_t right_by_scanner(const Row& row, std::uint64_t first, unsigned shift, std::uint64_t iterations,
                                std::uint32_t expected) {
     std::uint64_t right = 0;
     if (row.scan_64 != nullptr) {
         std::array<std::uint64_t, max_lanes> equal{};
-        row.scan_64(first, iterations, expected, equal.data());
+        row.scan_64(first, iterations, expected, equal.data(), shift);
         for (std::uint64_t lane : equal) right += lane;
     } else {
         std::array<std::uint32_t, max_lanes> equal{};
@@ -216,30 +224,31 @@ std::uint64_t right_by_scanner(const Row& row, std::uint64_t first, std::uint64_
     return right;
 }
 
-// The wrong results among the `count` inputs from `first`, which all share
-// the bit scan `expected`, the input `first` in lane `rotation` of its
-// register and each other as far on: a hand-written row's scanner for its
-// whole iterations, the array path for the rest and for a compiled row.
+// The wrong results among the `count` inputs from `first`, 2^shift apart
+// (1 apart but in the sweep, of 64-bit lanes), which all share the bit
+// scan `expected`, the input `first` in lane `rotation` of its register
+// and each other as far on: a hand-written row's scanner for its whole
+// iterations, the array path for the rest and for a compiled row.
 std::uint64_t count_wrong_among(const Row& row, std::uint64_t first, std::uint64_t count,
-                                std::uint32_t expected, std::size_t rotation = 0) {
-    if (row.scanner() == nullptr) return count_consecutive_in_blocks(row, first, count, expected, rotation);
+                                std::uint32_t expected, std::size_t rotation = 0, unsigned shift = 0) {
+    if (row.scanner() == nullptr) return count_in_blocks(row, first, shift, count, expected, rotation);
     std::uint64_t wrong = 0;
     {
         // The scanner puts its first input in lane 0: it starts where the
         // rotation has lane 0, the inputs before that go the array path.
         const std::size_t lanes = lanes_in_register(row);
         const std::uint64_t head = std::min<std::uint64_t>(count, (lanes - rotation % lanes) % lanes);
-        wrong += count_consecutive_in_blocks(row, first, head, expected, rotation);
-        first += head;
+        wrong += count_in_blocks(row, first, shift, head, expected, rotation);
+        first += head << shift;
         count -= head;
         const std::uint64_t iterations = count / row.scan_inputs;
         if (iterations > 0) {
-            wrong += iterations * row.scan_inputs - right_by_scanner(row, first, iterations, expected);
-            first += iterations * row.scan_inputs;
+            wrong += iterations * row.scan_inputs - right_by_scanner(row, first, shift, iterations, expected);
+            first += (iterations * row.scan_inputs) << shift;
             count -= iterations * row.scan_inputs;
         }
     }
-    return wrong + count_consecutive_in_blocks(row, first, count, expected, 0);
+    return wrong + count_in_blocks(row, first, shift, count, expected, 0);
 }
 
 // The sequence of swept inputs of one highest bit, from its `lo`-th.
@@ -278,9 +287,12 @@ std::vector<Part> parts_of(Range range, std::uint64_t chunk, const std::vector<S
     for (std::uint64_t lo = range.lo; lo < range.hi; lo += chunk) {
         parts.push_back({{lo, std::min(range.hi, lo + chunk)}});
     }
+    // A highest bit's swept inputs in whole patterns, about a chunk's
+    // worth: each tail's inputs a pattern apart for the scanner.
     for (const SweptBit& bit : swept) {
-        for (std::uint64_t lo = 0; lo < bit.count(); lo += chunk) {
-            parts.push_back({{lo, std::min(bit.count(), lo + chunk)}, &bit});
+        const std::uint64_t step = std::max<std::uint64_t>(chunk / bit.tails(), 1) * bit.tails();
+        for (std::uint64_t lo = 0; lo < bit.count(); lo += step) {
+            parts.push_back({{lo, std::min(bit.count(), lo + step)}, &bit});
         }
     }
     return parts;
@@ -298,8 +310,20 @@ auto consecutive_32_from(std::uint64_t lo) {
 Wrongs count_part_rotated(const Row& row, const Part& part, std::size_t rotation) {
     if (part.swept != nullptr) {
         const SweptBit& bit = *part.swept;
-        const std::uint64_t wrong = count_wide_wrong(row, part.inputs.hi - part.inputs.lo, bit.bit(),
-                                                     swept_from(bit, part.inputs.lo), rotation);
+        const std::uint64_t tails = bit.tails();
+        std::uint64_t wrong = 0;
+        if (row.scanner() != nullptr && part.inputs.lo % tails == 0 && part.inputs.hi % tails == 0) {
+            // Whole patterns (parts_of): the inputs of each tail, a pattern
+            // apart, run through the scanner.
+            const std::uint64_t patterns = (part.inputs.hi - part.inputs.lo) / tails;
+            for (std::uint64_t tail = 0; tail < tails; ++tail) {
+                wrong += count_wrong_among(row, bit.input(part.inputs.lo + tail), patterns, bit.bit(), rotation,
+                                           bit.pattern_shift());
+            }
+        } else {
+            wrong = count_wide_wrong(row, part.inputs.hi - part.inputs.lo, bit.bit(),
+                                     swept_from(bit, part.inputs.lo), rotation);
+        }
         return bit.bit() == 63 ? Wrongs{0, wrong} : Wrongs{wrong, 0};
     }
     if (row.lane_bits < 32) return count_narrow_wrong(row, part.inputs);
