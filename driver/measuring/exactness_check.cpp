@@ -24,6 +24,7 @@ struct CheckerRoutines {
     std::size_t (*first_unequal)(const std::uint32_t*, std::size_t, std::uint32_t);
     void (*fill_64)(std::uint64_t*, std::size_t, std::uint64_t);
     std::uint64_t (*count_unequal_64)(const std::uint64_t*, std::size_t, std::uint64_t);
+    unsigned bits;  // the width they work at
 };
 
 const CheckerRoutines& checker() {
@@ -31,14 +32,14 @@ const CheckerRoutines& checker() {
         const CpuFeatures features = detect_cpu_features();
         if (can_run(features, feature::avx512f)) {
             return CheckerRoutines{fill_consecutive_32_512, count_unequal_32_512, first_unequal_32_512,
-                                   fill_consecutive_64_512, count_unequal_64_512};
+                                   fill_consecutive_64_512, count_unequal_64_512, 512};
         }
         if (can_run(features, feature::avx2)) {
             return CheckerRoutines{fill_consecutive_32_256, count_unequal_32_256, first_unequal_32_256,
-                                   fill_consecutive_64_256, count_unequal_64_256};
+                                   fill_consecutive_64_256, count_unequal_64_256, 256};
         }
         return CheckerRoutines{fill_consecutive_32_128, count_unequal_32_128, first_unequal_32_128,
-                               fill_consecutive_64_128, count_unequal_64_128};
+                               fill_consecutive_64_128, count_unequal_64_128, 128};
     }();
     return chosen;
 }
@@ -231,7 +232,7 @@ std::uint64_t right_by_scanner(const Row& row, std::uint64_t first, unsigned shi
 // iterations, the array path for the rest and for a compiled row.
 std::uint64_t count_wrong_among(const Row& row, std::uint64_t first, std::uint64_t count,
                                 std::uint32_t expected, std::size_t rotation = 0, unsigned shift = 0) {
-    if (row.scanner() == nullptr) return count_in_blocks(row, first, shift, count, expected, rotation);
+    if (!runs_scanner(row)) return count_in_blocks(row, first, shift, count, expected, rotation);
     std::uint64_t wrong = 0;
     {
         // The scanner puts its first input in lane 0: it starts where the
@@ -312,7 +313,7 @@ Wrongs count_part_rotated(const Row& row, const Part& part, std::size_t rotation
         const SweptBit& bit = *part.swept;
         const std::uint64_t tails = bit.tails();
         std::uint64_t wrong = 0;
-        if (row.scanner() != nullptr && part.inputs.lo % tails == 0 && part.inputs.hi % tails == 0) {
+        if (runs_scanner(row) && part.inputs.lo % tails == 0 && part.inputs.hi % tails == 0) {
             // Whole patterns (parts_of): the inputs of each tail, a pattern
             // apart, run through the scanner.
             const std::uint64_t patterns = (part.inputs.hi - part.inputs.lo) / tails;
@@ -438,6 +439,16 @@ std::vector<SweptBit> swept_for(const Row& row, const Sweep* sweep) {
 }
 
 }  // namespace
+
+bool runs_scanner(const Row& row) {
+    // The legacy SSE scanner of 64-bit lanes counts two lanes in four
+    // instructions (SSE2 has no PCMPEQQ) beside a step that leaves no room
+    // for them: where the checker counts four or eight lanes an instruction,
+    // the array kernel is the faster (by an eighth for the SSE clampcare and
+    // PSHUFB rows on a Zen 5).
+    if (row.scanner() == nullptr) return false;
+    return !(row.lane_bits == 64 && row.bank->encoding == Encoding::legacy && checker().bits > 128);
+}
 
 Wrongs count_wrong(const Row& row, Range range) { return count_part_rotated(row, Part{range}, 0); }
 
