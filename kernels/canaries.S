@@ -47,7 +47,7 @@
  * lane width. */
 .macro CANARY_TABLE_LINE name, bank_index, lane_bits
     .quad step_once_\name
-    SCANNER_POINTER_\lane_bits \name
+    SCANNER_POINTERS_\lane_bits \name
     .quad \name\()_array
     .long \bank_index, \lane_bits
 .endm

@@ -25,8 +25,8 @@
  * every x86-64), 256 (VEX, AVX2) and 512 (EVEX, AVX-512F); the checker
  * takes the widest this processor runs (checker.h). Leaf routines: they
  * use only registers that both conventions let a callee change (rax, r10,
- * r11, the arguments, vector registers 0 to 3, k1), end VEX and EVEX code
- * with VZEROUPPER, and write memory only in out[].
+ * r11, the arguments, vector registers 0 to 5, k1 and k2), end VEX and
+ * EVEX code with VZEROUPPER, and write memory only in out[].
  */
 #include "roles.h"
 
@@ -57,6 +57,16 @@
 .endm
 .endr
 
+.macro COPY_128 v, w
+    movdqa \v, \w
+.endm
+.macro COPY_256 v, w
+    vmovdqa \v, \w
+.endm
+.macro COPY_512 v, w
+    vmovdqa64 \v, \w
+.endm
+
 .macro STORE_128 base, v
     movdqu [\base], \v
 .endm
@@ -67,19 +77,20 @@
     vmovdqu32 [\base], \v
 .endm
 
-/* count (v0) += 1 in each lane where [base] equals v1 (v2 scratch). */
-.macro COUNT_EQUAL_32_128 base
-    movdqu xmm2, [\base]
-    pcmpeqd xmm2, xmm1
-    psubd xmm0, xmm2
+/* acc += 1 in each lane where [base] equals v1: tmp a scratch vector,
+ * mask (512) an opmask, else a second scratch vector. */
+.macro COUNT_EQUAL_32_128 base, acc, tmp, mask
+    movdqu \tmp, [\base]
+    pcmpeqd \tmp, xmm1
+    psubd \acc, \tmp
 .endm
-.macro COUNT_EQUAL_32_256 base
-    vpcmpeqd ymm2, ymm1, [\base]
-    vpsubd ymm0, ymm0, ymm2
+.macro COUNT_EQUAL_32_256 base, acc, tmp, mask
+    vpcmpeqd \tmp, ymm1, [\base]
+    vpsubd \acc, \acc, \tmp
 .endm
-.macro COUNT_EQUAL_32_512 base
-    vpcmpeqd k1, zmm1, [\base]
-    vpsubd zmm0 {k1}, zmm0, zmm3     /* zmm3: all ones, -1 */
+.macro COUNT_EQUAL_32_512 base, acc, tmp, mask
+    vpcmpeqd \mask, zmm1, [\base]
+    vpsubd \acc {\mask}, \acc, zmm3     /* zmm3: all ones, -1 */
 .endm
 
 /* ZF clear where a lane of [base] differs from v1. */
@@ -145,7 +156,9 @@
 /* ---- the routines of each element size, at a width of `v` registers of
  * `lanes` elements: the size's macros (BROADCAST_<bits>_<width>, ...),
  * the scalar registers its tails work in (the argument holding a value,
- * an accumulator, a scratch) ---- */
+ * an accumulator, a scratch). The vector loops take two registers a turn,
+ * in two chains (v0 and v2; the counts v0 and v4): one chain waits for
+ * each addition and leaves the loads and stores half idle ---- */
 
 .macro FILL_CONSECUTIVE width, v, lanes, log2_lanes, bits, value, acc, scratch
     .p2align 4
@@ -154,16 +167,26 @@ FUNCTION(fill_consecutive_\bits\()_\width)
     ADD_\bits\()_\width \v\()0, [rip+first_lanes_\bits]
     mov \scratch, \lanes
     BROADCAST_\bits\()_\width \v\()1, \scratch
+    COPY_\width \v\()2, \v\()0
+    ADD_\bits\()_\width \v\()2, \v\()1      /* a register on */
+    ADD_\bits\()_\width \v\()1, \v\()1      /* each chain's step: two registers */
     mov r10, ARG1
-    shr r10, \log2_lanes
+    shr r10, \log2_lanes + 1
     jz 2f
 1:
     STORE_\width ARG0, \v\()0
+    STORE_\width ARG0+(\bits/8*\lanes), \v\()2
     ADD_\bits\()_\width \v\()0, \v\()1
-    add ARG0, \bits / 8 * \lanes
+    ADD_\bits\()_\width \v\()2, \v\()1
+    add ARG0, \bits / 4 * \lanes
     sub r10, 1
     jnz 1b
 2:
+    test ARG1, \lanes                /* a register left */
+    jz 5f
+    STORE_\width ARG0, \v\()0
+    add ARG0, \bits / 8 * \lanes
+5:
     END_\width
     mov \acc, \value
     mov r11, ARG1
@@ -182,24 +205,40 @@ FUNCTION(fill_consecutive_\bits\()_\width)
 END_FUNCTION(fill_consecutive_\bits\()_\width)
 .endm
 
+/* The vector loop of COUNT_UNEQUAL: the equal ones into v0, the tail's
+ * count in eax zeroed. */
+.macro COUNT_TURN bits, width, lanes, log2_lanes, v, mask0, mask4
+    xor eax, eax                    /* the equal ones of the tail */
+    mov r10, ARG1
+    shr r10, \log2_lanes + 1
+    jz 2f
+1:
+    COUNT_EQUAL_\bits\()_\width ARG0, \v\()0, \v\()2, \mask0
+    COUNT_EQUAL_\bits\()_\width ARG0+(\bits/8*\lanes), \v\()4, \v\()5, \mask4
+    add ARG0, \bits / 4 * \lanes
+    sub r10, 1
+    jnz 1b
+2:
+    test ARG1, \lanes                /* a register left */
+    jz 5f
+    COUNT_EQUAL_\bits\()_\width ARG0, \v\()0, \v\()2, \mask0
+    add ARG0, \bits / 8 * \lanes
+5:
+    ADD_\bits\()_\width \v\()0, \v\()4
+.endm
+
 .macro COUNT_UNEQUAL width, v, lanes, log2_lanes, bits, value
     .p2align 4
 FUNCTION(count_unequal_\bits\()_\width)
     BROADCAST_\bits\()_\width \v\()1, \value
     ZERO_\width \v\()0               /* per lane: the equal ones, each below 2^28 */
+    ZERO_\width \v\()4
     .if \width == 512
     vpternlogd zmm3, zmm3, zmm3, 0xFF
+    COUNT_TURN \bits, \width, \lanes, \log2_lanes, \v, k1, k2
+    .else
+    COUNT_TURN \bits, \width, \lanes, \log2_lanes, \v, \v\()3, \v\()3
     .endif
-    xor eax, eax                    /* the equal ones of the tail */
-    mov r10, ARG1
-    shr r10, \log2_lanes
-    jz 2f
-1:
-    COUNT_EQUAL_\bits\()_\width ARG0
-    add ARG0, \bits / 8 * \lanes
-    sub r10, 1
-    jnz 1b
-2:
     mov r11, ARG1
     and r11, \lanes - 1
     jz 4f
@@ -262,13 +301,13 @@ END_FUNCTION(first_unequal_32_\width)
 
 /* ---- 64-bit results: the count at three widths, the first at 128 ---- */
 
-/* v2 = all ones where the 64-bit lane of [base] equals v1's: its two
+/* tmp = all ones where the 64-bit lane of [base] equals v1's: its two
  * 32-bit halves compared, each ANDed with the other (SSE2 has no PCMPEQQ). */
-.macro EQUAL_64_128 base
-    movdqu xmm2, [\base]
-    pcmpeqd xmm2, xmm1
-    pshufd xmm3, xmm2, 0xB1
-    pand xmm2, xmm3
+.macro EQUAL_64_128 base, tmp=xmm2, tmp2=xmm3
+    movdqu \tmp, [\base]
+    pcmpeqd \tmp, xmm1
+    pshufd \tmp2, \tmp, 0xB1
+    pand \tmp, \tmp2
 .endm
 
 .macro BROADCAST_64_128 v, value
@@ -283,18 +322,18 @@ END_FUNCTION(first_unequal_32_\width)
     vpbroadcastq \v, \value
 .endm
 
-/* count (v0) += 1 in each 64-bit lane where [base] equals v1. */
-.macro COUNT_EQUAL_64_128 base
-    EQUAL_64_128 \base
-    psubq xmm0, xmm2
+/* acc += 1 in each 64-bit lane where [base] equals v1 (as the 32-bit ones). */
+.macro COUNT_EQUAL_64_128 base, acc, tmp, mask
+    EQUAL_64_128 \base, \tmp, \mask
+    psubq \acc, \tmp
 .endm
-.macro COUNT_EQUAL_64_256 base
-    vpcmpeqq ymm2, ymm1, [\base]
-    vpsubq ymm0, ymm0, ymm2
+.macro COUNT_EQUAL_64_256 base, acc, tmp, mask
+    vpcmpeqq \tmp, ymm1, [\base]
+    vpsubq \acc, \acc, \tmp
 .endm
-.macro COUNT_EQUAL_64_512 base
-    vpcmpeqq k1, zmm1, [\base]
-    vpsubq zmm0 {k1}, zmm0, zmm3     /* zmm3: all ones, -1 */
+.macro COUNT_EQUAL_64_512 base, acc, tmp, mask
+    vpcmpeqq \mask, zmm1, [\base]
+    vpsubq \acc {\mask}, \acc, zmm3     /* zmm3: all ones, -1 */
 .endm
 
 /* The sum of v0's 64-bit lanes into r10. */

@@ -18,9 +18,15 @@ using step_once_fn = void (*)(std::uint32_t* x, std::uint32_t* t);
 
 // Runs the step on the inputs from `first`, `iterations` times a scanner's
 // width of them, and adds to equal[lane] how many of the results in that
-// lane were `expected`.
+// lane were `expected`: of a row of 32-bit lanes.
 using scan_fn = void (*)(std::uint32_t first, std::uint64_t iterations, std::uint32_t expected,
                          std::uint32_t* equal);
+
+// The same of a row of 64-bit lanes: 64-bit inputs 2^shift apart (the
+// sweep's of one tail; 1 apart for consecutive ones), and each lane's
+// result and count of 64 bits.
+using scan_64_fn = void (*)(std::uint64_t first, std::uint64_t iterations, std::uint64_t expected,
+                            std::uint64_t* equal, unsigned shift);
 
 // The step on each of `count` registers' worth of lanes from `in`, each
 // result stored at the same place of `out`.

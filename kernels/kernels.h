@@ -18,12 +18,13 @@ extern "C" {
 extern const std::uint32_t chain_start[4];
 
 #define CONSTANT(name, unit, ...) extern const bsr_constant_##unit name;
-// Scanners exist for rows of 32-bit lanes (scanner_macros.inc).
+// Scanners exist for rows of 32-bit and 64-bit lanes (scanner_macros.inc).
 #define BSR_SCANNER_32(name) \
     void scan_##name(std::uint32_t, std::uint64_t, std::uint32_t, std::uint32_t*);
+#define BSR_SCANNER_64(name) \
+    void scan_##name(std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t*, unsigned);
 #define BSR_SCANNER_8(name)
 #define BSR_SCANNER_16(name)
-#define BSR_SCANNER_64(name)
 #define BSR_SCAN_ENTRY_NO_SCAN(name, lane_bits)
 #define BSR_SCAN_ENTRY_SCAN(name, lane_bits) \
     BSR_SCANNER_##lane_bits(name)            \
@@ -44,7 +45,8 @@ extern const std::uint32_t chain_start[4];
 // banks.def and the lane width.
 struct HandWrittenCanary {
     void (*step_once)(std::uint32_t*, std::uint32_t*);
-    void (*scan)(std::uint32_t, std::uint64_t, std::uint32_t, std::uint32_t*);  // null: none of the width
+    scan_fn scan;        // the scanner of 32-bit lanes; null: not of the width
+    scan_64_fn scan_64;  // the scanner of 64-bit lanes; null: not of the width
     void (*array)(const void*, void*, std::size_t);
     std::uint32_t bank_index;
     std::uint32_t lane_bits;

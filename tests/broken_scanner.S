@@ -18,7 +18,7 @@
 
     .text
     ROW_STEP_ONCE clampcare_without_clamp, xmm, 32, STEP_CLAMPCARE_WITHOUT_CLAMP, f32_exponent_bias, ,
-    ROW_SCANNER clampcare_without_clamp, xmm, STEP_CLAMPCARE_WITHOUT_CLAMP, f32_exponent_bias, ,
+    ROW_SCANNER_32 clampcare_without_clamp, xmm, STEP_CLAMPCARE_WITHOUT_CLAMP, f32_exponent_bias, ,
     ROW_ARRAY_KERNEL clampcare_without_clamp, xmm, 32, STEP_CLAMPCARE_WITHOUT_CLAMP, XTU, f32_exponent_bias, ,
     SCANNER_CONSTANTS
     END_KERNELS

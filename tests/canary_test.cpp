@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <string>
 #include <vector>
@@ -33,7 +34,7 @@ struct Case {
 // its array loop's chains (a hand-written array kernel takes up to 31
 // registers a turn), with the next register besides.
 std::uint64_t span_of(const Row& canary) {
-    const std::uint64_t scanner = canary.scan != nullptr ? canary.scan_inputs : 0;
+    const std::uint64_t scanner = canary.scanner() != nullptr ? canary.scan_inputs : 0;
     const std::uint64_t array = std::uint64_t{std::max(canary.chains, 31U)} * canary.width;
     return std::max(scanner, array) + canary.width;
 }
@@ -77,6 +78,9 @@ std::vector<Case> telling_cases(const Row& canary) {
         cases.push_back({{1, 1}, 0x003FFFFFFFFFFFFFULL, 1000, 2, of_bit(53)});
         cases.push_back({{1, 1}, (1ULL << 40) | (0xABCDULL << 24) | (1ULL << 3), 1000, 2, of_bit(40)});
         cases.push_back({{1, 1}, (1ULL << 32) | 1, 1ULL << 22, 1, of_bit(32)});
+        // In the scanner's run of a tail's inputs, a pattern apart: a lane
+        // and copy other than the first.
+        cases.push_back({{1, 1}, (1ULL << 45) | (0x1235ULL << 29) | 7, 1ULL << 22, 1, of_bit(45)});
         cases.push_back({{1, 1}, ~0ULL, 777, 2, Sweep{63, 63, false, 0}});
     }
     return cases;
@@ -135,6 +139,52 @@ INSTANTIATE_TEST_SUITE_P(Canaries, CanaryShape, testing::ValuesIn([] {
                          [](const testing::TestParamInfo<const Row*>& param_info) {
                              return std::string(param_info.param->name);
                          });
+
+// The scanner of 64-bit lanes called alone, on inputs beyond 2^32: of
+// consecutive ones that carry out of their low 32 bits within the call,
+// and of ones 2^24 apart as the sweep's of a tail. The canary's wrong
+// input at every place of the call (the first, each lane of each copy,
+// the last) is counted in its lane alone, one just outside the call or
+// between its inputs in none, and the counts are added to what equal[]
+// held, of no lane beyond the register's.
+TEST(Scanner64, CountsTheWrongInputInItsLaneAloneAtEveryPlaceOfACall) {
+    std::size_t scanners = 0;
+    for (const Row& canary : canary_rows()) {
+        if (canary.scan_64 == nullptr) continue;
+        SCOPED_TRACE(canary.name);
+        if (!this_processor_runs(canary.needs)) continue;
+        ++scanners;
+        constexpr std::uint64_t iterations = 3, held = 5;
+        const std::uint64_t inputs = iterations * canary.scan_inputs;
+        struct Call {
+            std::uint64_t first;
+            unsigned shift;
+        };
+        for (const Call call : {Call{(1ULL << 40) + (1ULL << 32) - canary.scan_inputs - 3, 0},
+                                Call{(1ULL << 40) | (0xFFULL << 24) | 5, 24}}) {
+            SCOPED_TRACE("shift " + std::to_string(call.shift));
+            const auto place = [&](std::int64_t i) { return call.first + (static_cast<std::uint64_t>(i) << call.shift); };
+            std::vector<std::uint64_t> wrongs{place(0) + 1};
+            for (std::int64_t i = -1; i <= static_cast<std::int64_t>(inputs); ++i) wrongs.push_back(place(i));
+            for (const std::uint64_t wrong : wrongs) {
+                set_canary_input(canary, wrong);
+                std::array<std::uint64_t, 16> equal;
+                equal.fill(held);
+                canary.scan_64(call.first, iterations, 40, equal.data(), call.shift);
+                const std::uint64_t offset = wrong - call.first;
+                const bool inside = wrong >= call.first && offset < inputs << call.shift &&
+                                    offset % (1ULL << call.shift) == 0;
+                for (std::size_t lane = 0; lane < equal.size(); ++lane) {
+                    const bool its_lane = inside && (offset >> call.shift) % canary.lanes == lane;
+                    const std::uint64_t right = lane < canary.lanes ? inputs / canary.lanes - its_lane : 0;
+                    EXPECT_EQ(equal[lane], held + right) << "wrong at first + " << offset << ", lane " << lane;
+                }
+            }
+        }
+    }
+    for (std::uint32_t& lane : canary_input) lane = 0;
+    EXPECT_GE(scanners, 2U) << "the gpr64 and xmm banks' run everywhere";
+}
 
 // The checker's own routines at every width this processor runs, on
 // lengths around their vector loops and tails: each element that differs,

@@ -19,7 +19,8 @@ std::uintptr_t address(const void* pointer) { return reinterpret_cast<std::uintp
 // Enough room for a few registers of every width, the most chains of an
 // array kernel and then some: its tail runs too.
 struct alignas(64) Buffers {
-    std::uint32_t x[16], t[16], equal[16];
+    std::uint32_t x[16], t[16];
+    std::uint64_t equal[16];  // a lane's count of 32 or 64 bits
     std::uint32_t inputs[16 * 40], results[16 * 40];
 };
 
@@ -51,9 +52,8 @@ std::vector<EntryReport> check_entries(bool windows, Recorded recorded, const Cp
         call("step_once_" + name, reinterpret_cast<const void*>(row->step_once),
              {address(buffers.x), address(buffers.t), 0, 0}, std::nullopt);
         if (!row->whole_scan()) continue;
-        if (row->scan != nullptr) {
-            call("scan_" + name, reinterpret_cast<const void*>(row->scan),
-                 {1U << 20, 3, 20, address(buffers.equal)}, std::nullopt);
+        if (row->scanner() != nullptr) {
+            call("scan_" + name, row->scanner(), {1U << 20, 3, 20, address(buffers.equal)}, std::nullopt);
         }
         for (std::uint32_t i = 0; i < std::size(buffers.inputs); ++i) buffers.inputs[i] = i + 1;
         const std::uint64_t registers = std::size(buffers.inputs) / row->width;

@@ -283,7 +283,7 @@ std::vector<std::string> needs_problems(const CodeImage& image, const Row& row) 
     std::vector<std::string> problems;
     std::vector<std::string> entries{row.name, std::string(row.name) + "_throughput",
                                      std::string("step_once_") + row.name};
-    if (row.scan != nullptr) entries.push_back(std::string("scan_") + row.name);
+    if (row.scanner() != nullptr) entries.push_back(std::string("scan_") + row.name);
     if (row.array != nullptr) entries.push_back(std::string(row.name) + "_array");
     Features needs = 0;
     for (const std::string& entry : entries) {

@@ -67,7 +67,7 @@ std::vector<std::pair<std::string, std::uint64_t>> entries_of(const Row& row) {
     if (row.kernel != nullptr) entries.emplace_back(name, address_of(row.kernel));
     if (row.throughput != nullptr) entries.emplace_back(name + "_throughput", address_of(row.throughput));
     if (row.step_once != nullptr && row.code == nullptr) entries.emplace_back("step_once_" + name, address_of(row.step_once));
-    if (row.scan != nullptr) entries.emplace_back("scan_" + name, address_of(row.scan));
+    if (row.scanner() != nullptr) entries.emplace_back("scan_" + name, address_of(row.scanner()));
     // A compiler's loop is its own function; the tools' wrapper around it
     // only passes its arguments on.
     if (row.code != nullptr) {

@@ -62,7 +62,7 @@ CodeImage build() {
         image.symbols[name] = address_of_function(row.kernel);
         image.symbols[name + "_throughput"] = address_of_function(row.throughput);
         image.symbols["step_once_" + name] = address_of_function(row.step_once);
-        if (row.scan != nullptr) image.symbols["scan_" + name] = address_of_function(row.scan);
+        if (row.scanner() != nullptr) image.symbols["scan_" + name] = address_of(row.scanner());
         if (row.array != nullptr) image.symbols[name + "_array"] = address_of_function(row.array);
     }
     return image;

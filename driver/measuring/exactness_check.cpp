@@ -24,6 +24,7 @@ struct CheckerRoutines {
     std::size_t (*first_unequal)(const std::uint32_t*, std::size_t, std::uint32_t);
     void (*fill_64)(std::uint64_t*, std::size_t, std::uint64_t);
     std::uint64_t (*count_unequal_64)(const std::uint64_t*, std::size_t, std::uint64_t);
+    unsigned bits;  // the width they work at
 };
 
 const CheckerRoutines& checker() {
@@ -31,14 +32,14 @@ const CheckerRoutines& checker() {
         const CpuFeatures features = detect_cpu_features();
         if (can_run(features, feature::avx512f)) {
             return CheckerRoutines{fill_consecutive_32_512, count_unequal_32_512, first_unequal_32_512,
-                                   fill_consecutive_64_512, count_unequal_64_512};
+                                   fill_consecutive_64_512, count_unequal_64_512, 512};
         }
         if (can_run(features, feature::avx2)) {
             return CheckerRoutines{fill_consecutive_32_256, count_unequal_32_256, first_unequal_32_256,
-                                   fill_consecutive_64_256, count_unequal_64_256};
+                                   fill_consecutive_64_256, count_unequal_64_256, 256};
         }
         return CheckerRoutines{fill_consecutive_32_128, count_unequal_32_128, first_unequal_32_128,
-                               fill_consecutive_64_128, count_unequal_64_128};
+                               fill_consecutive_64_128, count_unequal_64_128, 128};
     }();
     return chosen;
 }
@@ -96,36 +97,6 @@ std::uint64_t count_wrong_in_blocks(const Row& row, std::uint64_t first, std::ui
         count -= n;
     }
     return wrong;
-}
-
-// The wrong results among the `count` inputs from `first`, which all share
-// the bit scan `expected`, the input `first` in lane `rotation` of its
-// register and each other as far on: a hand-written row's scanner for its
-// whole iterations, the array path for the rest and for a compiled row.
-std::uint64_t count_wrong_among(const Row& row, std::uint64_t first, std::uint64_t count,
-                                std::uint32_t expected, std::size_t rotation = 0) {
-    if (row.scan == nullptr) return count_wrong_in_blocks(row, first, count, expected, rotation);
-    std::uint64_t wrong = 0;
-    {
-        // The scanner puts its first input in lane 0: it starts where the
-        // rotation has lane 0, the inputs before that go the array path.
-        const std::size_t lanes = lanes_in_register(row);
-        const std::uint64_t head = std::min<std::uint64_t>(count, (lanes - rotation % lanes) % lanes);
-        wrong += count_wrong_in_blocks(row, first, head, expected, rotation);
-        first += head;
-        count -= head;
-        const std::uint64_t iterations = count / row.scan_inputs;
-        if (iterations > 0) {
-            std::array<std::uint32_t, max_lanes> equal{};
-            row.scan(static_cast<std::uint32_t>(first), iterations, expected, equal.data());
-            std::uint64_t right = 0;
-            for (std::uint32_t lane : equal) right += lane;
-            wrong += iterations * row.scan_inputs - right;
-            first += iterations * row.scan_inputs;
-            count -= iterations * row.scan_inputs;
-        }
-    }
-    return wrong + count_wrong_in_blocks(row, first, count, expected, 0);
 }
 
 // The results of a row of 64-bit lanes on `count` inputs (at most a
@@ -222,6 +193,65 @@ auto consecutive_from(std::uint64_t lo) {
     };
 }
 
+// The 64-bit inputs first, first + 2^shift, first + 2 x 2^shift, ...
+auto progression_from(std::uint64_t first, unsigned shift) {
+    return [first, shift](std::uint64_t* out, std::uint64_t index, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) out[i] = first + ((index + i) << shift);
+    };
+}
+
+// The array path of `count_wrong_among`, of either lane width.
+std::uint64_t count_in_blocks(const Row& row, std::uint64_t first, unsigned shift, std::uint64_t count,
+                              std::uint32_t expected, std::size_t lead) {
+    if (row.lane_bits != 64) return count_wrong_in_blocks(row, first, count, expected, lead);
+    if (shift == 0) return count_wide_wrong(row, count, expected, consecutive_from(first), lead);
+    return count_wide_wrong(row, count, expected, progression_from(first, shift), lead);
+}
+
+// How many of the results of the row's scanner, over `iterations` turns of
+// the inputs from `first`, 2^shift apart, are `expected`.
+std::uint64_t right_by_scanner(const Row& row, std::uint64_t first, unsigned shift, std::uint64_t iterations,
+                               std::uint32_t expected) {
+    std::uint64_t right = 0;
+    if (row.scan_64 != nullptr) {
+        std::array<std::uint64_t, max_lanes> equal{};
+        row.scan_64(first, iterations, expected, equal.data(), shift);
+        for (std::uint64_t lane : equal) right += lane;
+    } else {
+        std::array<std::uint32_t, max_lanes> equal{};
+        row.scan(static_cast<std::uint32_t>(first), iterations, expected, equal.data());
+        for (std::uint32_t lane : equal) right += lane;
+    }
+    return right;
+}
+
+// The wrong results among the `count` inputs from `first`, 2^shift apart
+// (1 apart but in the sweep, of 64-bit lanes), which all share the bit
+// scan `expected`, the input `first` in lane `rotation` of its register
+// and each other as far on: a hand-written row's scanner for its whole
+// iterations, the array path for the rest and for a compiled row.
+std::uint64_t count_wrong_among(const Row& row, std::uint64_t first, std::uint64_t count,
+                                std::uint32_t expected, std::size_t rotation = 0, unsigned shift = 0) {
+    if (!runs_scanner(row)) return count_in_blocks(row, first, shift, count, expected, rotation);
+    std::uint64_t wrong = 0;
+    {
+        // The scanner puts its first input in lane 0: it starts where the
+        // rotation has lane 0, the inputs before that go the array path.
+        const std::size_t lanes = lanes_in_register(row);
+        const std::uint64_t head = std::min<std::uint64_t>(count, (lanes - rotation % lanes) % lanes);
+        wrong += count_in_blocks(row, first, shift, head, expected, rotation);
+        first += head << shift;
+        count -= head;
+        const std::uint64_t iterations = count / row.scan_inputs;
+        if (iterations > 0) {
+            wrong += iterations * row.scan_inputs - right_by_scanner(row, first, shift, iterations, expected);
+            first += (iterations * row.scan_inputs) << shift;
+            count -= iterations * row.scan_inputs;
+        }
+    }
+    return wrong + count_in_blocks(row, first, shift, count, expected, 0);
+}
+
 // The sequence of swept inputs of one highest bit, from its `lo`-th.
 auto swept_from(const SweptBit& bit, std::uint64_t lo) {
     return [&bit, lo](std::uint64_t* out, std::uint64_t first, std::size_t count) {
@@ -258,9 +288,12 @@ std::vector<Part> parts_of(Range range, std::uint64_t chunk, const std::vector<S
     for (std::uint64_t lo = range.lo; lo < range.hi; lo += chunk) {
         parts.push_back({{lo, std::min(range.hi, lo + chunk)}});
     }
+    // A highest bit's swept inputs in whole patterns, about a chunk's
+    // worth: each tail's inputs a pattern apart for the scanner.
     for (const SweptBit& bit : swept) {
-        for (std::uint64_t lo = 0; lo < bit.count(); lo += chunk) {
-            parts.push_back({{lo, std::min(bit.count(), lo + chunk)}, &bit});
+        const std::uint64_t step = std::max<std::uint64_t>(chunk / bit.tails(), 1) * bit.tails();
+        for (std::uint64_t lo = 0; lo < bit.count(); lo += step) {
+            parts.push_back({{lo, std::min(bit.count(), lo + step)}, &bit});
         }
     }
     return parts;
@@ -278,19 +311,27 @@ auto consecutive_32_from(std::uint64_t lo) {
 Wrongs count_part_rotated(const Row& row, const Part& part, std::size_t rotation) {
     if (part.swept != nullptr) {
         const SweptBit& bit = *part.swept;
-        const std::uint64_t wrong = count_wide_wrong(row, part.inputs.hi - part.inputs.lo, bit.bit(),
-                                                     swept_from(bit, part.inputs.lo), rotation);
+        const std::uint64_t tails = bit.tails();
+        std::uint64_t wrong = 0;
+        if (runs_scanner(row) && part.inputs.lo % tails == 0 && part.inputs.hi % tails == 0) {
+            // Whole patterns (parts_of): the inputs of each tail, a pattern
+            // apart, run through the scanner.
+            const std::uint64_t patterns = (part.inputs.hi - part.inputs.lo) / tails;
+            for (std::uint64_t tail = 0; tail < tails; ++tail) {
+                wrong += count_wrong_among(row, bit.input(part.inputs.lo + tail), patterns, bit.bit(), rotation,
+                                           bit.pattern_shift());
+            }
+        } else {
+            wrong = count_wide_wrong(row, part.inputs.hi - part.inputs.lo, bit.bit(),
+                                     swept_from(bit, part.inputs.lo), rotation);
+        }
         return bit.bit() == 63 ? Wrongs{0, wrong} : Wrongs{wrong, 0};
     }
     if (row.lane_bits < 32) return count_narrow_wrong(row, part.inputs);
     Wrongs wrong;
     for_each_power_of_two(part.inputs, [&](std::uint64_t lo, std::uint64_t hi, std::uint32_t k) {
-        if (row.lane_bits == 64) {
-            // Every input here lies below 2^63.
-            wrong.below_top_bit += count_wide_wrong(row, hi - lo, k, consecutive_from(lo), rotation);
-        } else {
-            (k < 31 ? wrong.below_top_bit : wrong.from_top_bit) += count_wrong_among(row, lo, hi - lo, k, rotation);
-        }
+        (k + 1 < row.lane_bits ? wrong.below_top_bit : wrong.from_top_bit) +=
+            count_wrong_among(row, lo, hi - lo, k, rotation);
         return true;
     });
     return wrong;
@@ -398,6 +439,16 @@ std::vector<SweptBit> swept_for(const Row& row, const Sweep* sweep) {
 }
 
 }  // namespace
+
+bool runs_scanner(const Row& row) {
+    // The legacy SSE scanner of 64-bit lanes counts two lanes in four
+    // instructions (SSE2 has no PCMPEQQ) beside a step that leaves no room
+    // for them: where the checker counts four or eight lanes an instruction,
+    // the array kernel is the faster (by an eighth for the SSE clampcare and
+    // PSHUFB rows on a Zen 5).
+    if (row.scanner() == nullptr) return false;
+    return !(row.lane_bits == 64 && row.bank->encoding == Encoding::legacy && checker().bits > 128);
+}
 
 Wrongs count_wrong(const Row& row, Range range) { return count_part_rotated(row, Part{range}, 0); }
 

@@ -50,6 +50,11 @@ inline std::int64_t signed_lane(std::uint64_t value, unsigned lane_bits) {
 // adds to its range (sweep.h).
 struct Sweep;
 
+// Whether checking the row runs its hand-written scanner on its runs of
+// inputs (else its array kernel alone): where it has one and it is the
+// faster here.
+bool runs_scanner(const Row& row);
+
 // The wrong results of the method's step among the nonzero inputs of the
 // range, on the calling thread.
 Wrongs count_wrong(const Row& row, Range range);

@@ -22,7 +22,7 @@ std::string hex(std::uint64_t value) {
 // Inputs that one turn of the shape takes: its scanner's iteration, or its
 // array loop's chains.
 std::uint64_t turn_of(const Row& canary) {
-    return canary.scan != nullptr ? canary.scan_inputs : std::uint64_t{canary.chains} * canary.lanes;
+    return runs_scanner(canary) ? canary.scan_inputs : std::uint64_t{canary.chains} * canary.lanes;
 }
 
 
@@ -58,7 +58,7 @@ const Row* canary_for(const Row& row) {
 std::string shape_name(const Row& canary) {
     const std::string lanes = canary.lane_bits == 32 ? "" : " of " + std::to_string(canary.lane_bits) + "-bit lanes";
     if (hand_written(canary)) {
-        return std::string(canary.scan != nullptr ? "the hand-written scanner and array kernel"
+        return std::string(runs_scanner(canary) ? "the hand-written scanner and array kernel"
                                                   : "the hand-written array kernel") +
                lanes + " of the " + canary.bank->name + " bank";
     }

@@ -29,15 +29,20 @@ SweptBit::SweptBit(const Sweep& sweep, unsigned bit)
     : bit_(bit), tail_bits_(bit - sweep_pattern_bits), tails_(tails_of(sweep, bit - sweep_pattern_bits)) {}
 
 void SweptBit::fill(std::uint64_t* out, std::uint64_t first, std::size_t count) const {
-    std::uint64_t pattern = first / tails_.size();
-    std::size_t tail = static_cast<std::size_t>(first % tails_.size());
-    std::uint64_t high = (std::uint64_t{1} << bit_) | pattern << tail_bits_;
-    for (std::size_t i = 0; i < count; ++i) {
-        out[i] = high | tails_[tail];
-        if (++tail == tails_.size()) {
-            tail = 0;
-            high = (std::uint64_t{1} << bit_) | ++pattern << tail_bits_;
-        }
+    // A pattern's inputs are its high bits over each tail in turn: a
+    // loop of its own per pattern, which the compiler vectorises.
+    const std::size_t tails = tails_.size();
+    std::uint64_t pattern = first / tails;
+    std::size_t tail = static_cast<std::size_t>(first % tails);
+    while (count > 0) {
+        const std::uint64_t high = (std::uint64_t{1} << bit_) | pattern << tail_bits_;
+        const std::size_t n = std::min(count, tails - tail);
+        const std::uint64_t* from = tails_.data() + tail;
+        for (std::size_t i = 0; i < n; ++i) out[i] = high | from[i];
+        out += n;
+        count -= n;
+        tail = 0;
+        ++pattern;
     }
 }
 

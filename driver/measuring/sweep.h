@@ -43,6 +43,10 @@ public:
     SweptBit(const Sweep& sweep, unsigned bit);
     unsigned bit() const { return bit_; }
     std::uint64_t count() const { return (std::uint64_t{1} << sweep_pattern_bits) * tails_.size(); }
+    std::uint64_t tails() const { return tails_.size(); }
+    // Where the pattern lies: the inputs of one tail are 2^pattern_shift()
+    // apart, pattern after pattern.
+    unsigned pattern_shift() const { return tail_bits_; }
     std::uint64_t input(std::uint64_t index) const {
         const std::uint64_t pattern = index / tails_.size();
         return (std::uint64_t{1} << bit_) | pattern << tail_bits_ | tails_[index % tails_.size()];

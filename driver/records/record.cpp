@@ -5,6 +5,7 @@
 #include "platform.h"
 #include "text.h"
 
+#include <array>
 #include <cmath>
 #include <set>
 #include <cstdio>
@@ -89,10 +90,16 @@ std::optional<std::string> read_record_file(const std::string& path, std::string
         *problem = "cannot be read";
         return std::nullopt;
     }
-    // It may have grown since: never read past the cap.
-    std::string text(static_cast<std::size_t>(record_size_cap) + 1, '\0');
-    stream.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(stream.gcount()));
+    // It may have grown since: never read past the cap. Read as it comes,
+    // not into the cap's worth of zeros (16 MB written at every start).
+    std::string text;
+    text.reserve(static_cast<std::size_t>(size) + 1);
+    std::array<char, 1 << 16> piece;
+    while (text.size() <= record_size_cap) {
+        stream.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+        if (stream.gcount() <= 0) break;
+        text.append(piece.data(), static_cast<std::size_t>(stream.gcount()));
+    }
     if (text.size() > record_size_cap) {
         *problem = "larger than 16 MB, which no record is";
         return std::nullopt;

@@ -60,7 +60,7 @@ std::optional<std::string> row_code_digest(const Row& row) {
     Digest digest;
     bool any = false;
     const void* routines[] = {reinterpret_cast<const void*>(row.kernel), reinterpret_cast<const void*>(row.throughput),
-                              reinterpret_cast<const void*>(row.step_once), reinterpret_cast<const void*>(row.scan),
+                              reinterpret_cast<const void*>(row.step_once), row.scanner(),
                               row.code != nullptr ? row.code : reinterpret_cast<const void*>(row.array)};
     for (const void* routine : routines) {
         if (routine == nullptr) continue;

@@ -58,16 +58,24 @@ constexpr unsigned lanes_of(const Bank& bank, unsigned lane_bits, const Options&
     return options.lanes != 0 ? options.lanes : bank.bits / lane_bits;
 }
 
-// The scanners' copies of the step per iteration: eight in general
-// registers, two in vector ones (scanner_macros.inc).
-constexpr unsigned scan_inputs_of(const Bank& bank) { return bank.vector() ? 2 * bank.width() : 8; }
+// The inputs of a scanner's iteration: eight copies of the step in
+// general registers, two of a register's lanes in vector ones
+// (scanner_macros.inc).
+constexpr unsigned scan_inputs_of(const Bank& bank, unsigned lane_bits) {
+    return bank.vector() ? 2 * bank.bits / lane_bits : 8;
+}
 
-#define BSR_SCANNER_OF_32(name) scan_##name
-#define BSR_SCANNER_OF_8(name) nullptr
-#define BSR_SCANNER_OF_16(name) nullptr
-#define BSR_SCANNER_OF_64(name) nullptr
-#define BSR_SCAN_ENTRY_SCAN(name, lane_bits) BSR_SCANNER_OF_##lane_bits(name)
-#define BSR_SCAN_ENTRY_NO_SCAN(name, lane_bits) nullptr
+// A row's scanner in the slot of its lane width (kernels.h), null in the other.
+#define BSR_SCANNER_32_OF_32(name) scan_##name
+#define BSR_SCANNER_64_OF_64(name) scan_##name
+#define BSR_SCANNER_32_OF_8(name) nullptr
+#define BSR_SCANNER_32_OF_16(name) nullptr
+#define BSR_SCANNER_32_OF_64(name) nullptr
+#define BSR_SCANNER_64_OF_8(name) nullptr
+#define BSR_SCANNER_64_OF_16(name) nullptr
+#define BSR_SCANNER_64_OF_32(name) nullptr
+#define BSR_SCAN_ENTRY_SCAN(slot, name, lane_bits) BSR_SCANNER_##slot##_OF_##lane_bits(name)
+#define BSR_SCAN_ENTRY_NO_SCAN(slot, name, lane_bits) nullptr
 #define BSR_ARRAY_ENTRY_SCAN(name) name##_array
 #define BSR_ARRAY_ENTRY_NO_SCAN(name) nullptr
 #define BSR_SCANS_SCAN true
@@ -85,8 +93,9 @@ constexpr unsigned scan_inputs_of(const Bank& bank) { return bank.vector() ? 2 *
         .throughput = name_##_throughput,                                                             \
         .chains = chains_of(bank_table::bank_, shape_##shape, BSR_COUNT consts, options_of({__VA_ARGS__})), \
         .step_once = step_once_##name_,                                                               \
-        .scan = BSR_SCAN_ENTRY_##scan_(name_, lane_bits_),                                            \
-        .scan_inputs = scan_inputs_of(bank_table::bank_),                                             \
+        .scan = BSR_SCAN_ENTRY_##scan_(32, name_, lane_bits_),                                        \
+        .scan_64 = BSR_SCAN_ENTRY_##scan_(64, name_, lane_bits_),                                     \
+        .scan_inputs = scan_inputs_of(bank_table::bank_, lane_bits_),                                 \
         .array = BSR_ARRAY_ENTRY_##scan_(name_),                                                      \
         .method = #method_,                                                                           \
         .baseline = options_of({__VA_ARGS__}).baseline,                                               \
@@ -143,7 +152,8 @@ std::vector<Row> hand_written_canary_rows() {
                            .width = bank.width(),
                            .step_once = c.step_once,
                            .scan = c.scan,
-                           .scan_inputs = scan_inputs_of(bank),
+                           .scan_64 = c.scan_64,
+                           .scan_inputs = scan_inputs_of(bank, c.lane_bits),
                            .array = c.array,
                            .origin = MethodOrigin::canary,
                            .scans = true});

@@ -46,7 +46,8 @@ struct Row {
     kernel_fn throughput = nullptr;  // the step on `chains` independent chains
     unsigned chains = 0;
     step_once_fn step_once = nullptr;  // one step, on `width` lanes
-    scan_fn scan = nullptr;            // the hand-written scanner of a whole bit scan, else null
+    scan_fn scan = nullptr;            // the hand-written scanner of a whole bit scan of 32-bit lanes, else null
+    scan_64_fn scan_64 = nullptr;      // the same of 64-bit lanes
     unsigned scan_inputs = 0;          // the inputs one iteration of the scanner takes
     array_fn array = nullptr;          // the step over an array, of a whole bit scan; else null
     MethodOrigin origin = MethodOrigin::hand_written;
@@ -74,6 +75,10 @@ struct Row {
     bool scans = false;
 
     bool whole_scan() const { return scans; }
+    // Its hand-written scanner, of either lane width; null where it has none.
+    const void* scanner() const {
+        return scan != nullptr ? reinterpret_cast<const void*>(scan) : reinterpret_cast<const void*>(scan_64);
+    }
     // One value at a time, in the general registers.
     bool scalar() const { return !bank->vector(); }
 };
