@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,29 @@ TEST(Fleet, MachinesOfOneMicroarchitectureAreToldApart) {
                             &problem));
     EXPECT_NE(problem.find("two machines are named zen"), std::string::npos) << problem;
     EXPECT_FALSE(make_fleet({machine("", "Zen 5", {{pshufb, 3.0, 8, 0, 0, 0}})}, &problem));
+}
+
+// The records of every machine the team has run on, kept in docs/records/
+// (each folder named for its machine), read back as --fleet reads them:
+// they load, agree on what every row gets wrong, and give a pick at every
+// level of 32-bit lanes that each of them runs.
+TEST(Fleet, TheRecordsInTheRepositoryGiveAVerdict) {
+    std::vector<std::string> arguments;
+    for (const auto& entry : std::filesystem::directory_iterator(SOURCE_DIR "/docs/records")) {
+        if (entry.is_directory()) arguments.push_back(entry.path().filename().string() + "=" + entry.path().string());
+    }
+    ASSERT_GE(arguments.size(), 2u);
+    auto machines = load_fleet("bsr_atlas", arguments, /*strict=*/false);
+    ASSERT_TRUE(machines);
+    const auto fleet = fleet_of(std::move(*machines));
+    ASSERT_TRUE(fleet);
+    for (const Disagreement& d : fleet->disagreements) ADD_FAILURE() << d.row << ": " << d.what;
+    for (const char* level : {"x86-64", "SSSE3", "SSE4.1", "AVX2", "AVX-512"}) {
+        const FleetVerdict& v = at(*fleet, level);
+        if (!v.lacking.empty()) continue;
+        EXPECT_NE(pick_of(v.latency), "none") << level;
+        EXPECT_NE(pick_of(v.batch), "none") << level;
+    }
 }
 
 }  // namespace
