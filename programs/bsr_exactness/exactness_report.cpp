@@ -66,7 +66,7 @@ std::string as_table(const ExactnessRecord& record) {
     }
     if (swept) {
         out += formatted("swept: and %llu inputs of 64 bits beyond 2^32, every class that decides a\n"
-                         "       rounding (the README's \"The 64-bit sweep\"); 2^64 are too many to run\n",
+                         "       rounding (docs/exactness.md, \"The 64-bit sweep\"); 2^64 are too many to run\n",
                          static_cast<unsigned long long>(sweep_size(full_sweep)));
     }
     std::size_t cached = 0;
