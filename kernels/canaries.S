@@ -7,8 +7,9 @@
  * canary_<bank>_<bits>_array, the very shapes that every hand-written row
  * of the bank and width runs in; canary_input, the input where each gives
  * one too many, which the checker sets; and hand_written_canaries, the
- * table of them that C++ reads (kernels.h), so that the rule of which
- * canaries exist is written here alone.
+ * table of them that C++ reads (kernels.h). Which canaries exist is
+ * banks.def's lanes column alone: methods/canaries.cpp makes the compiled
+ * ones from the same lines.
  */
 #include "roles.h"
 

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -345,6 +346,21 @@ TEST(AtlasVerdict, TheRowsOfOneRecordAlone) {
                                         "sse_cvtdq2ps_pbsrd_bothcare_sse41", "avx2_cvtdq2ps_pbsrd_clampcare",
                                         "avx2_pshufb_pbsrd", "avx512_vplzcntd_pbsrd"}));
     EXPECT_EQ(apart.only_checked, std::vector<std::string>{"avx2_mine_pbsrd"});
+}
+
+// The first records said "varies" in zero_gives itself, where later ones
+// have zero_varies: such a record still reads, its 0 varying.
+TEST(AtlasVerdict, AnExactnessRecordOfTheFirstSchemaReads) {
+    std::ifstream file(FIXTURES_DIR "/atlas/haswell_exactness.json");
+    nlohmann::json first = nlohmann::json::parse(file);
+    first["schema"] = 1;
+    first["rows"][0].erase("zero_varies");
+    first["rows"][0]["zero_gives"] = "varies";
+    std::string problem;
+    const std::optional<ExactnessRecord> record = parse_exactness_record(first.dump(), &problem);
+    ASSERT_TRUE(record) << problem;
+    EXPECT_TRUE(record->rows[0].check.zero_checked);
+    EXPECT_FALSE(record->rows[0].check.zero);
 }
 
 TEST(AtlasVerdict, RecordsThatCannotGiveAVerdictAreRefused) {

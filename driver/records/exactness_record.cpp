@@ -98,7 +98,8 @@ bool read_row(const json& row, const Range& range, RowReport* r, std::string* pr
         !read_whole(field("first_wrong"), "first_wrong",
                     r->lane_bits == 64 ? UINT64_MAX : (2ULL << (r->lane_bits - 1)) - 1, &first, problem) ||
         !read_result(field("first_wrong_gives"), "first_wrong_gives", r->lane_bits, &gives, problem) ||
-        !read_result(field("zero_gives"), "zero_gives", r->lane_bits, &zero, problem) ||
+        !read_result(field("zero_gives") == "varies" ? json() : field("zero_gives"), "zero_gives", r->lane_bits, &zero,
+                     problem) ||
         !read_whole(field("inputs_checked"), "inputs_checked", UINT64_MAX, &checked, problem)) {
         return false;
     }

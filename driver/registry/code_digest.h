@@ -11,7 +11,9 @@
 #include "run_table.h"
 
 // The digest of every instruction reachable from `entry` (both ways of
-// each branch, into each direct call), by its bytes; none where the build
+// each branch, into each direct call): its bytes, with a branch's target
+// taken as its place in the walk and a RIP-relative operand as the bytes
+// it reads, so that the same code linked anywhere digests alike; none where the build
 // has no decoder (Zydis) or the code cannot be followed (an indirect jump).
 std::optional<std::string> routine_digest(const void* entry);
 

@@ -160,7 +160,7 @@ std::optional<MethodOrigin> origin_of_text(std::string_view text);
 const Row* known_row(std::string_view name);
 
 // The baseline of a row's domain in `table`, the feedback addition alone
-// (gpr_nothing, sse_nothing, avx2_nothing or avx512_nothing): the row of
+// (gpr_nothing, gpr64_nothing, sse_nothing, avx2_nothing or avx512_nothing): the row of
 // `table` marked as a baseline whose bank has the row's domain; null where
 // the table has none.
 const Row* domain_baseline(std::span<const Row> table, const Row& row);

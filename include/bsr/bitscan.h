@@ -1,9 +1,10 @@
 // The index of the highest set bit, for one 32-bit or 64-bit integer or
-// for every 32-bit or 64-bit lane of a vector: one function per exact
-// method at each level, to copy. Each is right for every nonzero input,
-// which bsr_exactness proves over all 2^32 of them for 32 bits, and for 64
-// bits checks on every input below 2^32 and a sweep of the inputs that
-// decide a rounding beyond; each says what it gives for 0.
+// for every 8-, 16-, 32- or 64-bit lane of a vector: one function per
+// exact method at each level, to copy. Each is right for every nonzero
+// input, which bsr_exactness proves over every input of 8 and 16 bits (in
+// every lane), all 2^32 for 32 bits, and for 64 bits checks on every input
+// below 2^32 and a sweep of the inputs that decide a rounding beyond; each
+// says what it gives for 0.
 //
 // Every function carries the target it needs, so it compiles in a file
 // built for baseline x86-64 and inlines into code built (or attributed)

@@ -374,7 +374,7 @@ std::string atlas_markdown(const Atlas& atlas, const AtlasView& view) {
                 std::string text =
                     "`" + p.method->name + "`" + swept_mark(*p.method) + " (0 gives " + zero_text(*p.method);
                 for (const Pick::Copy& c : p.copy) text += "; copy `" + c.function + "`";
-                if (!p.twins.empty()) text += "; the same: " + std::to_string(p.twins.size()) + " rows";
+                if (!p.twins.empty()) text += "; the same: " + std::to_string(p.twins.size()) + (p.twins.size() == 1 ? " row" : " rows");
                 return text + ")" + (figure == nullptr ? "" : " " + figure(*p.method));
             };
             const auto cell = [&](const Pick& p, const Pick& zero_defined, std::string (*figure)(const Method&)) {

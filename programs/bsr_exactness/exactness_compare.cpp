@@ -15,7 +15,7 @@ std::string as_table(const ExactnessRecord& a, const ExactnessRecord& b) {
     const int w = column_width(names);
     // A row a line, what the old record says of it; what the new one says
     // under it where that is another.
-    out += formatted("%-*s %-9s %s\n", w, "row", "change", "wrong < 2^31, >= 2^31, first wrong->gives, 0 gives");
+    out += formatted("%-*s %-9s %s\n", w, "row", "change", "wrong below the lane's top bit, from it, first wrong->gives, 0 gives");
     const auto side = [](const std::optional<Said>& s) {
         return s ? s->below + ", " + s->from + ", " + s->first + ", " + s->zero : std::string("-");
     };
