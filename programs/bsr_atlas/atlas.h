@@ -100,7 +100,7 @@ std::string method_key(const Method& method);
 const Level* level_of(const Method& method);
 
 // The method with the best figure among a level's exact ones. Its rows are
-// one method (method_of_name) that give the same for 0: a hand-written
+// one method (method_key: the method field of the row) that give the same for 0: a hand-written
 // row and its bitscan.h twin, one scan at several widths. Those of them
 // whose intervals overlap the best row's stand for it, named by the first
 // of them in the record's order, so that twins changing places from run
