@@ -44,6 +44,8 @@ bool pin_to_processor(unsigned cpu) {
     return true;
 }
 
+void unpin() { log("unpin"); }
+
 unsigned current_processor() { return fake_platform::state().current_cpu; }
 
 void wait_milliseconds(std::uint32_t milliseconds) {

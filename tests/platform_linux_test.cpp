@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <vector>
 
 #include "platform.h"
 
@@ -39,6 +40,20 @@ TEST(LinuxPlatform, PinsTheThreadToProcessorZero) {
     EXPECT_EQ(CPU_COUNT(&allowed), 1);
     EXPECT_TRUE(CPU_ISSET(0, &allowed));
     EXPECT_EQ(sched_getcpu(), 0);
+}
+
+// The timing pins its thread; the checks after it (bsr_atlas's of its
+// picks in every lane) still count every processor the process may use,
+// and unpin() gives the thread, and the threads it starts, all of them.
+TEST(LinuxPlatform, APinnedThreadStillSeesAndGetsBackEveryProcessor) {
+    const std::vector<unsigned> allowed = platform::allowed_processors();
+    if (allowed.size() < 2) GTEST_SKIP() << "one processor: nothing to get back";
+    ASSERT_TRUE(platform::pin_to_processor(allowed.front()));
+    EXPECT_EQ(platform::allowed_processors(), allowed);
+    platform::unpin();
+    cpu_set_t now;
+    ASSERT_EQ(sched_getaffinity(0, sizeof now, &now), 0);
+    EXPECT_EQ(static_cast<unsigned>(CPU_COUNT(&now)), allowed.size());
 }
 
 TEST(LinuxPlatform, RaisesPriorityWhereAllowedAndCarriesOnWhereNot) {

@@ -29,12 +29,18 @@ bool priority_is_normal();
 // counter reading comes from one processor. A failure is ignored.
 void pin_to_first_processor();
 
-// The logical processors that this process may run on, ascending.
+// The logical processors that this process may run on, ascending: those
+// it was started on, whatever its thread is pinned to since.
 std::vector<unsigned> allowed_processors();
 
 // Restricts the calling thread to logical processor `cpu`; false where
 // that is refused.
 bool pin_to_processor(unsigned cpu);
+
+// Lets the calling thread run on every processor of allowed_processors()
+// again, and the threads it starts from then on (on Linux they inherit
+// its affinity).
+void unpin();
 
 // The logical processor that runs the calling thread at this moment.
 unsigned current_processor();

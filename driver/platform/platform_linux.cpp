@@ -43,6 +43,20 @@ std::optional<std::string> value_after(const char* path, const std::string& key)
     return std::nullopt;
 }
 
+// The processors the process was started on, taken before main runs and
+// so before the timing pins its thread: on Linux a new thread inherits its
+// creator's affinity, and the checker's threads must not inherit the pin.
+const cpu_set_t& started_on() {
+    static const cpu_set_t mask = [] {
+        cpu_set_t m;
+        CPU_ZERO(&m);
+        if (sched_getaffinity(0, sizeof m, &m) != 0) CPU_ZERO(&m);
+        return m;
+    }();
+    return mask;
+}
+[[maybe_unused]] const cpu_set_t& taken_at_start = started_on();
+
 }  // namespace
 
 void keep_running_if_output_fails() {
@@ -66,12 +80,14 @@ void pin_to_first_processor() { (void)pin_to_processor(0); }
 
 std::vector<unsigned> allowed_processors() {
     std::vector<unsigned> cpus;
-    cpu_set_t allowed;
-    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return cpus;
     for (unsigned cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-        if (CPU_ISSET(cpu, &allowed)) cpus.push_back(cpu);
+        if (CPU_ISSET(cpu, &started_on())) cpus.push_back(cpu);
     }
     return cpus;
+}
+
+void unpin() {
+    if (CPU_COUNT(&started_on()) > 0) (void)sched_setaffinity(0, sizeof(cpu_set_t), &started_on());
 }
 
 bool pin_to_processor(unsigned cpu) {

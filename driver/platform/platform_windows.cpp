@@ -49,6 +49,13 @@ bool pin_to_processor(unsigned cpu) {
     return SetThreadAffinityMask(GetCurrentThread(), static_cast<DWORD_PTR>(1) << cpu) != 0;
 }
 
+void unpin() {
+    DWORD_PTR process_mask = 0, system_mask = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask)) {
+        (void)SetThreadAffinityMask(GetCurrentThread(), process_mask);
+    }
+}
+
 unsigned current_processor() { return GetCurrentProcessorNumber(); }
 
 void wait_milliseconds(std::uint32_t milliseconds) { Sleep(milliseconds); }

@@ -138,6 +138,9 @@ ExactnessRecord run_checks(std::span<const Row* const> rows, const CpuFeatures& 
     record.date = utc_timestamp(std::time(nullptr));
     record.range = settings.range;
     record.threads = checking_threads(settings.threads);
+    // A check after a timing (bsr_atlas's of its picks in every lane) must
+    // not run every thread on the processor the timing pinned.
+    platform::unpin();
 
     const bool show_progress = platform::stderr_is_terminal();
     const auto run_start = std::chrono::steady_clock::now();
