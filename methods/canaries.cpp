@@ -7,6 +7,8 @@
 // use and does not trust a check where one is not found wrong at exactly
 // its input. Its scan is worked out lane by lane, the same code at every
 // width: it only has to be right, the shape around it is what is proved.
+// Never timed: their chains need not be unrolled (see method.h).
+#define BSR_DETAIL_CHAIN_UNROLL 1
 #include <bsr/method.h>
 
 #include <bit>

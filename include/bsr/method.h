@@ -204,6 +204,14 @@ BSR_DETAIL_ALWAYS_INLINE inline void store(void* lanes, const Lane& v) {
 }  // namespace detail
 }  // namespace bsr
 
+// The steps a turn that the latency and throughput chains unroll. A file
+// of rows that are only ever checked, never timed (the checker's canaries),
+// defines it as 1 before it includes this header: their chains need not
+// run fast, and unrolled they take a minute to compile.
+#ifndef BSR_DETAIL_CHAIN_UNROLL
+#define BSR_DETAIL_CHAIN_UNROLL 20
+#endif
+
 #define BSR_DETAIL_STRING(x) #x
 #define BSR_DETAIL_PRAGMA(x) _Pragma(BSR_DETAIL_STRING(x))
 // Every target has SSE2; "sse2," also keeps an empty target string valid.
@@ -244,7 +252,7 @@ BSR_DETAIL_ALWAYS_INLINE inline void store(void* lanes, const Lane& v) {
         /* 20 steps a turn: the loop's count and branch run beside the chain, */                 \
         /* not in it; unrolled further it only takes longer to compile. */                        \
         for (std::uint32_t i = 0; i < ::bsr::detail::iterations; ++i) {                           \
-            BSR_DETAIL_PRAGMA(GCC unroll 20)                                                      \
+            BSR_DETAIL_PRAGMA(GCC unroll BSR_DETAIL_CHAIN_UNROLL)                                 \
             for (std::uint32_t s = 0; s < ::bsr::detail::steps_per_iteration; ++s) step(x);      \
         }                                                                                         \
         return ::bsr::detail::iterations * ::bsr::detail::steps_per_iteration;                    \
@@ -254,7 +262,7 @@ BSR_DETAIL_ALWAYS_INLINE inline void store(void* lanes, const Lane& v) {
         BSR_DETAIL_PRAGMA(GCC unroll 16)                                                          \
         for (lane& chain : x) ::bsr::detail::chain_start(chain);                                  \
         for (std::uint32_t i = 0; i < ::bsr::detail::throughput_iterations; ++i) {                \
-            BSR_DETAIL_PRAGMA(GCC unroll 20)                                                      \
+            BSR_DETAIL_PRAGMA(GCC unroll BSR_DETAIL_CHAIN_UNROLL)                                 \
             for (std::uint32_t r = 0; r < ::bsr::detail::rounds_per_iteration; ++r) {             \
                 BSR_DETAIL_PRAGMA(GCC unroll 16)                                                  \
                 for (lane& chain : x) step(chain);                                                \

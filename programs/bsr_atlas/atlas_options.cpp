@@ -1,10 +1,13 @@
 #include "atlas_options.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "atlas.h"
 #include "bsr/lane_widths.h"
 #include "command_line.h"
+#include "text.h"
 
 namespace {
 
@@ -19,7 +22,10 @@ struct Declared {
 
 void declare(CommandLine& line, Declared& d) {
     line.format(&d.options.format, {"table", "markdown", "json", "svg"});
-    line.list("--lanes", &d.lanes, "the lane widths to answer for: 8, 16, 32, 64 (default: every one)", "BITS,...");
+    std::vector<std::string> widths;
+    for (unsigned bits : lane_widths) widths.push_back(std::to_string(bits));
+    const std::string lanes_help = "the lane widths to answer for: " + joined(widths) + " (default: every one)";
+    line.list("--lanes", &d.lanes, lanes_help.c_str(), "BITS,...");
     line.list("--level", &d.levels,
               "the instruction-set levels to answer for: x86-64, LZCNT, SSSE3, SSE4.1, AVX2 (or x86-64-v3), "
               "AVX-512 (or x86-64-v4) (default: every one the machine runs)",
