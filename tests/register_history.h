@@ -3,7 +3,7 @@
 // depend on what ran before a kernel, so a kernel may read only what its
 // convention gives it (the argument registers, the stack pointer) and the
 // registers it saves for its caller; the baselines' addend, which the
-// kernels' specification leaves as the call finds it, is the one other.
+// fifteen kernels' fixed byte streams leave as the call finds it, is the one other.
 #ifndef BSR_LATENCY_TESTS_REGISTER_HISTORY_H
 #define BSR_LATENCY_TESTS_REGISTER_HISTORY_H
 

@@ -79,7 +79,7 @@ std::vector<std::pair<std::string, std::uint64_t>> entries_of(const Row& row) {
 }
 
 // A baseline reads one register that the call finds, its addend (T, or S
-// in the general registers), which its specification leaves as it is.
+// in the general registers), which its fixed byte stream leaves as it is.
 std::vector<std::string> reads_of_a_baseline(std::uint64_t entry) {
     std::vector<std::string> found = unwritten_reads(entry, nothing_else);
     if (found.size() == 1 && found[0].find("add") != std::string::npos) found.clear();
