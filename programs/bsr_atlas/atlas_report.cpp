@@ -10,10 +10,6 @@
 
 namespace {
 
-// Where a verdict's continuation lines start: under the text after its
-// label ("  lowest latency:  ").
-const std::string verdict_indent(20, ' ');
-
 // The joined columns of a method, each as text.
 struct Columns {
     std::string net, lanes, wrong, from, first, gives, zero;
@@ -70,11 +66,6 @@ std::string copy_text(const Pick& p, std::string (*figure)(const Method&)) {
                                             : c.function + " (" + figure(*c.row) + " as " + c.row->name + ")");
     }
     return joined(functions) + " from bsr/bitscan.h";
-}
-
-// A verdict's line, wrapped to the output's width under its text.
-std::string verdict_line(const char* label, const std::string& text) {
-    return wrapped(formatted("  %-17s ", label) + text, output_columns, verdict_indent);
 }
 
 // A pick: the method, its figure, what 0 gives and the other methods tied
@@ -282,6 +273,10 @@ std::string summary(const Atlas& atlas, const AtlasView& view, unsigned lane_bit
 }
 
 }  // namespace
+
+std::string verdict_line(const char* label, const std::string& text) {
+    return wrapped(formatted("  %-17s ", label) + text, output_columns, std::string(verdict_indent, ' '));
+}
 
 std::string net_text(const Method& m) {
     return m.timed() ? with_interval(m.stats->net, m.stats->net_ci) : "-";

@@ -3,6 +3,7 @@
 #ifndef BSR_ATLAS_ATLAS_REPORT_H
 #define BSR_ATLAS_ATLAS_REPORT_H
 
+#include <cstddef>
 #include <string>
 
 #include "atlas.h"
@@ -21,5 +22,12 @@ std::string net_text(const Method& method);
 std::string lanes_text(const Method& method);
 // The batch figure the verdict ranks by (Method::batch): "10.86 ±0.50".
 std::string batch_text(const Method& method);
+
+// Where a verdict's continuation lines start: under the text after its
+// label ("  lowest latency:  "), in the atlas's and the fleet's reports.
+inline constexpr std::size_t verdict_indent = 20;
+// A verdict's line, "  label:  text", wrapped to the output's width under
+// its text.
+std::string verdict_line(const char* label, const std::string& text);
 
 #endif

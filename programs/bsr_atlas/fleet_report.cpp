@@ -2,13 +2,12 @@
 
 #include <algorithm>
 
+#include "atlas_report.h"
 #include "record.h"
 #include "record_json.h"
 #include "text.h"
 
 namespace {
-
-const std::string fleet_indent(20, ' ');
 
 // The candidates a table of one pick shows: the pick and the next best.
 constexpr std::size_t shown_candidates = 4;
@@ -23,10 +22,6 @@ std::string machine_names_text(const std::vector<const FleetMachine*>& machines)
         text += (i == 0 ? "" : i + 1 == machines.size() ? " and " : ", ") + machines[i]->name;
     }
     return text;
-}
-
-std::string fleet_line(const char* label, const std::string& text) {
-    return wrapped(formatted("  %-17s ", label) + text, output_columns, fleet_indent);
 }
 
 std::string fleet_machine_line(const FleetMachine& m) {
@@ -51,14 +46,14 @@ std::string candidates_table(const FleetVerdict& v, const FleetPick& p) {
     std::vector<const char*> rows;
     for (std::size_t i = 0; i < p.ranked.size() && i < shown_candidates; ++i) rows.push_back(p.ranked[i].row.c_str());
     const int w = column_width(rows, 3);
-    std::string out = formatted("%s%-*s", fleet_indent.c_str(), w, "row");
+    std::string out = formatted("%*s%-*s", static_cast<int>(verdict_indent), "", w, "row");
     for (const FleetMachine* m : v.running) {
         out += ' ';
         out += right_aligned(m->name.substr(0, 19), 19);
     }
     out += "\n";
     for (std::size_t i = 0; i < p.ranked.size() && i < shown_candidates; ++i) {
-        out += formatted("%s%-*s", fleet_indent.c_str(), w, p.ranked[i].row.c_str());
+        out += formatted("%*s%-*s", static_cast<int>(verdict_indent), "", w, p.ranked[i].row.c_str());
         for (const OnMachine& on : p.ranked[i].on) {
             out += ' ';
             out += right_aligned(figure_text(on) + formatted(" %.2fx", on.ratio), 19);
@@ -71,14 +66,14 @@ std::string candidates_table(const FleetVerdict& v, const FleetPick& p) {
 std::string fleet_pick_lines(const char* what, const FleetVerdict& v, const FleetPick& p, const char* unit) {
     const FleetCandidate* pick = p.pick();
     if (pick == nullptr) {
-        return fleet_line(what, "none: no row is exact and timed on every machine that runs the level");
+        return verdict_line(what, "none: no row is exact and timed on every machine that runs the level");
     }
     std::string first = fleet_pick_text(*pick, unit);
     if (!p.ties.empty()) first += "; tied with " + joined(p.ties);
-    std::string out = fleet_line(what, first);
-    if (!p.same_method.empty()) out += fleet_line("", "the same method: " + joined(p.same_method));
+    std::string out = verdict_line(what, first);
+    if (!p.same_method.empty()) out += verdict_line("", "the same method: " + joined(p.same_method));
     for (const OwnPick& own : p.own) {
-        out += fleet_line("", own.machine->name + formatted(" alone: %s, %.2fx faster there", own.method->name.c_str(),
+        out += verdict_line("", own.machine->name + formatted(" alone: %s, %.2fx faster there", own.method->name.c_str(),
                                                       own.faster_by));
     }
     return out + candidates_table(v, p);
