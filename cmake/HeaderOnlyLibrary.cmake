@@ -7,19 +7,8 @@
 # header_only_library(<target> <subdirectory> <probe header>) defines the
 # INTERFACE target <target> and sets <target>_FOUND.
 function(header_only_library target subdirectory probe)
-  find_path(${target}_ROOT ${subdirectory}/${probe} NO_CMAKE_FIND_ROOT_PATH)
-  if(NOT ${target}_ROOT)
-    set(${target}_FOUND FALSE PARENT_SCOPE)
-    return()
-  endif()
-  set(stage ${CMAKE_BINARY_DIR}/header_only/${target})
-  file(MAKE_DIRECTORY ${stage})
-  if(NOT EXISTS ${stage}/${subdirectory})
-    file(CREATE_LINK ${${target}_ROOT}/${subdirectory} ${stage}/${subdirectory} SYMBOLIC)
-  endif()
-  add_library(${target} INTERFACE)
-  target_include_directories(${target} SYSTEM INTERFACE ${stage})
-  set(${target}_FOUND TRUE PARENT_SCOPE)
+  header_only_stage(${target} ${subdirectory}/${probe} ${subdirectory})
+  set(${target}_FOUND ${${target}_FOUND} PARENT_SCOPE)
 endfunction()
 
 # The same of a library that is one header at the top of the include
@@ -28,15 +17,22 @@ endfunction()
 # header_only_file(<target> <header>) defines the INTERFACE target <target>
 # and sets <target>_FOUND.
 function(header_only_file target header)
-  find_path(${target}_ROOT ${header} NO_CMAKE_FIND_ROOT_PATH)
+  header_only_stage(${target} ${header} ${header})
+  set(${target}_FOUND ${${target}_FOUND} PARENT_SCOPE)
+endfunction()
+
+# Both: finds <probe> on the build machine, links the <entry> beside it
+# (a directory or a header) into the target's stage, and makes the target.
+function(header_only_stage target probe entry)
+  find_path(${target}_ROOT ${probe} NO_CMAKE_FIND_ROOT_PATH)
   if(NOT ${target}_ROOT)
     set(${target}_FOUND FALSE PARENT_SCOPE)
     return()
   endif()
   set(stage ${CMAKE_BINARY_DIR}/header_only/${target})
   file(MAKE_DIRECTORY ${stage})
-  if(NOT EXISTS ${stage}/${header})
-    file(CREATE_LINK ${${target}_ROOT}/${header} ${stage}/${header} SYMBOLIC)
+  if(NOT EXISTS ${stage}/${entry})
+    file(CREATE_LINK ${${target}_ROOT}/${entry} ${stage}/${entry} SYMBOLIC)
   endif()
   add_library(${target} INTERFACE)
   target_include_directories(${target} SYSTEM INTERFACE ${stage})
