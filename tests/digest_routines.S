@@ -66,6 +66,16 @@ digest_routine_other_branch:
 2:  add eax, 2
     ret
 
+/* A routine that jumps through a register: where it goes, its code does
+ * not say, so it has no digest and no lines to read before a call. */
+    .text
+    .globl digest_routine_indirect
+digest_routine_indirect:
+    lea rax, [rip + 1f]
+    jmp rax
+1:  mov eax, 1
+    ret
+
 #if defined(__ELF__)
     .section .note.GNU-stack, "", @progbits
 #endif

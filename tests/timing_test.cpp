@@ -31,10 +31,17 @@ struct FakeCore {
     // after_wide_one_cycle of their speed meanwhile (a throttled dispatch).
     double wide_slowdown = 0, after_wide_one_cycle = 0;
     std::uint64_t hangover = 0, slow_until = 0;
+    // A kernel whose code is not the last that ran, nor brought near since,
+    // waits this long for it in its first iteration (the clock chains are
+    // too small to push anything out).
+    double cold_cycles = 0;
+    const void* near = nullptr;
     std::vector<std::string> calls;
 
     bool slowed() const { return fake_platform::state().counter < slow_until; }
-    void run(double cycles, const char* what, bool wide = false) {
+    void run(double cycles, const char* what, bool wide = false, const void* code = nullptr) {
+        if (code != nullptr && code != near) cycles += cold_cycles;
+        if (code != nullptr) near = code;
         const double clock = wide || slowed() ? ticks_per_cycle * (1 + wide_slowdown) : ticks_per_cycle;
         fake_platform::state().counter += static_cast<std::uint64_t>(std::llround(cycles * clock));
         if (wide) slow_until = fake_platform::state().counter + hangover;
@@ -61,20 +68,32 @@ const Clock fake_clock{{fake_add_chain, 1.0}, {fake_imul_chain, 3.0}};
 template <int centicycles, bool scalar = false>
 std::uint32_t kernel() {
     static const std::string name = "kernel " + std::to_string(centicycles);
-    core.run(1000.0 * centicycles * (scalar ? 1 + core.one_cycle_slowdown : 1), name.c_str());
+    core.run(1000.0 * centicycles * (scalar ? 1 + core.one_cycle_slowdown : 1), name.c_str(), false,
+             reinterpret_cast<const void*>(kernel<centicycles, scalar>));
     return 100000;
 }
 // A kernel of AVX-512 code (its row needs AVX-512F).
 template <int centicycles>
 std::uint32_t wide_kernel() {
     static const std::string name = "wide " + std::to_string(centicycles);
-    core.run(1000.0 * centicycles, name.c_str(), true);
+    core.run(1000.0 * centicycles, name.c_str(), true, reinterpret_cast<const void*>(wide_kernel<centicycles>));
     return 100000;
 }
 // A throughput kernel: its steps are those of all four chains.
 std::uint32_t four_chains_at_half_a_cycle() {
-    core.run(4 * 100000 * 0.5, "four chains");
+    core.run(4 * 100000 * 0.5, "four chains", false, reinterpret_cast<const void*>(four_chains_at_half_a_cycle));
     return 4 * 100000;
+}
+
+// The rounds on the fake core: a kernel's warm-up brings its code near
+// there, as reading its lines does on a real one.
+Rounds fake_rounds() {
+    Rounds rounds;
+    rounds.warm_up = [](const TimedKernel& timed) {
+        core.near = timed.figure == Figure::throughput ? reinterpret_cast<const void*>(timed.row->throughput)
+                                                        : reinterpret_cast<const void*>(timed.row->kernel);
+    };
+    return rounds;
 }
 
 FakeCore& fresh_core() {
@@ -109,7 +128,7 @@ const RowStats& row_named(const Collected& c, const std::string& name) {
 TEST(Timing, CoreCyclesNetAndThroughputOnASteadyCore) {
     fresh_core();
     const Table t;
-    const Collected c = collect_stats(t.rows, t.selected, CpuFeatures{feature::sse2}, 7, {}, {}, fake_clock);
+    const Collected c = collect_stats(t.rows, t.selected, CpuFeatures{feature::sse2}, 7, fake_rounds(), {}, fake_clock);
     EXPECT_EQ(c.rounds, 7u);
     ASSERT_EQ(c.rows.size(), 3u);
     const RowStats& bsr = row_named(c, "gpr_bsr");
@@ -134,6 +153,37 @@ TEST(Timing, CoreCyclesNetAndThroughputOnASteadyCore) {
     EXPECT_NEAR(*c.clock_disagreement, 0.0, 1e-9);
 }
 
+// A round of many kernels pushes each one's code out of the caches before
+// its turn comes again, and its first iteration then waits for it: on a
+// Zen 5 a thousand cycles or more, which made a one-cycle baseline read
+// 1.01-1.02 among every row and 1.000 among a few. Each call is preceded by
+// its warm-up, with nothing between them but the clock's small chains: the
+// baselines read whole wherever they fall in the round, where without it
+// they would read 1.5% high.
+TEST(Timing, EachCallFindsItsCodeNearWhateverRanBeforeIt) {
+    for (const bool warmed : {true, false}) {
+        FakeCore& c = fresh_core();
+        c.cold_cycles = 1500;
+        const Table t;
+        Rounds hooks = fake_rounds();
+        if (!warmed) hooks.warm_up = [](const TimedKernel&) {};
+        const Collected collected =
+            collect_stats(t.rows, t.selected, CpuFeatures{feature::sse2}, 9, hooks, {}, fake_clock);
+        const RowStats& bsr = row_named(collected, "gpr_bsr");
+        if (warmed) {
+            EXPECT_DOUBLE_EQ(bsr.cycles, 2.0);
+            EXPECT_DOUBLE_EQ(bsr.net, 1.0);
+            EXPECT_DOUBLE_EQ(row_named(collected, "sse_scan").cycles, 9.5);
+            EXPECT_TRUE(collected.not_whole.empty());
+        } else {
+            EXPECT_DOUBLE_EQ(bsr.cycles, 2.015);
+            EXPECT_TRUE(std::isnan(bsr.net)) << "gpr_nothing reads 1.015";
+            ASSERT_EQ(collected.not_whole.size(), 1u);
+            EXPECT_EQ(collected.not_whole[0].chain, "gpr_nothing");
+        }
+    }
+}
+
 // The counter's ticks per core cycle drift by 0.5% at every call, so
 // within one round of five kernels the clock moves by a quarter: each call
 // is converted at the clock read just before and after it, and comes out
@@ -144,7 +194,7 @@ TEST(Timing, EachCallAtTheClockBesideItWhileTheClockDrifts) {
     c.drift = 0.0025;
     const Table t;
     const Collected collected =
-        collect_stats(t.rows, t.selected, CpuFeatures{feature::sse2}, 9, {}, {}, fake_clock);
+        collect_stats(t.rows, t.selected, CpuFeatures{feature::sse2}, 9, fake_rounds(), {}, fake_clock);
     for (const auto& [name, cycles] : {std::pair{"gpr_bsr", 2.0}, std::pair{"sse_scan", 9.5}}) {
         for (const double round : row_named(collected, name).cycles_rounds) {
             EXPECT_NEAR(round / cycles, 1.0, 0.004) << name;
@@ -168,7 +218,7 @@ TEST(Timing, EachKindOfRowAtTheClockOfItsKindAndTheDisagreementKept) {
         c.imul_slowdown = k.imul_slowdown;
         const Table t;
         const Collected collected =
-            collect_stats(t.rows, t.selected, CpuFeatures{feature::sse2}, 5, {}, {}, fake_clock);
+            collect_stats(t.rows, t.selected, CpuFeatures{feature::sse2}, 5, fake_rounds(), {}, fake_clock);
         EXPECT_DOUBLE_EQ(row_named(collected, "sse_scan").cycles, 9.5) << k.one_cycle_slowdown;
         EXPECT_DOUBLE_EQ(row_named(collected, "gpr_bsr").cycles, 2.0) << k.one_cycle_slowdown;
         EXPECT_DOUBLE_EQ(row_named(collected, "gpr_bsr").net, 1.0) << k.one_cycle_slowdown;
@@ -208,7 +258,7 @@ TEST(Timing, RoundsInAnOrderOfTheirOwn) {
     fresh_core();
     const Table t;
     const Row* scan[] = {&t.rows[3]};
-    (void)collect_stats(t.rows, scan, CpuFeatures{feature::sse2}, 2, {}, {}, fake_clock);
+    (void)collect_stats(t.rows, scan, CpuFeatures{feature::sse2}, 2, fake_rounds(), {}, fake_clock);
     std::vector<std::string> kernels;
     for (const std::string& call : core.calls) {
         if (call != "add" && call != "imul") kernels.push_back(call);
@@ -228,7 +278,7 @@ TEST(Timing, RoundsInAnOrderOfTheirOwn) {
 TEST(Timing, AnInterruptEndsTheRoundsAndKeepsThoseCompleted) {
     const Table t;
     const Row* bsr[] = {&t.rows[1]};
-    Rounds hooks;
+    Rounds hooks = fake_rounds();
     unsigned asked = 0;
     // Asked before each round and before each of its two kernels.
     for (const auto& [stop_at, rounds] : {std::pair{7u, 2u}, std::pair{6u, 1u}, std::pair{1u, 0u}}) {
@@ -252,7 +302,7 @@ TEST(WholeNumbers, ABaselineOffAWholeNumberWithholdsItsDomainsNetFigures) {
     fresh_core();
     Table t;
     t.rows[2] = fake_baseline("sse_nothing", kernel<167>, feature::sse2);
-    const Collected c = collect_stats(t.rows, t.selected, CpuFeatures{feature::sse2}, 7, {}, {}, fake_clock);
+    const Collected c = collect_stats(t.rows, t.selected, CpuFeatures{feature::sse2}, 7, fake_rounds(), {}, fake_clock);
     ASSERT_EQ(c.not_whole.size(), 1u);
     EXPECT_EQ(c.not_whole[0].chain, "sse_nothing");
     EXPECT_DOUBLE_EQ(c.not_whole[0].cycles, 1.67);
@@ -266,7 +316,7 @@ TEST(WholeNumbers, ABaselineOffAWholeNumberWithholdsItsDomainsNetFigures) {
 
     FakeCore& shared = fresh_core();
     shared.one_cycle_slowdown = 0.02;
-    const Collected apart = collect_stats(t.rows, t.selected, CpuFeatures{feature::sse2}, 7, {}, {}, fake_clock);
+    const Collected apart = collect_stats(t.rows, t.selected, CpuFeatures{feature::sse2}, 7, fake_rounds(), {}, fake_clock);
     ASSERT_EQ(apart.not_whole.size(), 2u);
     EXPECT_EQ(apart.not_whole[1].chain, "the ADD clock chain");
     EXPECT_NEAR(apart.not_whole[1].cycles, 1.02, 1e-9);
@@ -295,7 +345,7 @@ TEST(WideCode, ConvertedAtTheScalarClockWhateverRanBeforeWithItsClockRatioAndThe
                       fake_row("avx512_other", wide_kernel<900>, avx512)};
         std::vector<const Row*> selected{&rows[1], &rows[2]};
         if (another_wide_row) selected.push_back(&rows[3]);
-        return collect_stats(rows, selected, CpuFeatures{avx512, true, true}, 9, {}, {}, fake_clock);
+        return collect_stats(rows, selected, CpuFeatures{avx512, true, true}, 9, fake_rounds(), {}, fake_clock);
     };
     const Collected alone = run(false, 0), beside = run(true, 0), throttled = run(true, 0.05);
     for (const Collected* c : {&alone, &beside, &throttled}) {

@@ -34,24 +34,32 @@ const Batch& inputs_of(unsigned lane_bits) {
     return batches[which];
 }
 
+// The results start a cache line below the inputs' place in their page. A
+// load whose address agrees in its low 12 bits with an older store still
+// under way waits for it (4K aliasing, on most x86 cores); arrays at the
+// same place in their pages could meet that at every register. Here a load
+// agrees only with the store of the register 63 lines before it (4 KiB
+// less one line), long retired.
+unsigned char* results_place() {
+    static struct alignas(4096) {
+        unsigned char bytes[2 * array_batch_bytes];
+    } results;
+    return results.bytes + array_batch_bytes - 64;
+}
+
 }  // namespace
 
 std::size_t array_batch_registers(const Row& row) { return array_batch_bytes / (4 * std::size_t{row.width}); }
 
 std::uint32_t run_array_batches(const Row& row) {
-    // The results start a cache line below the inputs' place in their
-    // page. A load whose address agrees in its low 12 bits with an older
-    // store still under way waits for it (4K aliasing, on most x86 cores);
-    // arrays at the same place in their pages could meet that at every
-    // register. Here a load agrees only with the store of the register 63
-    // lines before it (4 KiB less one line), long retired.
-    static struct alignas(4096) {
-        unsigned char bytes[2 * array_batch_bytes];
-    } results;
-    unsigned char* out = results.bytes + array_batch_bytes - 64;
+    unsigned char* out = results_place();
     const Batch& in = inputs_of(row.lane_bits);
     const std::size_t registers = array_batch_registers(row);
     const std::size_t passes = (steps_per_call + registers - 1) / registers;
     for (std::size_t pass = 0; pass < passes; ++pass) row.array(in.bytes, out, registers);
     return static_cast<std::uint32_t>(passes * registers);
+}
+
+std::vector<ArrayBuffer> array_buffers(const Row& row) {
+    return {{inputs_of(row.lane_bits).bytes, array_batch_bytes}, {results_place(), array_batch_bytes}};
 }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "run_table.h"
 
@@ -21,5 +22,14 @@ std::size_t array_batch_registers(const Row& row);
 // it did, the steps a timing divides by. The input array holds values of
 // the row's lane width with every highest set bit, and 0.
 std::uint32_t run_array_batches(const Row& row);
+
+// An array that the batch reads or writes, and its size.
+struct ArrayBuffer {
+    const void* data;
+    std::size_t bytes;
+};
+
+// The arrays of the row's batch: its inputs and the results' place.
+std::vector<ArrayBuffer> array_buffers(const Row& row);
 
 #endif

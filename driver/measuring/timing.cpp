@@ -125,7 +125,11 @@ ClockReading time_wide_group(const std::vector<TimedKernel>& plan, std::vector<s
         const std::size_t k = wide[i];
         const bool first_of_row = i == 0 || plan[wide[i - 1]].row != plan[k].row;
         const bool last_of_row = i + 1 == wide.size() || plan[wide[i + 1]].row != plan[k].row;
-        if (first_of_row) (void)plan[k].run();
+        if (first_of_row) {
+            (void)plan[k].run();
+        } else {
+            hooks.warm_up(plan[k]);
+        }
         results->ticks[k] = time_fenced([&] { return plan[k].run(); });
         if (last_of_row) {
             right_after[i] = read_clock(clock);
@@ -184,6 +188,7 @@ Timings time_rounds(const std::vector<TimedKernel>& plan, unsigned repeat, const
             if (i == scalar_state.size()) break;
             if ((stopped = hooks.stop())) break;
             const std::size_t k = scalar_state[i];
+            hooks.warm_up(plan[k]);
             const double ticks = time_fenced([&] { return plan[k].run(); });
             const ClockReading after = read_clock(clock);
             results.ticks[k] = ticks;

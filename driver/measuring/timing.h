@@ -13,7 +13,6 @@
 
 #include "clock.h"
 #include "cpu_features.h"
-#include "cpu_features.h"
 #include "run_table.h"
 #include "statistics.h"
 
@@ -96,13 +95,6 @@ inline constexpr std::uint64_t scalar_settle_cycles = 12'000'000;
 // The rows whose code a round times in that group: all that may use AVX-512.
 inline bool wide_code(const Row& row) { return (row.needs & feature::avx512f) != 0; }
 
-struct Rounds {
-    std::function<void(unsigned round)> before_round = [](unsigned) {};
-    // Asked before every kernel's call: true ends the run, the round under
-    // way dropped.
-    std::function<bool()> stop = [] { return false; };
-};
-
 struct Collected {
     std::vector<RowStats> rows;
     unsigned rounds = 0;  // completed
@@ -128,6 +120,20 @@ struct TimedKernel {
     Figure figure;
     // Runs it once; returns the steps it ran.
     std::uint32_t run() const;
+};
+
+// Brings what the kernel reads into the caches (warm_up.h).
+void warm_up_kernel(const TimedKernel& kernel);
+
+struct Rounds {
+    std::function<void(unsigned round)> before_round = [](unsigned) {};
+    // Asked before every kernel's call: true ends the run, the round under
+    // way dropped.
+    std::function<bool()> stop = [] { return false; };
+    // Run right before each timed call, outside its interval, so that the
+    // call finds its code and data as near as after an untimed call of
+    // itself, whatever the round ran before it.
+    std::function<void(const TimedKernel&)> warm_up = warm_up_kernel;
 };
 
 // What a round times: the domain baselines that the net figures of the

@@ -10,64 +10,7 @@
 #include "platform.h"
 
 #ifdef BSR_HAVE_ZYDIS
-#include <Zydis/Zydis.h>
-
-namespace {
-
-struct Reached {
-    std::uintptr_t at = 0;
-    ZydisDecodedInstruction in{};
-    ZydisDecodedOperand operands[ZYDIS_MAX_OPERAND_COUNT]{};
-    std::optional<std::uintptr_t> target{};  // of a branch or call
-};
-
-bool branches(const ZydisDecodedInstruction& in) {
-    const ZydisInstructionCategory category = in.meta.category;
-    return category == ZYDIS_CATEGORY_COND_BR || category == ZYDIS_CATEGORY_UNCOND_BR || category == ZYDIS_CATEGORY_CALL;
-}
-
-bool ends_the_run(const ZydisDecodedInstruction& in) {
-    return in.meta.category == ZYDIS_CATEGORY_RET || in.meta.category == ZYDIS_CATEGORY_UNCOND_BR ||
-           in.mnemonic == ZYDIS_MNEMONIC_UD2 || in.mnemonic == ZYDIS_MNEMONIC_INT3;
-}
-
-// Every instruction reachable from `entry`, in the order a walk that
-// follows each branch both ways reaches them: an order the code alone
-// decides, wherever the linker put it.
-std::optional<std::vector<Reached>> reach(const void* entry) {
-    ZydisDecoder decoder;
-    ZydisDecoderInit(&decoder, ZYDIS_MACHINE_MODE_LONG_64, ZYDIS_STACK_WIDTH_64);
-    std::vector<Reached> reached;
-    std::map<std::uintptr_t, std::size_t> seen;
-    std::vector<std::uintptr_t> work{reinterpret_cast<std::uintptr_t>(entry)};
-    while (!work.empty()) {
-        std::uintptr_t at = work.back();
-        work.pop_back();
-        while (seen.count(at) == 0) {
-            Reached r{.at = at};
-            if (!ZYAN_SUCCESS(ZydisDecoderDecodeFull(&decoder, reinterpret_cast<const void*>(at),
-                                                     ZYDIS_MAX_INSTRUCTION_LENGTH, &r.in, r.operands))) {
-                return std::nullopt;
-            }
-            if (branches(r.in)) {
-                ZyanU64 target = 0;
-                if (r.operands[0].type != ZYDIS_OPERAND_TYPE_IMMEDIATE ||
-                    !ZYAN_SUCCESS(ZydisCalcAbsoluteAddress(&r.in, &r.operands[0], at, &target))) {
-                    return std::nullopt;  // an indirect jump or call: where it goes, the code does not say
-                }
-                r.target = static_cast<std::uintptr_t>(target);
-                work.push_back(*r.target);
-            }
-            seen.emplace(at, reached.size());
-            reached.push_back(r);
-            if (ends_the_run(r.in)) break;
-            at += r.in.length;
-        }
-    }
-    return reached;
-}
-
-}  // namespace
+#include "code_walk_zydis.h"
 
 // The digest is of what the code does, not of where it sits: a branch's or
 // call's displacement is taken as the place of its target in the walk, a
@@ -100,9 +43,9 @@ std::optional<std::string> routine_digest(const void* entry) {
         for (ZyanU8 k = 0; k < r.in.operand_count; ++k) {
             const ZydisDecodedOperand& op = r.operands[k];
             if (op.type != ZYDIS_OPERAND_TYPE_MEMORY || op.mem.base != ZYDIS_REGISTER_RIP) continue;
-            ZyanU64 address = 0;
-            if (!ZYAN_SUCCESS(ZydisCalcAbsoluteAddress(&r.in, &op, r.at, &address))) return std::nullopt;
-            digest.add(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(address)), (op.size + 7) / 8);
+            const std::optional<std::uintptr_t> address = rip_relative_address(r, op);
+            if (!address) return std::nullopt;
+            digest.add(reinterpret_cast<const void*>(*address), (op.size + 7) / 8);
         }
     }
     return digest.text();
