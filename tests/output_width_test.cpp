@@ -64,6 +64,7 @@ StatsRecord widest_stats(const char* microarchitecture) {
         s.array_ci = Interval{60.01, 70.99};
         s.clock_ratio = 1.063;
         s.proved = false;
+        s.by_state["cycles"] = StateSplit{.at_rest = 1234.56, .shared = 1001.25, .at_rest_rounds = 99, .shared_rounds = 102};
         s.net_withheld = "sse_nothing reads 1.67 cycles, 67% from a whole number";
         record.rows.push_back(s);
     }

@@ -169,7 +169,8 @@ TEST(Record, JsonParsesBackWithEveryField) {
                                         {"clock_disagreement", 0.0251},
                                         {"clock_disagreement_after_wide", nullptr},
                                         {"not_whole", nlohmann::json::array()},
-                                        {"effects", nlohmann::json::array()}}));
+                                        {"effects", nlohmann::json::array()},
+                                        {"round_disagreement", nlohmann::json::array()}}));
     // Each row keeps the digest of its code, where this build takes one.
     nlohmann::json rows = j["rows"];
     for (nlohmann::json& row : rows) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "fake_platform.h"
 #include "fake_rows.h"
 #include "runs.h"
@@ -234,6 +236,71 @@ TEST(Timing, EachKindOfRowAtTheClockOfItsKindAndTheDisagreementKept) {
               "the processor was shared with other work: its one-cycle integer instructions ran 3.4% "
               "slow (an ADD chain against an IMUL chain); rows that mix them with vector instructions "
               "may be off by up to 3.4%");
+}
+
+// A step whose cost moves with the processor's state beyond what the clock
+// corrects (on the Zen 5 of the records sse_insext_pbsrd: 21.3 cycles at
+// rest, 19.5 while the core's other hardware thread was busy, in every
+// process alike): the rounds are classed by the clock chains' disagreement
+// in them, the figure keeps its median over all, its interval spans the
+// medians of both states, and the split is named; a step that does not
+// move has none.
+std::uint32_t state_dependent_kernel() {
+    core.run(core.one_cycle_slowdown > 0 ? 1'950'000 : 2'100'000, "state dependent");
+    return 100000;
+}
+
+TEST(Timing, AFigureThatMovesWithTheProcessorsStateSpansBoth) {
+    fresh_core();
+    Row rows[] = {fake_baseline("sse_nothing", kernel<200>, feature::sse2),
+                  fake_row("sse_moving", state_dependent_kernel, feature::sse2),
+                  fake_row("sse_steady", kernel<950>, feature::sse2)};
+    const Row* selected[] = {&rows[1], &rows[2]};
+    Rounds hooks = fake_rounds();
+    // Every fourth round at rest, the others with one-cycle chains 3% slow:
+    // neither the order statistics nor any block of rounds sees the rounds
+    // at rest apart.
+    hooks.before_round = [](unsigned round) { core.one_cycle_slowdown = round % 4 == 0 ? 0 : 0.03; };
+    const Collected c = collect_stats(rows, selected, CpuFeatures{feature::sse2}, 40, hooks, {}, fake_clock);
+    ASSERT_EQ(c.round_disagreement.size(), 40u);
+    const RoundsByState states = rounds_by_state(c.round_disagreement);
+    EXPECT_EQ(states.at_rest.size(), 10u);
+    EXPECT_EQ(states.shared.size(), 30u);
+    EXPECT_DOUBLE_EQ(median_interval(row_named(c, "sse_moving").cycles_rounds)->hi, 19.5);
+    const RowStats& moving = row_named(c, "sse_moving");
+    EXPECT_DOUBLE_EQ(moving.cycles, 19.5);
+    ASSERT_TRUE(moving.cycles_ci);
+    EXPECT_DOUBLE_EQ(moving.cycles_ci->lo, 19.5);
+    EXPECT_DOUBLE_EQ(moving.cycles_ci->hi, 21.0);
+    ASSERT_EQ(moving.by_state.count("cycles"), 1u);
+    const StateSplit& split = moving.by_state.at("cycles");
+    EXPECT_DOUBLE_EQ(split.at_rest, 21.0);
+    EXPECT_DOUBLE_EQ(split.shared, 19.5);
+    EXPECT_EQ(split.at_rest_rounds, 10u);
+    EXPECT_EQ(split.shared_rounds, 30u);
+    EXPECT_EQ(state_split_texts(moving).at(0),
+              "sse_moving cycles~ 21.00 in the 10 rounds at rest, 19.50 in the 30 while the processor was shared: "
+              "its interval spans both");
+    const RowStats& steady = row_named(c, "sse_steady");
+    EXPECT_TRUE(steady.by_state.empty());
+    EXPECT_DOUBLE_EQ(steady.cycles_ci->hi - steady.cycles_ci->lo, 0.0);
+
+    // A record keeps each round's state, and its reader draws the split and
+    // checks the interval from the rounds again; without the states, the
+    // widened interval is not what the rounds give.
+    StatsRecord record;
+    record.run.repeat = record.run.rounds = 40;
+    record.run.round_disagreement = c.round_disagreement;
+    record.rows = c.rows;
+    for (RowStats& row : record.rows) row.origin = MethodOrigin::user;  // rows of the test's own
+    std::string problem;
+    const std::optional<StatsRecord> back = parse_stats_record(stats_json_text(record), &problem);
+    ASSERT_TRUE(back) << problem;
+    EXPECT_DOUBLE_EQ(back->rows[0].by_state.at("cycles").at_rest, 21.0);
+    nlohmann::json stripped = nlohmann::json::parse(stats_json_text(record));
+    stripped["run"].erase("round_disagreement");
+    EXPECT_FALSE(parse_stats_record(stripped.dump(), &problem));
+    EXPECT_EQ(problem, "row 1 cycles_ci is not the interval of its rounds");
 }
 
 // Each round its own order, the same in every run: a permutation, and

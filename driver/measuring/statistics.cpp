@@ -51,14 +51,29 @@ std::vector<double> block_medians(const std::vector<double>& samples, std::size_
     return medians;
 }
 
-std::optional<Interval> run_interval(const std::vector<double>& per_round) {
+std::vector<double> picked(const std::vector<double>& samples, const std::vector<std::size_t>& at) {
+    std::vector<double> values;
+    for (const std::size_t i : at) {
+        if (i < samples.size()) values.push_back(samples[i]);
+    }
+    return values;
+}
+
+std::optional<Interval> run_interval(const std::vector<double>& per_round,
+                                     const std::vector<std::vector<std::size_t>>& groups) {
     std::optional<Interval> interval = median_interval(per_round);
     if (!interval) return interval;
-    const std::size_t blocks = std::min(run_blocks, per_round.size() / rounds_per_block);
-    if (blocks < 2) return interval;
-    for (const double m : block_medians(per_round, blocks)) {
+    const auto cover = [&](double m) {
         interval->lo = std::min(interval->lo, m);
         interval->hi = std::max(interval->hi, m);
+    };
+    const std::size_t blocks = std::min(run_blocks, per_round.size() / rounds_per_block);
+    if (blocks >= 2) {
+        for (const double m : block_medians(per_round, blocks)) cover(m);
+    }
+    for (const std::vector<std::size_t>& group : groups) {
+        const std::vector<double> values = picked(per_round, group);
+        if (median_interval_rank(values.size())) cover(summarize(values).median);
     }
     return interval;
 }

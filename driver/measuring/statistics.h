@@ -46,10 +46,17 @@ inline constexpr std::size_t rounds_per_block = 4;
 // The interval of a run's median over its rounds in their order:
 // median_interval, widened where needed to cover the medians of the run's
 // blocks of consecutive rounds (up to run_blocks of rounds_per_block or
-// more). The order statistics assume rounds that are alike; a machine
-// that changes state within the run makes its blocks disagree, and the
-// interval then spans them. None where median_interval has none.
-std::optional<Interval> run_interval(const std::vector<double>& per_round);
+// more), and those of each of `groups` (the places of some of the rounds)
+// that holds enough rounds for an interval of its own. The order
+// statistics assume rounds that are alike; a machine that changes state
+// within the run makes its blocks, or the groups of rounds in each state,
+// disagree, and the interval then spans them. None where median_interval
+// has none.
+std::optional<Interval> run_interval(const std::vector<double>& per_round,
+                                     const std::vector<std::vector<std::size_t>>& groups = {});
+
+// The values of `samples` at the places `at`.
+std::vector<double> picked(const std::vector<double>& samples, const std::vector<std::size_t>& at);
 
 // The two-sided Mann-Whitney U test of whether two samples come from one
 // distribution, as google/benchmark's compare.py runs it (SciPy's

@@ -20,8 +20,8 @@ struct Estimate {
     std::optional<Interval> interval;
 };
 
-Estimate estimate(const std::vector<double>& per_round) {
-    return {summarize(per_round).median, run_interval(per_round)};
+Estimate estimate(const std::vector<double>& per_round, const RoundsByState& states) {
+    return {summarize(per_round).median, run_interval(per_round, states.groups())};
 }
 
 }  // namespace
@@ -46,6 +46,24 @@ std::string not_whole_text(const NotWhole& chain) {
     std::snprintf(text, sizeof text, "%s reads %.2f cycles, %.0f%% from a whole number", chain.chain.c_str(),
                   chain.cycles, std::fabs(chain.cycles - whole) / whole * 100);
     return text;
+}
+
+RoundsByState rounds_by_state(const std::vector<double>& round_disagreement) {
+    RoundsByState states;
+    for (std::size_t round = 0; round < round_disagreement.size(); ++round) {
+        (std::fabs(round_disagreement[round]) > shared_threshold ? states.shared : states.at_rest).push_back(round);
+    }
+    return states;
+}
+
+std::optional<StateSplit> state_split(const std::vector<double>& per_round, const RoundsByState& states) {
+    const std::vector<double> at_rest = picked(per_round, states.at_rest), shared = picked(per_round, states.shared);
+    const std::optional<Interval> rest_interval = median_interval(at_rest), shared_interval = median_interval(shared);
+    if (!rest_interval || !shared_interval || rest_interval->overlaps(*shared_interval)) return std::nullopt;
+    return StateSplit{.at_rest = summarize(at_rest).median,
+                      .shared = summarize(shared).median,
+                      .at_rest_rounds = at_rest.size(),
+                      .shared_rounds = shared.size()};
 }
 
 std::vector<std::size_t> round_order(std::size_t n, unsigned round) {
@@ -202,6 +220,9 @@ Timings time_rounds(const std::vector<TimedKernel>& plan, unsigned repeat, const
             timings.cycles[k].push_back(*results.cycles[k]);
             if (results.clock_ratio[k]) timings.clock_ratio[k].push_back(*results.clock_ratio[k]);
         }
+        // To four places, as a record keeps it, so that a reader classes
+        // each round as the run did.
+        timings.round_disagreement.push_back(std::round(summarize(results.disagreements).median * 1e4) / 1e4);
         timings.disagreements.insert(timings.disagreements.end(), results.disagreements.begin(),
                                      results.disagreements.end());
         timings.disagreements_after_wide.insert(timings.disagreements_after_wide.end(),
@@ -234,6 +255,11 @@ std::vector<RowStats> derive_stats(std::span<const Row> table, std::span<const R
         }
     }
 
+    const RoundsByState states = rounds_by_state(timings.round_disagreement);
+    const auto estimate_of = [&](const std::vector<double>& per_round, const char* figure, RowStats* s) {
+        if (const std::optional<StateSplit> split = state_split(per_round, states)) s->by_state[figure] = *split;
+        return estimate(per_round, states);
+    };
     std::vector<RowStats> derived;
     for (const Row* row : rows) {
         RowStats s;
@@ -250,7 +276,7 @@ std::vector<RowStats> derive_stats(std::span<const Row> table, std::span<const R
         }
         if (const auto found = latency_of.find(row); found != latency_of.end()) {
             const std::vector<double>& cycles = timings.cycles[found->second];
-            const Estimate e = estimate(cycles);
+            const Estimate e = estimate_of(cycles, "cycles", &s);
             s.measured = true;
             s.ticks = summarize(timings.ticks[found->second]);
             s.cycles = e.median;
@@ -269,7 +295,7 @@ std::vector<RowStats> derive_stats(std::span<const Row> table, std::span<const R
                 for (unsigned round = 0; round < timings.rounds; ++round) {
                     differences.push_back(cycles[round] - base[round]);
                 }
-                const Estimate n = estimate(differences);
+                const Estimate n = estimate_of(differences, "net", &s);
                 s.net = n.median;
                 s.net_ci = n.interval;
                 s.net_rounds = differences;
@@ -287,7 +313,7 @@ std::vector<RowStats> derive_stats(std::span<const Row> table, std::span<const R
         }
         if (const auto found = throughput_of.find(row); found != throughput_of.end()) {
             s.tput_rounds = timings.cycles[found->second];
-            const Estimate e = estimate(s.tput_rounds);
+            const Estimate e = estimate_of(s.tput_rounds, "tput", &s);
             s.throughput_measured = true;
             s.tput = e.median;
             s.tput_ci = e.interval;
@@ -297,7 +323,7 @@ std::vector<RowStats> derive_stats(std::span<const Row> table, std::span<const R
             // Lanes per cycle round by round: its median and interval are
             // those of the figure itself.
             for (double cycles : timings.cycles[found->second]) s.array_rounds.push_back(row->lanes / cycles);
-            const Estimate e = estimate(s.array_rounds);
+            const Estimate e = estimate_of(s.array_rounds, "array", &s);
             s.array_measured = true;
             s.array = e.median;
             s.array_ci = e.interval;
@@ -315,6 +341,7 @@ Collected collect_stats(std::span<const Row> table, std::span<const Row* const> 
     Collected collected;
     collected.rows = derive_stats(table, rows, features, plan, timings, &collected.not_whole);
     collected.rounds = timings.rounds;
+    collected.round_disagreement = timings.round_disagreement;
     if (!timings.disagreements.empty()) collected.clock_disagreement = summarize(timings.disagreements).median;
     if (!timings.disagreements_after_wide.empty()) {
         collected.clock_disagreement_after_wide = summarize(timings.disagreements_after_wide).median;

@@ -6,6 +6,7 @@
 #define BSR_LATENCY_DRIVER_TIMING_H
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,6 +24,35 @@ struct Measure {
     bool latency = true;
     bool throughput = true;
 };
+
+// ---- the state of the processor, round by round ----
+
+// The rounds of a run by the state of the processor that the clock chains
+// read in them (clock.h): where they agreed (at rest) and where they
+// disagreed beyond shared_threshold (shared with other work; on a virtual
+// machine, another guest on the core's second hardware thread). The state
+// lasts seconds to minutes, so a round's median reading tells it.
+struct RoundsByState {
+    std::vector<std::size_t> at_rest, shared;
+
+    std::vector<std::vector<std::size_t>> groups() const { return {at_rest, shared}; }
+};
+RoundsByState rounds_by_state(const std::vector<double>& round_disagreement);
+
+// A figure that moved with that state: its median over the rounds at rest
+// and over those while shared, each with how many there were. Some steps'
+// costs change with it beyond what the clock corrects (on the Zen 5 of the
+// records sse_insext_pbsrd took 21.3 cycles at rest and 19.5 while shared,
+// in every process alike), so a run that met both states has an interval
+// spanning both, and says so.
+struct StateSplit {
+    double at_rest = 0, shared = 0;
+    std::size_t at_rest_rounds = 0, shared_rounds = 0;
+};
+
+// The split of `per_round` where each state holds enough rounds for an
+// interval of its own and the two intervals are apart; none elsewhere.
+std::optional<StateSplit> state_split(const std::vector<double>& per_round, const RoundsByState& states);
 
 // A row's figures, with its facts.
 struct RowStats : RowFacts {
@@ -54,6 +84,9 @@ struct RowStats : RowFacts {
     // against the scalar clock at rest, the median over the rounds (1.06:
     // the core ran 6% slower); none where it was not measured.
     std::optional<double> clock_ratio{};
+    // The figures that moved with the state of the processor ("cycles",
+    // "net", "tput", "array"), where the run met both states.
+    std::map<std::string, StateSplit> by_state{};
 };
 
 // ---- chains of known latency, and the clock around wide vectors ----
@@ -107,6 +140,8 @@ struct Collected {
     // The baselines and clock chains that did not read a whole number of
     // cycles.
     std::vector<NotWhole> not_whole;
+    // Of each round, the disagreement of the clock's chains (Timings).
+    std::vector<double> round_disagreement;
 };
 
 // ---- the three jobs of a run: plan, time, derive ----
@@ -154,6 +189,9 @@ struct Timings {
     std::vector<std::vector<double>> clock_ratio;
     std::vector<double> disagreements;             // of the readings at rest
     std::vector<double> disagreements_after_wide;  // of those right after AVX-512 code
+    // Of each completed round, the median disagreement of its readings at
+    // rest: the state of the processor in that round.
+    std::vector<double> round_disagreement;
     unsigned rounds = 0;
 };
 

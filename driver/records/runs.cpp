@@ -60,6 +60,7 @@ StatsRecord run_timings(const char* tool, std::span<const Row* const> rows,
     run.clock_disagreement = collected.clock_disagreement;
     run.clock_disagreement_after_wide = collected.clock_disagreement_after_wide;
     run.not_whole = collected.not_whole;
+    run.round_disagreement = collected.round_disagreement;
     record.rows = collected.rows;
     run.effects = run_effects(run, record.rows);
     // Which of its bit scans were ever proved on this machine and build.
@@ -99,6 +100,15 @@ std::vector<std::string> run_warnings(const StatsRecord& record) {
     for (const RowStats& row : record.rows) {
         if (row.clock_ratio && std::fabs(*row.clock_ratio - 1) > whole_tolerance) warnings.push_back(clock_ratio_text(row));
     }
+    const std::size_t moved = static_cast<std::size_t>(std::count_if(
+        record.rows.begin(), record.rows.end(), [](const RowStats& row) { return !row.by_state.empty(); }));
+    if (moved > 0) {
+        const RoundsByState states = rounds_by_state(run.round_disagreement);
+        warnings.push_back(formatted("the processor was shared with other work in %zu of the %u rounds: the "
+                                     "figures of %zu rows moved with it beyond what the clock corrects, and "
+                                     "their intervals span both states",
+                                     states.shared.size(), run.rounds, moved));
+    }
     return warnings;
 }
 
@@ -106,6 +116,17 @@ std::string clock_ratio_text(const RowStats& row) {
     const double percent = std::fabs(*row.clock_ratio - 1) * 100;
     return formatted("%s runs the core %.0f%% %s than scalar code (its clock_ratio %.3f), and the code after it too",
                      row.name.c_str(), percent, *row.clock_ratio > 1 ? "slower" : "faster", *row.clock_ratio);
+}
+
+std::vector<std::string> state_split_texts(const RowStats& row) {
+    std::vector<std::string> texts;
+    for (const auto& [figure, split] : row.by_state) {
+        texts.push_back(formatted("%s %s~ %.2f in the %zu rounds at rest, %.2f in the %zu while the processor was "
+                                  "shared: its interval spans both",
+                                  row.name.c_str(), figure.c_str(), split.at_rest, split.at_rest_rounds, split.shared,
+                                  split.shared_rounds));
+    }
+    return texts;
 }
 
 std::string shared_warning(double disagreement) {

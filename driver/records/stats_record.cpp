@@ -63,8 +63,8 @@ bool within_its_interval(double figure, const std::optional<Interval>& interval,
 // Whether a figure read (and its interval) is what its rounds give: their
 // median and run_interval, rounded as the record writes them.
 bool agrees_with_its_rounds(const std::optional<double>& figure, const std::optional<Interval>& interval,
-                            const std::vector<double>& per_round, unsigned rounds, const std::string& field,
-                            std::string* problem) {
+                            const std::vector<double>& per_round, unsigned rounds, const RoundsByState& states,
+                            const std::string& field, std::string* problem) {
     if (!figure || per_round.empty() || per_round.size() != rounds) return true;
     // Rounds written to four decimals, figures to three.
     constexpr double tolerance = 0.0011;
@@ -72,14 +72,14 @@ bool agrees_with_its_rounds(const std::optional<double>& figure, const std::opti
     if (!near(*figure, summarize(per_round).median)) {
         return fail(problem, field + " is not the median of its rounds");
     }
-    const std::optional<Interval> recomputed = run_interval(per_round);
+    const std::optional<Interval> recomputed = run_interval(per_round, states.groups());
     if (recomputed && (!interval || !near(interval->lo, recomputed->lo) || !near(interval->hi, recomputed->hi))) {
         return fail(problem, field + "_ci is not the interval of its rounds");
     }
     return true;
 }
 
-bool read_row(const json& row, unsigned rounds, RowStats* s, std::string* problem) {
+bool read_row(const json& row, unsigned rounds, const RoundsByState& states, RowStats* s, std::string* problem) {
     if (!read_row_facts(row, s, problem)) return false;
     const auto field = [&](const char* key) { return row.contains(key) ? row[key] : json(); };
     std::optional<double> min, median, max, cycles, net, tput, lanes, array;
@@ -118,11 +118,18 @@ bool read_row(const json& row, unsigned rounds, RowStats* s, std::string* proble
     // kept every round: the median of them, and their interval where
     // they give one (both as written, to three decimals from rounds to
     // four).
-    if (!agrees_with_its_rounds(cycles, s->cycles_ci, s->cycles_rounds, rounds, "cycles", problem) ||
-        !agrees_with_its_rounds(net, s->net_ci, s->net_rounds, rounds, "net", problem) ||
-        !agrees_with_its_rounds(tput, s->tput_ci, s->tput_rounds, rounds, "tput", problem) ||
-        !agrees_with_its_rounds(array, s->array_ci, s->array_rounds, rounds, "array", problem)) {
+    if (!agrees_with_its_rounds(cycles, s->cycles_ci, s->cycles_rounds, rounds, states, "cycles", problem) ||
+        !agrees_with_its_rounds(net, s->net_ci, s->net_rounds, rounds, states, "net", problem) ||
+        !agrees_with_its_rounds(tput, s->tput_ci, s->tput_rounds, rounds, states, "tput", problem) ||
+        !agrees_with_its_rounds(array, s->array_ci, s->array_rounds, rounds, states, "array", problem)) {
         return false;
+    }
+    // What moved with the processor's state is drawn from the rounds again,
+    // never taken from the file.
+    for (const auto& [name, figures] : {std::pair{"cycles", &s->cycles_rounds}, std::pair{"net", &s->net_rounds},
+                                          std::pair{"tput", &s->tput_rounds}, std::pair{"array", &s->array_rounds}}) {
+        if (figures->size() != rounds) continue;
+        if (const std::optional<StateSplit> split = state_split(*figures, states)) s->by_state[name] = *split;
     }
     if (cycles) {
         s->measured = true;
@@ -193,12 +200,13 @@ std::string stats_json_text(const StatsRecord& record) {
         out["run"]["not_whole"].push_back({{"chain", chain.chain}, {"cycles", rounded(chain.cycles)}});
     }
     out["run"]["effects"] = run.effects;
-    out["rows"] = ordered::array();
     const auto per_round = [](const std::vector<double>& figures) {
         ordered list = ordered::array();
         for (double figure : figures) list.push_back(std::round(figure * 1e4) / 1e4);
         return list;
     };
+    out["run"]["round_disagreement"] = per_round(run.round_disagreement);
+    out["rows"] = ordered::array();
     for (const RowStats& row : record.rows) {
         ordered r;
         write_row_facts(r, row);
@@ -219,6 +227,14 @@ std::string stats_json_text(const StatsRecord& record) {
         if (!row.net_withheld.empty()) r["net_withheld"] = row.net_withheld;
         r["clock_ratio"] = row.clock_ratio ? rounded(*row.clock_ratio) : nullptr;
         r["proved"] = row.proved ? ordered(*row.proved) : nullptr;
+        if (!row.by_state.empty()) {
+            ordered& by_state = r["by_state"];
+            for (const auto& [figure, split] : row.by_state) {
+                by_state[figure] = {{"at_rest", rounded(split.at_rest)},
+                                    {"shared", rounded(split.shared)},
+                                    {"rounds", {split.at_rest_rounds, split.shared_rounds}}};
+            }
+        }
         r["rounds"] = {{"cycles", per_round(row.cycles_rounds)},
                        {"net", per_round(row.net_rounds)},
                        {"tput", per_round(row.tput_rounds)},
@@ -290,12 +306,22 @@ std::optional<StatsRecord> parse_stats_record(const std::string& text, std::stri
             record.run.effects.push_back(said);
         }
     }
+    if (run.contains("round_disagreement") &&
+        !read_rounds(run["round_disagreement"], "run round_disagreement", false, record.run.rounds,
+                     &record.run.round_disagreement, problem)) {
+        return std::nullopt;
+    }
+    // Rounds are classed by their state only where the record kept it of
+    // every one of them.
+    const RoundsByState states = record.run.round_disagreement.size() == record.run.rounds
+                                     ? rounds_by_state(record.run.round_disagreement)
+                                     : RoundsByState{};
     std::size_t index = 0;
     std::vector<std::string> names;
     for (const json& row : head->rows) {
         ++index;
         RowStats s;
-        if (!read_row(row, record.run.rounds, &s, problem)) {
+        if (!read_row(row, record.run.rounds, states, &s, problem)) {
             *problem = "row " + std::to_string(index) + " " + *problem;
             return std::nullopt;
         }

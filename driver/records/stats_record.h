@@ -5,10 +5,10 @@
 //   "run": {"date", "repeat", "measure", "cpu", "pinned", "priority_raised",
 //           "tsc_ghz", "interrupted", "rounds", "clock_disagreement",
 //           "clock_disagreement_after_wide", "not_whole": [{"chain", "cycles"}],
-//           "effects": [...]}
+//           "effects": [...], "round_disagreement": [...]}
 //   "rows": [{"row", "origin", ["compiler"], "requires", "lane_bits", "min", "median", "max", "cycles", "cycles_ci", "net",
 //             "net_ci", "tput", "tput_ci", "lanes_per_cycle", "array", "array_ci", "needs", "rounds",
-//             ["net_withheld"], "clock_ratio", "proved"}]
+//             ["net_withheld"], "clock_ratio", "proved", ["by_state"]}]
 #ifndef BSR_LATENCY_DRIVER_STATS_RECORD_H
 #define BSR_LATENCY_DRIVER_STATS_RECORD_H
 
@@ -43,6 +43,10 @@ struct RunInfo {
     // What the run met that moves figures, each once, as run_effects names
     // them; none in a record written before they were kept.
     std::vector<std::string> effects{};
+    // Of each completed round, the clock chains' disagreement (timing.h):
+    // the processor's state in it; none in a record written before it was
+    // kept.
+    std::vector<double> round_disagreement{};
 
     bool shared() const { return clock_disagreement && std::fabs(*clock_disagreement) > shared_threshold; }
     // The clock chains disagreed right after AVX-512 code and not at rest.

@@ -57,19 +57,29 @@ std::string notes(const StatsRecord& record) {
 }
 
 // A row whose exactness no check ever proved on this machine and build
-// carries this mark after its name.
+// carries this mark after its name; one whose figures moved with the
+// processor's state, the other.
 constexpr const char* unproved_mark = "?";
+constexpr const char* moved_mark = "*";
 
 bool unproved(const RowStats& row) { return row.proved && !*row.proved; }
+bool moved(const RowStats& row) { return !row.by_state.empty(); }
 
 std::string as_table(const StatsRecord& record) {
+    // The names with their marks, and one column beside the widest.
+    std::vector<std::string> marked;
+    for (const RowStats& row : record.rows) {
+        marked.push_back(row.name + (unproved(row) ? unproved_mark : "") + (moved(row) ? moved_mark : ""));
+    }
     std::vector<const char*> names;
     for (const RowStats& row : record.rows) names.push_back(row.name.c_str());
-    const int w = column_width(names) + 1;
+    int w = column_width(names) + 1;
+    for (const std::string& name : marked) w = std::max(w, static_cast<int>(name.size()));
     std::string out = formatted("%-*s %9s %13s %13s %13s %11s %13s\n", w, "row", "median", "cycles~", "net~",
                                 "tput~", "lanes/cycle", "array~");
-    for (const RowStats& row : record.rows) {
-        const std::string name = row.name + (unproved(row) ? unproved_mark : "");
+    for (std::size_t i = 0; i < record.rows.size(); ++i) {
+        const RowStats& row = record.rows[i];
+        const std::string& name = marked[i];
         if (!row.missing.empty()) {
             out += formatted("%-*s %9s  %s\n", w, name.c_str(), "n/a", unavailable_note(row.missing).c_str());
             continue;
@@ -100,7 +110,8 @@ std::string as_table(const StatsRecord& record) {
            "         chain's cycles per step over K: the reciprocal throughput\n"
            "±:       the larger half of the 95% confidence interval of the median over\n"
            "         the rounds, from their order statistics, widened to the medians of\n"
-           "         the run's five blocks of rounds where those spread further\n"
+           "         the run's five blocks of rounds, and of its rounds at rest and those\n"
+           "         while the processor was shared, where those spread further\n"
            "lanes/cycle: the lanes one step works on over tput~\n"
            "array~:  lanes per cycle of the step over a 4 KiB array of inputs into a\n"
            "         4 KiB array of results, both in the L1 cache, K registers a turn:\n"
@@ -109,6 +120,12 @@ std::string as_table(const StatsRecord& record) {
         out += std::string(unproved_mark) +
                ":       no check has proved which inputs the row gets right on this machine and build;\n"
                "         bsr_exactness ROW proves it once, and this tool sees it from then on\n";
+    }
+    if (std::any_of(record.rows.begin(), record.rows.end(), moved)) {
+        out += std::string(moved_mark) +
+               ":       a figure of the row moved with the processor's state, at rest or shared with other\n"
+               "         work, beyond what the clock corrects: its interval spans both states (each state's\n"
+               "         median is in the JSON record, by_state)\n";
     }
     out += notes(record);
     out += describe_for_table(stats_tool, record.machine);
