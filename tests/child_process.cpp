@@ -1,5 +1,7 @@
 #include "child_process.h"
 
+#include "timing_lock.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -108,5 +110,6 @@ ChildResult run_child(const ChildSpec& spec) {
     std::fclose(in);
     std::fclose(out);
     std::fclose(err);
+    expect_timing_lock_held(spec.argv, result.exit_status);
     return result;
 }

@@ -209,7 +209,11 @@ TEST(EndToEndAtlas, ChecksAndTimesThisProcessor) {
     EXPECT_EQ(record["run"]["timed"]["rounds"], 21);
     bool bsr_exact = false;
     for (const nlohmann::json& m : record["methods"]) {
-        if (m["row"] == "gpr_bsr") bsr_exact = m["exact"] == true && m["net"].is_number();
+        // A busy machine may leave the baseline off a whole number of
+        // cycles: then net~ is withheld, with the reason.
+        if (m["row"] == "gpr_bsr") {
+            bsr_exact = m["exact"] == true && (m["net"].is_number() || m.value("net_withheld", "") != "");
+        }
         if (m["row"] == "sse_cvtdq2ps_pbsrd_nocare") {
             EXPECT_EQ(m["wrong_below_2^31"], 127);
         }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include <csignal>
@@ -80,7 +81,9 @@ TEST(EndToEndRecord, KeepsTheNiceValueAndReportsTheRoundsBeforeAnInterrupt) {
         kill(child, SIGINT);
     };
     const ChildResult run = run_child(spec);
-    EXPECT_EQ(nice_while_running, 10);
+    // nice adds 10 to the test's own nice value (0 but where the suite
+    // itself runs under nice), up to 19.
+    EXPECT_EQ(nice_while_running, std::min(19, static_cast<int>(stat_field(getpid(), 19)) + 10));
     EXPECT_EQ(run.exit_status, 130);
     const nlohmann::json record = record_of(run);
     // Whatever the format, standard error tells that the run was cut short.

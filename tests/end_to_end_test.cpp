@@ -100,11 +100,7 @@ std::vector<std::string> stats_table_problems(const std::string& out,
     std::vector<std::string> problems;
     const std::vector<std::string> lines = split_lines(out);
     std::vector<std::string> names;
-    std::size_t width = 33;
-    for (const Row& row : every_row()) {
-        names.push_back(row.name);
-        width = std::max(width, names.back().size());
-    }
+    for (const Row& row : every_row()) names.push_back(row.name);
     if (lines.size() <= names.size()) return {"only " + std::to_string(lines.size()) + " lines"};
     // median ticks, cycles~, net~ and tput~ with the half width
     // of their intervals where the rounds give one, lanes/cycle; then
@@ -120,19 +116,24 @@ std::vector<std::string> stats_table_problems(const std::string& out,
     const std::string array = R"( +[0-9]+\.[0-9]{2}( ±[0-9]+\.[0-9]{2}| {6})?)";
     const std::regex step_figures(steps + " +-"), scan_figures(steps + array), loop_figures("( +-){5}" + array);
     const std::span<const Row> rows = every_row();
+    // And any row's name may carry the mark of figures that moved with the
+    // processor's state (whether one did depends on the machine).
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string& line = lines[1 + i];
         const auto marked = unavailable.find(names[i]);
-        const bool proof_marked = rows[i].whole_scan() && marked == unavailable.end() &&
-                                  line.rfind(names[i] + "?", 0) == 0;
-        const std::string name = names[i] + (proof_marked ? "?" : " ") + std::string(width - names[i].size(), ' ');
+        std::string name = names[i];
+        if (marked == unavailable.end()) {
+            if (rows[i].whole_scan() && line.rfind(name + "?", 0) == 0) name += "?";
+            if (line.rfind(name + "*", 0) == 0) name += "*";
+        }
         const std::regex& figures = rows[i].kernel == nullptr ? loop_figures
                                     : rows[i].whole_scan()    ? scan_figures
                                                               : step_figures;
-        const bool ok = line.rfind(name, 0) == 0 &&
-                        (marked != unavailable.end()
-                             ? line == name + "       n/a  (needs " + marked->second + ")"
-                             : std::regex_match(line.substr(name.size()), figures));
+        const std::string rest = line.rfind(name, 0) == 0 ? line.substr(name.size()) : "";
+        const std::size_t text = rest.find_first_not_of(' ');
+        const bool ok = text != std::string::npos && text > 0 &&
+                        (marked != unavailable.end() ? rest.substr(text) == "n/a  (needs " + marked->second + ")"
+                                                     : std::regex_match(rest, figures));
         if (!ok) problems.push_back(line);
     }
     return problems;

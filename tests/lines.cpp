@@ -13,6 +13,7 @@ std::vector<std::string> split_lines(const std::string& text) {
 std::string without_machine_warnings(const std::string& err, const std::string& tool) {
     const std::string warnings[] = {tool + ": warning: the 95% interval of the cycles of ",
                                     tool + ": warning: the processor was shared with other work: ",
+                                    tool + ": warning: the processor was shared with other work in ",
                                     tool + ": warning: the processor's clock changed after AVX-512 code"};
     // A chain off a whole number of cycles, a row that runs the core slower.
     const std::string anywhere[] = {" from a whole number, which it takes on every x86-64 core",

@@ -28,6 +28,7 @@ std::string atlas_json_text(const Atlas& atlas, const AtlasView& view) {
         j["cycles_ci"] = timed ? interval(m.stats->cycles_ci) : nullptr;
         j["net"] = figure(timed, timed ? m.stats->net : 0);
         j["net_ci"] = timed ? interval(m.stats->net_ci) : nullptr;
+        if (timed && !m.stats->net_withheld.empty()) j["net_withheld"] = m.stats->net_withheld;
         j["tput"] = figure(tput, tput ? m.stats->tput : 0);
         j["tput_ci"] = tput ? interval(m.stats->tput_ci) : nullptr;
         j["lanes_per_cycle"] = figure(tput, m.lanes_per_cycle().value_or(0));
