@@ -197,13 +197,21 @@ INSTANTIATE_TEST_SUITE_P(EndToEndAtlas, FailingAtlasOutput,
                          });
 
 // Checked and timed here: every whole bit scan over all 2^32 inputs, then
-// the timings, then the table and the verdict for this processor's levels.
+// the timings, then the table and the verdict for this processor's levels;
+// on a terminal, each phase's progress meanwhile.
 TEST(EndToEndAtlas, ChecksAndTimesThisProcessor) {
     // A few rows of each width: checking them all is a benchmark.
-    const ChildResult run = run_child({atlas({"--repeat", "21", "--format", "json", "gpr_bsr", "gpr_bsr_cpp",
-                                              "sse_cvtdq2ps_pbsrd_nocare", "gpr64_bsr", "gpr64_lzcnt"}),
-                                       {}, ""});
+    ChildSpec spec{atlas({"--repeat", "21", "--format", "json", "gpr_bsr", "gpr_bsr_cpp", "sse_cvtdq2ps_pbsrd_nocare",
+                          "gpr64_bsr", "gpr64_lzcnt"}),
+                   {}, ""};
+    spec.stderr_on_terminal = true;
+    const ChildResult run = run_child(spec);
     ASSERT_EQ(run.exit_status, 0) << run.err;
+    // The rows are checked in the table's order, not the arguments'.
+    for (const char* phase : {"checking 1 of 5 rows: gpr_bsr ", "checking 5 of 5 rows: gpr_bsr_cpp ",
+                              "timing round 1 of 21", "timing round 21 of 21"}) {
+        EXPECT_NE(run.err.find(phase), std::string::npos) << phase << "\n" << run.err;
+    }
     const nlohmann::json record = nlohmann::json::parse(run.out);
     EXPECT_EQ(record["tool"]["name"], "bsr_atlas");
     EXPECT_EQ(record["run"]["timed"]["rounds"], 21);

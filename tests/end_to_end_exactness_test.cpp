@@ -4,7 +4,9 @@
 
 #include <signal.h>
 
+#include <filesystem>
 #include <map>
+#include <thread>
 #include <nlohmann/json.hpp>
 
 #include "child_process.h"
@@ -30,10 +32,10 @@ TEST(EndToEndExactness, ASmallRangeAsCsv) {
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out,
               "row,wrong_below_2^31,wrong_from_2^31,first_wrong,first_wrong_gives,zero_gives,needs,crashed,"
-              "lane_bits,coverage,inputs_checked,not_checked,every_lane\n"
-              "gpr_bsr,0,0,,,,,,32,all,2048,,yes\n"
-              "sse_cvtdq2ps_pbsrd_nocare,64,1024,0x7FFFFFC0,31,,,,32,all,2048,,no\n"
-              "sse_cvtdq2ps_pbsrd_roundcare,0,1024,0x80000000,287,,,,32,all,2048,,no\n");
+              "lane_bits,coverage,inputs_checked,not_checked,every_lane,first_wrong_lanes,earlier_faults\n"
+              "gpr_bsr,0,0,,,,,,32,all,2048,,yes,,\n"
+              "sse_cvtdq2ps_pbsrd_nocare,64,1024,0x7FFFFFC0,31,,,,32,all,2048,,no,,\n"
+              "sse_cvtdq2ps_pbsrd_roundcare,0,1024,0x80000000,287,,,,32,all,2048,,no,,\n");
 }
 
 TEST(EndToEndExactness, OneThreadAndTwoGiveTheSameReport) {
@@ -52,8 +54,30 @@ TEST(EndToEndExactness, ProgressOnATerminalOnly) {
     spec.stderr_on_terminal = true;
     const ChildResult run = run_child(spec);
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_NE(run.err.find("gpr_bsr (1 of 1): "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("checking 1 of 1 rows: gpr_bsr "), std::string::npos) << run.err;
     EXPECT_EQ(run.out.find('%'), std::string::npos);
+}
+
+// Two checks started together with one cache folder, each of other rows:
+// whichever saves last adds to what the first wrote, and a run of both
+// rows afterwards finds each in the cache.
+TEST(EndToEndExactness, TwoChecksAtOnceKeepBothResultsInTheCache) {
+    const std::string cache = testing::TempDir() + "two_checks_cache";
+    std::filesystem::remove_all(cache);
+    const std::vector<std::string> env{"XDG_CACHE_HOME=" + cache};
+    const std::vector<std::string> range{"--range", "0", "0x4000000", "--threads", "1"};
+    std::vector<ChildResult> runs(2);
+    std::vector<std::thread> together;
+    const std::vector<std::string> rows{"gpr_bsr", "sse_cvtdq2ps_pbsrd_clampcare"};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        together.emplace_back([&, i] { runs[i] = run_child({with(range, {rows[i]}), env, ""}); });
+    }
+    for (std::thread& run : together) run.join();
+    for (const ChildResult& run : runs) EXPECT_EQ(run.exit_status, 0) << run.err;
+    const ChildResult both = run_child({with(range, {"--format", "json", rows[0], rows[1]}), env, ""});
+    const nlohmann::json record = nlohmann::json::parse(both.out, nullptr, false);
+    ASSERT_FALSE(record.is_discarded()) << both.out;
+    for (const nlohmann::json& row : record["rows"]) EXPECT_EQ(row["from_cache"], true) << row["row"];
 }
 
 // Ctrl-C ends the check after the chunks under way: the rows checked are
@@ -152,10 +176,10 @@ TEST(EndToEndExactness, TheHaswellRunsTheAvx2RowsAndNotTheVlOnes) {
          {}, ""});
     EXPECT_EQ(run.out,
               "row,wrong_below_2^31,wrong_from_2^31,first_wrong,first_wrong_gives,zero_gives,needs,crashed,"
-              "lane_bits,coverage,inputs_checked,not_checked,every_lane\n"
-              "avx2_cvtdq2ps_pbsrd_clampcare,0,0,,,,,,32,all,512,,no\n"
-              "avx2_vplzcntd_pbsrd,,,,,,AVX-512CD+VL,,32,,,,\n"
-              "sse_vplzcntd_pbsrd,,,,,,AVX-512CD+VL,,32,,,,\n");
+              "lane_bits,coverage,inputs_checked,not_checked,every_lane,first_wrong_lanes,earlier_faults\n"
+              "avx2_cvtdq2ps_pbsrd_clampcare,0,0,,,,,,32,all,512,,no,,\n"
+              "avx2_vplzcntd_pbsrd,,,,,,AVX-512CD+VL,,32,,,,,,\n"
+              "sse_vplzcntd_pbsrd,,,,,,AVX-512CD+VL,,32,,,,,,\n");
 }
 
 // Every wrong input of the SSE2 sign correction, which only rounding

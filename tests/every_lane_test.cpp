@@ -18,34 +18,43 @@ namespace every_lane_test {
 
 // A compiled canary of 32-bit lanes in SSE registers, right everywhere
 // (its canary input left at 0, which is never checked as wrong), with its
-// array path broken at one input in lane 0 alone.
+// array path broken at one input in one lane alone.
 const Row* lane_source = nullptr;
 constexpr std::uint32_t broken_input = 0x00012345;
-void wrong_in_lane_0(const void* in, void* out, std::size_t count) {
+std::size_t broken_lane = 0;
+void wrong_in_one_lane(const void* in, void* out, std::size_t count) {
     lane_source->array(in, out, count);
     const auto* inputs = static_cast<const std::uint32_t*>(in);
     auto* results = static_cast<std::uint32_t*>(out);
     for (std::size_t r = 0; r < count; ++r) {
-        if (inputs[r * 4] == broken_input) results[r * 4] += 1;
+        if (inputs[r * 4 + broken_lane] == broken_input) results[r * 4 + broken_lane] += 1;
     }
 }
 
-Row broken_in_lane_0() {
+Row broken_in_lane(std::size_t lane) {
     for (const Row& canary : canary_rows()) {
         if (canary.compiled && canary.lane_bits == 32 && canary.bank->bits == 128 && !canary.bank->vex_or_evex()) {
             lane_source = &canary;
         }
     }
+    broken_lane = lane;
     Row broken = *lane_source;
-    broken.array = wrong_in_lane_0;
+    broken.array = wrong_in_one_lane;
     return broken;
 }
 
-// Side by side, 0x12345 lands in lane 1 of its register: the fault does
-// not show. In every lane it does, at that input alone.
-TEST(EveryLane, AFaultOfLaneZeroAloneIsFoundAtItsInputInEveryLane) {
-    const Row broken = broken_in_lane_0();
-    for (std::uint32_t& lane : canary_input) lane = 0xFFFFFFFF;  // outside the range
+Row broken_in_lane_0() { return broken_in_lane(0); }
+
+// Side by side, 0x12345 lands in lane 1 of its register: a fault of lane 0
+// or lane 3 does not show. In every lane it does, at that input alone, and
+// the lane that gets it wrong is named, in the check, in --wrong's list and
+// under the table.
+class EveryLaneFault : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(EveryLaneFault, AFaultOfOneLaneAloneIsFoundAtItsInputAndNamedWithItsLane) {
+    const std::size_t lane = GetParam();
+    const Row broken = broken_in_lane(lane);
+    for (std::uint32_t& l : canary_input) l = 0xFFFFFFFF;  // outside the range
     const Range range{broken_input - 1, broken_input + 4000};
     Workers side_by_side;
     EXPECT_EQ(check_row(broken, range, side_by_side).wrong.total(), 0u);
@@ -57,11 +66,72 @@ TEST(EveryLane, AFaultOfLaneZeroAloneIsFoundAtItsInputInEveryLane) {
     ASSERT_TRUE(check.first);
     EXPECT_EQ(check.first->x, broken_input);
     EXPECT_EQ(check.first->gives, 17);  // 16, one too many
+    EXPECT_EQ(check.first->lanes, 1ULL << lane);
     const WrongList list = list_wrong(broken, range, 10, every);
     ASSERT_EQ(list.inputs.size(), 1u);
     EXPECT_EQ(list.inputs[0].x, broken_input);
-    for (std::uint32_t& lane : canary_input) lane = 0;
+    EXPECT_EQ(format_wrong_list(list, 32, 4), "0x00012345 17 in lane " + std::to_string(lane) + "\n");
+    ExactnessRecord record;
+    record.range = range;
+    RowReport report;
+    static_cast<RowFacts&>(report) = facts_of(broken);
+    report.check = check;
+    record.rows.push_back(report);
+    EXPECT_NE(format_exactness(record, OutputFormat::table)
+                  .find(std::string(broken.name) + ": 0x00012345 gives 17 in lane " + std::to_string(lane) +
+                        " of 4, right in the others"),
+              std::string::npos);
+    for (std::uint32_t& l : canary_input) l = 0;
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryLane, EveryLaneFault, testing::Values(std::size_t{0}, std::size_t{3}),
+                         [](const testing::TestParamInfo<std::size_t>& info) {
+                             return "Lane" + std::to_string(info.param);
+                         });
+
+// A fault in every lane is the common case: --wrong names no lane for it.
+TEST(EveryLaneList, AFaultOfEveryLaneNamesNone) {
+    WrongList list;
+    list.inputs = {{0x01FFFFFF, 25, all_lanes(4)}, {0x03FFFFFE, 26, 0}};
+    EXPECT_EQ(format_wrong_list(list, 32, 4), "0x01FFFFFF 25\n0x03FFFFFE 26\n");
+}
+
+// The default check's foot says where each input was tried in one lane,
+// and how to try it in every lane; not where every row tried every lane
+// (in every lane, or of one value).
+struct Foot {
+    const char* row;
+    bool every_lane;
+    bool one_lane_note;
+};
+
+class DefaultFoot : public testing::TestWithParam<Foot> {};
+
+TEST_P(DefaultFoot, SaysWhereEachInputWasTriedInOneLane) {
+    const Row* row = find_row(every_row(), GetParam().row);
+    ASSERT_NE(row, nullptr);
+    SKIP_UNLESS_PROCESSOR_RUNS(row->needs);
+    CheckSettings settings;
+    settings.range = {0x1000, 0x1100};
+    settings.threads = 1;
+    settings.every_lane = GetParam().every_lane;
+    volatile std::sig_atomic_t never = 0;
+    const ExactnessRecord record = run_checks(std::vector<const Row*>{row}, detect_cpu_features(), settings, &never);
+    const std::string table = format_exactness(record, OutputFormat::table);
+    EXPECT_EQ(table.find("one lane: rows of 32-bit and 64-bit lanes tried each input in one lane of their register") !=
+                  std::string::npos,
+              GetParam().one_lane_note)
+        << table;
+    EXPECT_EQ(table.find("--every-lane tries each in every lane") != std::string::npos, GetParam().one_lane_note);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLane, DefaultFoot,
+                         testing::Values(Foot{"sse_cvtdq2ps_pbsrd_clampcare", false, true},
+                                         Foot{"sse_cvtdq2ps_pbsrd_clampcare", true, false},
+                                         Foot{"gpr_lzcnt", false, false}, Foot{"sse_pshufb_pbsrb", false, false}),
+                         [](const testing::TestParamInfo<Foot>& info) {
+                             return std::string(info.param.row) + (info.param.every_lane ? "_every_lane" : "");
+                         });
 
 // Every lane through the hand-written scanners too: each canary of 32-bit
 // or 64-bit lanes is found wrong at exactly its input, lane after lane.

@@ -235,10 +235,10 @@ TEST(ExactnessReport, AnEditedRecordSaysSo) {
 TEST(ExactnessReport, CsvAndJsonFields) {
     EXPECT_EQ(format_exactness(sample_record(), OutputFormat::csv),
               "row,wrong_below_2^31,wrong_from_2^31,first_wrong,first_wrong_gives,zero_gives,needs,crashed,"
-              "lane_bits,coverage,inputs_checked,not_checked,every_lane\n"
-              "gpr_bsr,0,0,,,varies,,,32,all,33554431,,no\n"
-              "sse_cvtdq2ps_pbsrd_nocare,127,2147483648,0x01FFFFFF,25,-127,,,32,all,33554431,,no\n"
-              "avx512_vplzcntd_pbsrd,,,,,,AVX-512CD,,32,,,,\n");
+              "lane_bits,coverage,inputs_checked,not_checked,every_lane,first_wrong_lanes,earlier_faults\n"
+              "gpr_bsr,0,0,,,varies,,,32,all,33554431,,no,,\n"
+              "sse_cvtdq2ps_pbsrd_nocare,127,2147483648,0x01FFFFFF,25,-127,,,32,all,33554431,,no,,\n"
+              "avx512_vplzcntd_pbsrd,,,,,,AVX-512CD,,32,,,,,,\n");
     const nlohmann::json j =
         nlohmann::json::parse(format_exactness(sample_record(), OutputFormat::json));
     EXPECT_EQ(j["schema"], record_schema);
@@ -263,7 +263,7 @@ TEST(ExactnessReport, ZeroOnlyWhereTheRangeHoldsIt) {
     record.range = {p24, p25};
     for (RowReport& r : record.rows) r.check.zero_checked = false, r.check.zero.reset();
     const std::string csv = format_exactness(record, OutputFormat::csv);
-    EXPECT_NE(csv.find("\ngpr_bsr,0,0,,,,,,32,all,16777216,,no\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\ngpr_bsr,0,0,,,,,,32,all,16777216,,no,,\n"), std::string::npos) << csv;
     const nlohmann::json j = nlohmann::json::parse(format_exactness(record, OutputFormat::json));
     EXPECT_EQ(j["rows"][0]["zero_gives"], nullptr);
     EXPECT_EQ(j["rows"][0]["zero_varies"], false);

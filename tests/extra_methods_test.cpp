@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
 
 #include "child_process.h"
 #include "cpu_features.h"
@@ -41,9 +42,9 @@ TEST(ExtraMethods, ExactnessFindsExactlyTheWrongInputsOverAll2To32) {
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.out,
               "row,wrong_below_2^31,wrong_from_2^31,first_wrong,first_wrong_gives,zero_gives,needs,crashed,"
-              "lane_bits,coverage,inputs_checked,not_checked,every_lane\n"
-              "avx2_mine_nocare_pbsrd,127,2147483648,0x01FFFFFF,25,-127,,,32,all,4294967295,,no\n"
-              "avx2_mine_exact_pbsrd,0,0,,,-127,,,32,all,4294967295,,no\n");
+              "lane_bits,coverage,inputs_checked,not_checked,every_lane,first_wrong_lanes,earlier_faults\n"
+              "avx2_mine_nocare_pbsrd,127,2147483648,0x01FFFFFF,25,-127,,,32,all,4294967295,,no,,\n"
+              "avx2_mine_exact_pbsrd,0,0,,,-127,,,32,all,4294967295,,no,,\n");
 }
 
 // A 64-bit method of one's own is checked below 2^32 and on the sweep,
@@ -52,7 +53,50 @@ TEST(ExtraMethods, ASixtyFourBitMethodIsFoundWrongOnTheSweep) {
     const ChildResult run = run_child({{EXTRA_EXACTNESS_PATH, "--format", "csv", "gpr64_mine_double"}, {}, ""});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     ASSERT_EQ(split_lines(run.out).size(), 2U) << run.out;
-    EXPECT_EQ(split_lines(run.out)[1], "gpr64_mine_double,55,11,0x003FFFFFFFFFFFFF,54,-1023,,,64,sweep,4556062719,,yes");
+    EXPECT_EQ(split_lines(run.out)[1],
+              "gpr64_mine_double,55,11,0x003FFFFFFFFFFFFF,54,-1023,,,64,sweep,4556062719,,yes,,");
+}
+
+// A method of one's own wrong in lane 3 at one input (lane_fault.cpp), as
+// a user checks it, one cache folder throughout: side by side it passes;
+// in every lane it is found, with its lane; from then on every check of its
+// code reports it (one of the same inputs takes the check in every lane,
+// one of other inputs adds the fault to its own), until --recheck replaces
+// every check kept of it.
+TEST(ExtraMethods, AFaultOfOneLaneIsNamedAndNeverForgottenByTheCache) {
+    SKIP_WITHOUT_AVX2();
+    const std::string cache = testing::TempDir() + "lane_fault_cache";
+    std::filesystem::remove_all(cache);
+    const std::vector<std::string> around{"--range", "0x0BADE000", "0x0BAE0000"};
+    const std::vector<std::string> nearer{"--range", "0x0BADF000", "0x0BAE0000"};
+    const std::string row = "avx2_wrong_in_lane_3_pbsrd";
+    struct Step {
+        std::vector<std::string> args;
+        std::string line;  // the row's line of the CSV
+    };
+    const auto with = [&](std::vector<std::string> args, std::vector<std::string> more) {
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    const std::vector<Step> steps{
+        {around, row + ",0,0,,,,,,32,all,8192,,no,,"},
+        {with(around, {"--every-lane"}), row + ",1,0,0x0BADF00D,28,,,,32,all,8192,,yes,3,"},
+        {around, row + ",1,0,0x0BADF00D,28,,,,32,all,8192,,yes,3,"},
+        {nearer, row + ",1,0,0x0BADF00D,28,,,,32,all,4096,,no,3,0x0BADF00D"},
+        {with(around, {"--recheck"}), row + ",0,0,,,,,,32,all,8192,,no,,"},
+        {nearer, row + ",0,0,,,,,,32,all,4096,,no,,"},
+    };
+    for (const Step& step : steps) {
+        std::vector<std::string> argv{EXTRA_EXACTNESS_PATH, "--format", "csv"};
+        argv = with(with(argv, step.args), {row});
+        const ChildResult run = run_child({argv, {"XDG_CACHE_HOME=" + cache}, ""});
+        ASSERT_EQ(run.exit_status, 0) << run.err;
+        ASSERT_EQ(split_lines(run.out).size(), 2U) << run.out;
+        EXPECT_EQ(split_lines(run.out)[1], step.line) << step.args.back();
+    }
+    const ChildResult listed = run_child(
+        {{EXTRA_EXACTNESS_PATH, "--wrong", row.c_str(), "--every-lane", "--range", "0x0BADE000", "0x0BAE0000"}, {}, ""});
+    EXPECT_EQ(listed.out, "0x0BADF00D 28 in lane 3\n");
 }
 
 // Bytes in the EVEX encoding at 128 and 256 bits, shapes a user can
@@ -68,9 +112,11 @@ TEST(ExtraMethods, BytesInTheEvexEncodingAreCheckedAndAWrongOneFoundAtItsInput) 
     ASSERT_EQ(run.exit_status, 0) << run.err;
     const std::vector<std::string> lines = split_lines(run.out);
     ASSERT_EQ(lines.size(), 4U) << run.out;
-    EXPECT_EQ(lines[1], "sse_mine_widen_pbsrb,0,0,,,-1,,,8,all,255,,yes");
-    EXPECT_EQ(lines[2], "sse_mine_widen_wrong_at_5a_pbsrb,1,0,0x5A,7,-1,,,8,all,255,,yes");
-    EXPECT_EQ(lines[3], "avx2_mine_widen_pbsrb,0,0,,,-1,,,8,all,255,,yes");
+    EXPECT_EQ(lines[1], "sse_mine_widen_pbsrb,0,0,,,-1,,,8,all,255,,yes,,");
+    // Wrong in every lane of its register: each lane named.
+    EXPECT_EQ(lines[2], "sse_mine_widen_wrong_at_5a_pbsrb,1,0,0x5A,7,-1,,,8,all,255,,yes,"
+                        "0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15,");
+    EXPECT_EQ(lines[3], "avx2_mine_widen_pbsrb,0,0,,,-1,,,8,all,255,,yes,,");
 }
 
 TEST(ExtraMethods, StatsTimesBoth) {
@@ -111,9 +157,9 @@ TEST(ExtraMethods, ACrashIsItsRowsResultAndTheOtherRowsAreReported) {
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.out,
               "row,wrong_below_2^31,wrong_from_2^31,first_wrong,first_wrong_gives,zero_gives,needs,crashed,"
-              "lane_bits,coverage,inputs_checked,not_checked,every_lane\n"
-              "gpr_lzcnt,0,0,,,,,,32,all,1048576,,yes\n"
-              "gpr_crashes_at_12345678,,,,,,,SIGSEGV in [0x12300000, 0x12400000),32,,,,\n");
+              "lane_bits,coverage,inputs_checked,not_checked,every_lane,first_wrong_lanes,earlier_faults\n"
+              "gpr_lzcnt,0,0,,,,,,32,all,1048576,,yes,,\n"
+              "gpr_crashes_at_12345678,,,,,,,SIGSEGV in [0x12300000, 0x12400000),32,,,,,,\n");
 }
 
 // A step that never returns holds only its own row: after --row-timeout
@@ -126,10 +172,10 @@ TEST(ExtraMethods, AHungCheckIsItsRowsResultAndTheOtherRowsAreReported) {
     EXPECT_EQ(run.exit_status, 1) << run.err;
     EXPECT_EQ(run.out,
               "row,wrong_below_2^31,wrong_from_2^31,first_wrong,first_wrong_gives,zero_gives,needs,crashed,"
-              "lane_bits,coverage,inputs_checked,not_checked,every_lane\n"
-              "gpr_lzcnt,0,0,,,63,,,32,all,15,,yes\n"
+              "lane_bits,coverage,inputs_checked,not_checked,every_lane,first_wrong_lanes,earlier_faults\n"
+              "gpr_lzcnt,0,0,,,63,,,32,all,15,,yes,,\n"
               "gpr_hangs_at_2,,,,,,,,32,,,\"its check made no progress for 1 s, a step that never returns? "
-              "(--row-timeout sets how long to wait)\",\n");
+              "(--row-timeout sets how long to wait)\",,,\n");
 }
 
 // The time from Ctrl-C to the end of a tool whose step never returns.

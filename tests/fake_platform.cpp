@@ -2,6 +2,10 @@
 
 #include "platform.h"
 
+#include <map>
+#include <memory>
+#include <mutex>
+
 namespace fake_platform {
 
 State& state() {
@@ -78,6 +82,44 @@ std::optional<std::string> microcode_revision() { return fake_platform::state().
 std::optional<std::string> program_path() { return std::nullopt; }
 
 std::optional<std::string> cache_directory() { return fake_platform::state().cache_directory; }
+
+// A lock of this process alone, one per path, which threads of a test
+// contend for as processes do for the real one.
+namespace {
+struct HeldLocks {
+    std::mutex guard;
+    std::map<std::string, std::unique_ptr<std::mutex>> by_path;
+    std::map<std::intptr_t, std::mutex*> held;
+    std::intptr_t next = 0;
+};
+HeldLocks& held_locks() {
+    static HeldLocks locks;
+    return locks;
+}
+}  // namespace
+
+FileLock::FileLock(const std::string& path) {
+    HeldLocks& locks = held_locks();
+    std::mutex* lock;
+    {
+        const std::lock_guard<std::mutex> guard(locks.guard);
+        std::unique_ptr<std::mutex>& slot = locks.by_path[path];
+        if (!slot) slot = std::make_unique<std::mutex>();
+        lock = slot.get();
+    }
+    lock->lock();
+    const std::lock_guard<std::mutex> guard(locks.guard);
+    handle_ = locks.next++;
+    locks.held[handle_] = lock;
+}
+
+FileLock::~FileLock() {
+    if (handle_ == no_handle) return;
+    HeldLocks& locks = held_locks();
+    const std::lock_guard<std::mutex> guard(locks.guard);
+    locks.held[handle_]->unlock();
+    locks.held.erase(handle_);
+}
 
 void catch_interrupt(volatile std::sig_atomic_t*) { log("catch_interrupt"); }
 

@@ -87,12 +87,16 @@ ExactnessRecord widest_exactness(const char* microarchitecture) {
         RowReport r;
         static_cast<RowFacts&>(r) = facts_of(row);
         r.check.wrong = {2147483775, 2147483648};
-        r.check.first = WrongInput{0x003FFFFFFFFFFFFF, -1023};
+        // Wrong in every lane but one, each named; and an earlier check's
+        // fault, swept.
+        r.check.first = WrongInput{0x003FFFFFFFFFFFFF, -1023, all_lanes(lanes_in_register(r)) & ~1ULL};
         r.check.zero_checked = true;
         r.check.zero = -1023;
         r.check.swept = row.lane_bits == 64 ? 261095424 : 0;
         r.from_cache = odd = !odd;
         r.checked_on = record.date;
+        if (odd) r.earlier_faults = {{{0xFFFFFFFFFFFFFFFF, -1023, r.check.first->lanes}, true, {0, 0x100000000}, true,
+                                      record.date}};
         record.rows.push_back(r);
     }
     record.rows[1].check.not_checked =

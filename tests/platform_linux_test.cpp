@@ -3,11 +3,15 @@
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform.h"
@@ -66,6 +70,34 @@ TEST(LinuxPlatform, RaisesPriorityWhereAllowedAndCarriesOnWhereNot) {
     } else {
         EXPECT_GE(nice_value, 0);  // refused quietly; the run goes on
     }
+}
+
+// The check cache's lock: another thread or process that asks for it
+// waits until its holder lets go, and has it then.
+TEST(LinuxPlatform, AFileLockExcludesOtherThreadsAndProcessesUntilReleased) {
+    const std::string path = testing::TempDir() + "platform_file.lock";
+    std::filesystem::remove(path);
+    auto held = std::make_unique<platform::FileLock>(path);
+    ASSERT_TRUE(held->held());
+    bool thread_has_it = false;
+    std::thread other([&] {
+        const platform::FileLock lock(path);
+        thread_has_it = lock.held();
+    });
+    const pid_t child = fork();
+    if (child == 0) {
+        const platform::FileLock lock(path);
+        _exit(lock.held() ? 0 : 1);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "the process took the lock while it was held";
+    EXPECT_FALSE(thread_has_it) << "the thread took the lock while it was held";
+    held.reset();
+    other.join();
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(thread_has_it);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(LinuxPlatform, CounterMovesForward) {

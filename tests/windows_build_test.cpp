@@ -74,12 +74,12 @@ TEST(WindowsExecutable, ExactnessCheckerAgreesWithTheNativeOne) {
     }
     EXPECT_EQ(shared, native_shared);
     const bool avx2 = native.out.find("avx2_pshufb_pbsrd,0,0") != std::string::npos;
-    const std::string mine_64 = "gpr64_mine_double,0,0,,,,,,64,all,2048,,yes";
+    const std::string mine_64 = "gpr64_mine_double,0,0,,,,,,64,all,2048,,yes,,";
     // Compiled rows follow the width of their registers: the 64-bit scalar first.
-    EXPECT_EQ(fixture, (avx2 ? std::vector<std::string>{mine_64, "avx2_mine_nocare_pbsrd,64,1024,0x7FFFFFC0,31,,,,32,all,2048,,no",
-                                                        "avx2_mine_exact_pbsrd,0,0,,,,,,32,all,2048,,no"}
-                             : std::vector<std::string>{mine_64, "avx2_mine_nocare_pbsrd,,,,,,AVX2,,32,,,,",
-                                                        "avx2_mine_exact_pbsrd,,,,,,AVX2,,32,,,,"}));
+    EXPECT_EQ(fixture, (avx2 ? std::vector<std::string>{mine_64, "avx2_mine_nocare_pbsrd,64,1024,0x7FFFFFC0,31,,,,32,all,2048,,no,,",
+                                                        "avx2_mine_exact_pbsrd,0,0,,,,,,32,all,2048,,no,,"}
+                             : std::vector<std::string>{mine_64, "avx2_mine_nocare_pbsrd,,,,,,AVX2,,32,,,,,,",
+                                                        "avx2_mine_exact_pbsrd,,,,,,AVX2,,32,,,,,,"}));
 }
 
 // Under wine, so at run time: every hand-written kernel, one-step entry

@@ -151,12 +151,31 @@ bool each_wide_wrong(const Row& row, std::uint64_t count, std::uint32_t expected
     return true;
 }
 
+// The lanes of one register's results that are not `expected`, a bit
+// each, as the checker's own comparison finds them.
+template <typename Element>
+std::uint64_t wrong_lanes(const Element* lane, std::size_t lanes, std::uint32_t expected) {
+    const auto first_unequal = [&](const Element* from, std::size_t n) {
+        if constexpr (sizeof(Element) == 8) {
+            return first_unequal_64_128(from, n, expected);
+        } else {
+            return checker().first_unequal(from, n, expected);
+        }
+    };
+    std::uint64_t mask = 0;
+    for (std::size_t at = first_unequal(lane, lanes); at < lanes; at += 1 + first_unequal(lane + at + 1, lanes - at - 1)) {
+        mask |= 1ULL << at;
+    }
+    return mask;
+}
+
 // Every input in every lane: each of the `count` inputs of a sequence that
 // fill(out, first, count) writes, in every lane of a register of its own,
-// through the row's array kernel; each that is wrong in some lane, and what
-// the first such lane gives, to `found` until it returns false; false then.
-// So a step right in lane 0 and wrong in lane 5 shows, which a check of
-// consecutive inputs side by side, each in one lane, does not see.
+// through the row's array kernel; each that is wrong in some lane, what
+// the first such lane gives and which lanes, to `found` until it returns
+// false; false then. So a step right in lane 0 and wrong in lane 5 shows,
+// which a check of consecutive inputs side by side, each in one lane, does
+// not see.
 template <typename Element, typename Fill>
 bool each_wrong_in_every_lane(const Row& row, std::uint64_t count, std::uint32_t expected, Fill fill,
                               const std::function<bool(const WrongInput&)>& found) {
@@ -176,11 +195,11 @@ bool each_wrong_in_every_lane(const Row& row, std::uint64_t count, std::uint32_t
         row.array(inputs, const_cast<Element*>(results), n);
         for (std::size_t i = 0; i < n; ++i) {
             const Element* lane = results + i * lanes;
-            const std::size_t at = wide ? first_unequal_64_128(reinterpret_cast<const std::uint64_t*>(lane), lanes, expected)
-                                        : checker().first_unequal(reinterpret_cast<const std::uint32_t*>(lane), lanes, expected);
-            if (at == lanes) continue;
+            const std::uint64_t wrong = wrong_lanes(lane, lanes, expected);
+            if (wrong == 0) continue;
+            const std::size_t at = static_cast<std::size_t>(std::countr_zero(wrong));
             const std::int64_t gives = wide ? static_cast<std::int64_t>(lane[at]) : static_cast<std::int32_t>(lane[at]);
-            if (!found({static_cast<std::uint64_t>(values[i]), gives})) return false;
+            if (!found({static_cast<std::uint64_t>(values[i]), gives, wrong})) return false;
         }
     }
     return true;

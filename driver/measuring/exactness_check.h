@@ -8,6 +8,7 @@
 #ifndef BSR_LATENCY_DRIVER_MEASURING_EXACTNESS_CHECK_H
 #define BSR_LATENCY_DRIVER_MEASURING_EXACTNESS_CHECK_H
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -34,11 +35,20 @@ struct Wrongs {
 };
 
 // An input whose result is not its bit scan, and what the step gives for
-// it, read as a signed number of the lane's width.
+// it, read as a signed number of the lane's width (in the lowest lane
+// that gets it wrong, where it was tried in every lane).
 struct WrongInput {
     std::uint64_t x;
     std::int64_t gives;
+    // Where it was tried in every lane of a register of its own: a bit per
+    // lane that got it wrong (lane 0 the lowest), so that a fault of one
+    // lane names that lane. 0 where it was tried in one lane only, or was
+    // wrong only beside its neighbours.
+    std::uint64_t lanes = 0;
 };
+
+// Every lane of a register of `lanes` lanes, as WrongInput::lanes has them.
+inline std::uint64_t all_lanes(std::size_t lanes) { return lanes >= 64 ? ~0ULL : (1ULL << lanes) - 1; }
 
 // A lane's result of `lane_bits` (8 to 64) read as a signed number.
 inline std::int64_t signed_lane(std::uint64_t value, unsigned lane_bits) {

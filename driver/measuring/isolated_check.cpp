@@ -64,7 +64,7 @@ RowCheck check_row_apart(const Row& row, Range range, const Workers& workers, co
             std::ostringstream out;
             out << c.interrupted << ' ' << c.wrong.below_top_bit << ' ' << c.wrong.from_top_bit << ' '
                 << c.first.has_value() << ' ' << (c.first ? c.first->x : 0) << ' '
-                << (c.first ? c.first->gives : 0) << ' ' << c.zero_checked << ' ' << c.zero.has_value()
+                << (c.first ? c.first->gives : 0) << ' ' << (c.first ? c.first->lanes : 0) << ' ' << c.zero_checked << ' ' << c.zero.has_value()
                 << ' ' << c.zero.value_or(0) << ' ' << c.swept << ' ' << c.every_lane;
             return out.str();
         },
@@ -87,7 +87,7 @@ RowCheck check_row_apart(const Row& row, Range range, const Workers& workers, co
     WrongInput first{};
     std::int64_t zero = 0;
     in >> check.interrupted >> check.wrong.below_top_bit >> check.wrong.from_top_bit >> has_first >> first.x >>
-        first.gives >> check.zero_checked >> has_zero >> zero >> check.swept >> check.every_lane;
+        first.gives >> first.lanes >> check.zero_checked >> has_zero >> zero >> check.swept >> check.every_lane;
     if (has_first) check.first = first;
     if (has_zero) check.zero = zero;
     return check;
@@ -100,7 +100,7 @@ WrongList list_wrong_apart(const Row& row, Range range, std::uint64_t limit, con
             const WrongList list = list_wrong(row, range, limit, in_child(workers, say), sweep);
             std::ostringstream out;
             out << list.interrupted << ' ' << list.total << ' ' << list.inputs.size();
-            for (const WrongInput& wrong : list.inputs) out << ' ' << wrong.x << ' ' << wrong.gives;
+            for (const WrongInput& wrong : list.inputs) out << ' ' << wrong.x << ' ' << wrong.gives << ' ' << wrong.lanes;
             return out.str();
         },
         [&](const std::string& share) { workers.progress(std::stod(share)); }, workers.stop);
@@ -117,6 +117,6 @@ WrongList list_wrong_apart(const Row& row, Range range, std::uint64_t limit, con
     std::size_t count = 0;
     in >> list.interrupted >> list.total >> count;
     list.inputs.resize(count);
-    for (WrongInput& wrong : list.inputs) in >> wrong.x >> wrong.gives;
+    for (WrongInput& wrong : list.inputs) in >> wrong.x >> wrong.gives >> wrong.lanes;
     return list;
 }

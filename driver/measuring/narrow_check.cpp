@@ -35,11 +35,14 @@ void each_wrong(const Row& row, Range range, const std::function<bool(const Wron
             }
             row.array(inputs.data(), results.data(), count);
             std::vector<Element> wrong_alone(count, 0);
-            std::vector<bool> alone(count, false);
+            std::vector<std::uint64_t> alone(count, 0);  // the lanes that got it wrong
             for (std::size_t i = 0; i < count; ++i) {
                 const Element* lane = results.data() + i * lanes;
-                const std::size_t at = first_unequal(lane, lanes, k);
-                if (at < lanes) alone[i] = true, wrong_alone[i] = lane[at];
+                for (std::size_t at = first_unequal(lane, lanes, k); at < lanes;
+                     at += 1 + first_unequal(lane + at + 1, lanes - at - 1, k)) {
+                    if (alone[i] == 0) wrong_alone[i] = lane[at];
+                    alone[i] |= 1ULL << at;
+                }
             }
             // The same values side by side.
             for (std::size_t i = 0; i < count; ++i) inputs[i] = static_cast<Element>(first + i);
@@ -49,9 +52,9 @@ void each_wrong(const Row& row, Range range, const std::function<bool(const Wron
             row.array(inputs.data(), results.data(), registers);
             for (std::size_t i = 0; i < count; ++i) {
                 const bool beside = count_unequal(results.data() + i, 1, k) != 0;
-                if (!alone[i] && !beside) continue;
-                const Element gives = alone[i] ? wrong_alone[i] : results[i];
-                if (!found({first + i, signed_lane(gives, bits)})) return;
+                if (alone[i] == 0 && !beside) continue;
+                const Element gives = alone[i] != 0 ? wrong_alone[i] : results[i];
+                if (!found({first + i, signed_lane(gives, bits), alone[i]})) return;
             }
         }
     }

@@ -80,6 +80,25 @@ std::optional<std::string> program_path();
 // tools' own folder in it (".../bsr_latency"); none where there is none.
 std::optional<std::string> cache_directory();
 
+// An advisory lock on the file at `path` (made where missing), held from
+// its making to its end: another FileLock of that path, in this process
+// or another, waits until this one is gone. Runs that read a shared file,
+// change it and write it back hold one around the three, so that none
+// loses what another wrote in between. Not held (held() false) where the
+// file cannot be made or locked; the caller goes on without it.
+class FileLock {
+public:
+    explicit FileLock(const std::string& path);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    bool held() const { return handle_ != no_handle; }
+
+private:
+    static constexpr std::intptr_t no_handle = -1;
+    std::intptr_t handle_ = no_handle;  // the file descriptor, or the HANDLE
+};
+
 // The processor's microcode revision ("0xa0011d5"), where the system tells it.
 std::optional<std::string> microcode_revision();
 

@@ -2,7 +2,9 @@
 // for the thread affinity mask.
 #include "platform.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/utsname.h>
@@ -168,6 +170,29 @@ std::optional<std::string> cache_directory() {
     const char* home = std::getenv("HOME");
     if (home != nullptr && home[0] == '/') return std::string(home) + "/.cache/bsr_latency";
     return std::nullopt;
+}
+
+FileLock::FileLock(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    // flock, not fcntl: its lock belongs to the open file, so two threads
+    // of one process exclude each other too, and it ends with the process.
+    int locked;
+    while ((locked = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0) {
+        close(fd);
+        return;
+    }
+    handle_ = fd;
+}
+
+FileLock::~FileLock() {
+    if (handle_ == no_handle) return;
+    // Let go before the close: a child forked meanwhile holds a copy of the
+    // descriptor, and with it the lock, until it ends.
+    (void)flock(static_cast<int>(handle_), LOCK_UN);
+    close(static_cast<int>(handle_));
 }
 
 std::optional<std::string> microcode_revision() {

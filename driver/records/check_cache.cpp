@@ -17,7 +17,7 @@ namespace {
 using json = nlohmann::json;
 
 constexpr char cache_tool[] = "bsr_latency check cache";
-constexpr int cache_schema = 1;
+constexpr int cache_schema = 2;
 
 // The digest of the checker's own comparison and counting, every routine
 // of it at every width: a change in any changes every key.
@@ -62,9 +62,10 @@ std::optional<std::string> code_of(const Row& row) {
 json result_json(const CachedCheck& cached) {
     const RowCheck& c = cached.check;
     json entry{{"checked", cached.checked},
+               {"range", json::array({cached.range.lo, cached.range.hi})},
                {"wrong_below", c.wrong.below_top_bit},
                {"wrong_from", c.wrong.from_top_bit},
-               {"first", c.first ? json::array({c.first->x, c.first->gives}) : json(nullptr)},
+               {"first", c.first ? json::array({c.first->x, c.first->gives, c.first->lanes}) : json(nullptr)},
                {"zero_checked", c.zero_checked},
                {"zero", c.zero ? json(*c.zero) : json(nullptr)},
                {"swept", c.swept},
@@ -87,9 +88,16 @@ std::optional<CachedCheck> read_result(const json& entry) {
         return std::nullopt;
     }
     cached.checked = entry["checked"].get<std::string>();
+    const json range = entry.value("range", json());
+    if (!range.is_array() || range.size() != 2 || !range[0].is_number_unsigned() || !range[1].is_number_unsigned() ||
+        range[0].get<std::uint64_t>() >= range[1].get<std::uint64_t>() || range[1].get<std::uint64_t>() > all_inputs) {
+        return std::nullopt;
+    }
+    cached.range = {range[0].get<std::uint64_t>(), range[1].get<std::uint64_t>()};
     const json first = entry.value("first", json());
-    if (first.is_array() && first.size() == 2 && first[0].is_number_unsigned() && first[1].is_number_integer()) {
-        c.first = WrongInput{first[0].get<std::uint64_t>(), first[1].get<std::int64_t>()};
+    if (first.is_array() && first.size() == 3 && first[0].is_number_unsigned() && first[1].is_number_integer() &&
+        first[2].is_number_unsigned()) {
+        c.first = WrongInput{first[0].get<std::uint64_t>(), first[1].get<std::int64_t>(), first[2].get<std::uint64_t>()};
     } else if (!first.is_null()) {
         return std::nullopt;
     }
@@ -102,21 +110,29 @@ std::optional<CachedCheck> read_result(const json& entry) {
 
 }  // namespace
 
-std::optional<std::string> check_key(const Row& row, const CheckKeyParts& parts) {
+std::optional<std::string> check_group(const Row& row, const Machine& machine) {
     const std::optional<std::string> code = code_of(row);
     if (!code) return std::nullopt;
-    const Machine& m = parts.machine;
-    Digest key;
-    key.add(*code)
+    Digest group;
+    group.add(*code)
         .add(row.name)
         .add(row.zero_undefined ? "0 undefined" : "0 as tried")
-        .add(m.vendor)
-        .add(std::to_string(m.family) + "/" + std::to_string(m.model) + "/" + std::to_string(m.stepping))
-        .add(m.microcode.value_or("microcode unknown"))
+        .add(machine.vendor)
+        .add(std::to_string(machine.family) + "/" + std::to_string(machine.model) + "/" +
+             std::to_string(machine.stepping))
+        .add(machine.microcode.value_or("microcode unknown"))
+        .add(tool_version());
+    return group.text();
+}
+
+std::optional<std::string> check_key(const Row& row, const CheckKeyParts& parts) {
+    const std::optional<std::string> group = check_group(row, parts.machine);
+    if (!group) return std::nullopt;
+    Digest key;
+    key.add(*group)
         .add(std::to_string(parts.range.lo) + "-" + std::to_string(parts.range.hi))
         .add(parts.swept ? "swept" : "not swept")
-        .add(parts.every_lane ? "every lane" : "side by side")
-        .add(tool_version());
+        .add(parts.every_lane ? "every lane" : "side by side");
     return key.text();
 }
 
@@ -155,8 +171,11 @@ CheckCache CheckCache::open(const std::string& path, std::vector<std::string>* w
     if (!entries.is_object()) return ignored("holds no entries");
     for (const auto& [key, entry] : entries.items()) {
         const std::optional<CachedCheck> result = read_result(entry);
-        if (!result || !entry.contains("row") || !entry["row"].is_string()) return ignored("holds an entry it cannot read");
-        cache.entries_[key] = Entry{entry["row"].get<std::string>(), *result};
+        if (!result || !entry.contains("row") || !entry["row"].is_string() || !entry.contains("group") ||
+            !entry["group"].is_string()) {
+            return ignored("holds an entry it cannot read");
+        }
+        cache.entries_[key] = Entry{entry["row"].get<std::string>(), entry["group"].get<std::string>(), *result};
     }
     return cache;
 }
@@ -167,17 +186,52 @@ std::optional<CachedCheck> CheckCache::find(const std::string& key) const {
     return found->second.result;
 }
 
-void CheckCache::keep(const std::string& key, const std::string& row, const RowCheck& check,
-                      const std::string& checked) {
+std::vector<std::pair<std::string, CachedCheck>> CheckCache::checks_of(const std::string& group) const {
+    std::vector<std::pair<std::string, CachedCheck>> checks;
+    for (const auto& [key, entry] : entries_) {
+        if (entry.group == group) checks.emplace_back(key, entry.result);
+    }
+    return checks;
+}
+
+void CheckCache::keep(const std::string& key, const std::string& group, const std::string& row,
+                      const CachedCheck& result) {
+    const RowCheck& check = result.check;
     if (check.interrupted || check.crashed || check.not_checked) return;
-    entries_[key] = Entry{row, CachedCheck{check, checked}};
+    entries_[key] = kept_[key] = Entry{row, group, result};
+}
+
+void CheckCache::forget(const std::string& group) {
+    for (auto entry = entries_.begin(); entry != entries_.end();) {
+        if (entry->second.group != group) {
+            ++entry;
+            continue;
+        }
+        if (kept_.erase(entry->first) == 0) forgotten_[entry->first] = entry->second.result.checked;
+        entry = entries_.erase(entry);
+    }
 }
 
 bool CheckCache::save(std::string* problem) const {
+    const std::filesystem::path target(path_);
+    std::error_code error;
+    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), error);
+    // Held until the file is written: another run's save waits, then
+    // reads what this one wrote.
+    const platform::FileLock lock(path_ + ".lock");
+    std::vector<std::string> ignored;
+    std::map<std::string, Entry> merged = open(path_, &ignored).entries_;
+    for (const auto& [key, checked] : forgotten_) {
+        const auto found = merged.find(key);
+        // A check another run kept since this one read the file stays.
+        if (found != merged.end() && found->second.result.checked == checked) merged.erase(found);
+    }
+    for (const auto& [key, entry] : kept_) merged[key] = entry;
     nlohmann::ordered_json file{{"schema", cache_schema}, {"tool", cache_tool}, {"entries", nlohmann::ordered_json::object()}};
-    for (const auto& [key, entry] : entries_) {
+    for (const auto& [key, entry] : merged) {
         json written = result_json(entry.result);
         written["row"] = entry.row;
+        written["group"] = entry.group;
         file["entries"][key] = nlohmann::ordered_json::parse(written.dump());
     }
     return write_record_file(path_, with_digest(file), problem);

@@ -1,6 +1,7 @@
 #include "exactness_record.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "record_json.h"
 #include "text.h"
@@ -85,6 +86,78 @@ bool possible(const RowReport& r, const Range& range, std::string* problem) {
     return true;
 }
 
+// The lanes of a register of `lanes` lanes, as an array of their numbers
+// (null: none named); a lane beyond the register is refused.
+bool read_lanes(const json& value, const std::string& field, std::size_t lanes, std::uint64_t* out,
+                std::string* problem) {
+    *out = 0;
+    if (value.is_null()) return true;
+    const std::size_t most = lanes == 0 ? 64 : lanes;
+    if (!value.is_array()) return fail(problem, field + " is not an array of lanes");
+    for (const json& lane : value) {
+        if (!lane.is_number_unsigned() || lane.get<std::uint64_t>() >= most) {
+            return fail(problem, field + " names a lane its register does not have");
+        }
+        *out |= 1ULL << lane.get<std::uint64_t>();
+    }
+    return true;
+}
+
+ordered lanes_json(std::uint64_t wrong_lanes) {
+    if (wrong_lanes == 0) return nullptr;
+    return lane_numbers(wrong_lanes);
+}
+
+ordered earlier_faults_json(const RowReport& r) {
+    ordered faults = ordered::array();
+    for (const EarlierFault& f : r.earlier_faults) {
+        faults.push_back({{"input", f.input.x},
+                          {"gives", f.input.gives},
+                          {"lanes", lanes_json(f.input.lanes)},
+                          {"every_lane", f.every_lane},
+                          {"range", {{"lo", f.range.lo}, {"hi", f.range.hi}}},
+                          {"coverage", f.swept ? "sweep" : "all"},
+                          {"checked_on", f.checked_on}});
+    }
+    return faults;
+}
+
+// The faults of earlier checks that a row lists: each a wrong input of
+// the lane's width, of a range that holds it (or of its sweep).
+bool read_earlier_faults(const json& value, RowReport* r, std::string* problem) {
+    if (value.is_null()) return true;
+    if (!value.is_array()) return fail(problem, "earlier_faults is not an array");
+    for (const json& f : value) {
+        EarlierFault fault;
+        std::optional<std::uint64_t> input;
+        std::optional<std::int64_t> gives;
+        const auto field = [&](const char* key) { return f.is_object() && f.contains(key) ? f[key] : json(); };
+        const json range = field("range");
+        if (!f.is_object() || !read_whole(field("input"), "earlier_faults: input", UINT64_MAX, &input, problem) ||
+            !read_result(field("gives"), "earlier_faults: gives", r->lane_bits, &gives, problem) ||
+            !read_lanes(field("lanes"), "earlier_faults: lanes", lanes_in_register(*r), &fault.input.lanes, problem) ||
+            !read_text(field("checked_on"), "earlier_faults: checked_on", &fault.checked_on, problem)) {
+            return false;
+        }
+        if (!range.is_object() || !range.contains("lo") || !range.contains("hi") || !range["lo"].is_number_unsigned() ||
+            !range["hi"].is_number_unsigned()) {
+            return fail(problem, "earlier_faults: range is not {\"lo\", \"hi\"}");
+        }
+        fault.range = {range["lo"].get<std::uint64_t>(), range["hi"].get<std::uint64_t>()};
+        fault.swept = field("coverage") == "sweep";
+        fault.every_lane = read_flag(f, "every_lane");
+        const bool in_range = input && *input >= fault.range.lo && *input < fault.range.hi;
+        const bool in_sweep = input && fault.swept && *input >= all_inputs;
+        if (!input || !gives || *input == 0 || (!in_range && !in_sweep)) {
+            return fail(problem, "earlier_faults: a fault outside the inputs of the check that found it");
+        }
+        fault.input.x = *input;
+        fault.input.gives = *gives;
+        r->earlier_faults.push_back(fault);
+    }
+    return true;
+}
+
 bool read_row(const json& row, const Range& range, RowReport* r, std::string* problem) {
     if (!read_row_facts(row, r, problem)) return false;
     const auto field = [&](const char* key) { return row.contains(key) ? row[key] : json(); };
@@ -137,13 +210,18 @@ bool read_row(const json& row, const Range& range, RowReport* r, std::string* pr
     }
     r->check.every_lane = read_flag(row, "every_lane");
     r->from_cache = read_flag(row, "from_cache");
+    std::uint64_t first_lanes = 0;
+    if (!read_lanes(field("first_wrong_lanes"), "first_wrong_lanes", lanes_in_register(*r), &first_lanes, problem) ||
+        !read_earlier_faults(field("earlier_faults"), r, problem)) {
+        return false;
+    }
     const json checked_on = field("checked_on");
     if (!checked_on.is_null() && !read_text(checked_on, "checked_on", &r->checked_on, problem)) return false;
     if (r->missing.empty() && !r->check.crashed && !r->check.not_checked && (!below || !from)) {
         return fail(problem, "has no counts, no crash, no needs and no reason it was not checked");
     }
     r->check.wrong = {below.value_or(0), from.value_or(0)};
-    if (first) r->check.first = WrongInput{*first, gives.value_or(0)};
+    if (first) r->check.first = WrongInput{*first, gives.value_or(0), first_lanes};
     if (zero) r->check.zero = *zero;
     // Schema 1 wrote "varies" where zero_gives varied.
     const bool varies = field("zero_varies").is_boolean() ? field("zero_varies").get<bool>()
@@ -175,6 +253,7 @@ std::string exactness_json_text(const ExactnessRecord& record) {
         row["inputs_checked"] = checked ? ordered(checked_inputs(record.range, r)) : nullptr;
         row["first_wrong"] = c.first ? ordered(c.first->x) : nullptr;
         row["first_wrong_gives"] = c.first ? ordered(c.first->gives) : nullptr;
+        row["first_wrong_lanes"] = c.first ? lanes_json(c.first->lanes) : nullptr;
         // A number where 0 was checked and gives one value; null otherwise,
         // zero_varies telling the two apart.
         row["zero_gives"] = c.zero ? ordered(*c.zero) : nullptr;
@@ -187,6 +266,7 @@ std::string exactness_json_text(const ExactnessRecord& record) {
         row["every_lane"] = checked && c.every_lane;
         row["from_cache"] = r.from_cache;
         row["checked_on"] = r.checked_on.empty() ? ordered(nullptr) : ordered(r.checked_on);
+        row["earlier_faults"] = earlier_faults_json(r);
         row["seconds"] = r.seconds;
         row["cpu_seconds"] = r.cpu_seconds;
         out["rows"].push_back(row);
@@ -249,6 +329,40 @@ std::string top_bit_text(unsigned lane_bits) { return "2^" + std::to_string(lane
 
 std::string input_text(std::uint64_t x, unsigned lane_bits) {
     return formatted("0x%0*llX", static_cast<int>(lane_bits / 4), static_cast<unsigned long long>(x));
+}
+
+std::string lanes_text(std::uint64_t wrong_lanes, std::size_t lanes) {
+    if (wrong_lanes == 0) return "";
+    if (lanes > 1 && wrong_lanes == all_lanes(lanes)) return "every lane";
+    std::string text = std::popcount(wrong_lanes) == 1 ? "lane " : "lanes ";
+    for (const unsigned lane : lane_numbers(wrong_lanes)) {
+        if (text.back() != ' ') text += ", ";
+        text += std::to_string(lane);
+    }
+    return text;
+}
+
+std::vector<unsigned> lane_numbers(std::uint64_t wrong_lanes) {
+    std::vector<unsigned> lanes;
+    for (unsigned lane = 0; lane < 64; ++lane) {
+        if ((wrong_lanes >> lane) & 1) lanes.push_back(lane);
+    }
+    return lanes;
+}
+
+std::size_t lanes_in_register(const RowFacts& row) { return row.register_bits / row.lane_bits; }
+
+bool found_earlier(const RowReport& row, std::uint64_t x) {
+    return std::any_of(row.earlier_faults.begin(), row.earlier_faults.end(),
+                       [x](const EarlierFault& fault) { return fault.input.x == x; });
+}
+
+std::string earlier_fault_text(const EarlierFault& fault, const RowFacts& row) {
+    std::string text = input_text(fault.input.x, row.lane_bits) + " gives " + lane_text(fault.input.gives);
+    const std::string lanes = lanes_text(fault.input.lanes, lanes_in_register(row));
+    if (!lanes.empty()) text += " in " + lanes;
+    return text + ", found by a check " + (fault.every_lane ? "in every lane" : "side by side") + " of " +
+           range_text(fault.range) + (fault.swept ? " and the sweep" : "") + " on " + fault.checked_on.substr(0, 10);
 }
 
 std::string range_text(const Range& range) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "combined_check.h"
 #include "isolated_check.h"
 #include "loop_body.h"
 #include "machine.h"
@@ -24,7 +25,8 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 
 StatsRecord run_timings(const char* tool, std::span<const Row* const> rows,
                         const CpuFeatures& features, unsigned repeat, Measure measure,
-                        std::optional<unsigned> cpu, volatile std::sig_atomic_t* interrupted) {
+                        std::optional<unsigned> cpu, volatile std::sig_atomic_t* interrupted,
+                        Progress* progress) {
     StatsRecord record;
     record.version = tool_version();
     record.machine = describe_machine();
@@ -32,10 +34,12 @@ StatsRecord run_timings(const char* tool, std::span<const Row* const> rows,
     for (const std::string& warning : placement.warnings) {
         std::fprintf(stderr, "%s: warning: %s\n", tool, warning.c_str());
     }
-    const bool show_progress = platform::stderr_is_terminal();
+    Progress own_progress;
+    Progress& shown = progress != nullptr ? *progress : own_progress;
+    shown.start();
     Rounds rounds;
     rounds.before_round = [&](unsigned round) {
-        if (show_progress) std::fprintf(stderr, "\r\033[Kround %u of %u", round + 1, repeat);
+        shown.show(formatted("timing round %u of %u", round + 1, repeat), static_cast<double>(round) / repeat);
     };
     rounds.stop = [interrupted] { return *interrupted != 0; };
 
@@ -50,7 +54,7 @@ StatsRecord run_timings(const char* tool, std::span<const Row* const> rows,
     const Collected collected = collect_stats(every_row(), rows, features, repeat, rounds, measure);
     const std::uint64_t end_ticks = platform::read_time_stamp_counter();
     const std::uint64_t end_ns = platform::monotonic_nanoseconds();
-    if (show_progress) std::fputs("\r\033[K", stderr);
+    shown.clear();
 
     run.cpu = platform::current_processor();
     run.tsc_ghz = static_cast<double>(end_ticks - start_ticks) /
@@ -151,6 +155,84 @@ const Sweep* sweep_with(Range range) {
     return range.lo == 0 && range.hi == all_inputs ? &full_sweep : nullptr;
 }
 
+namespace {
+
+// How a run takes a row: from what it knows without checking (the cache,
+// a processor that cannot run it, no proof of its shape), or by checking.
+struct RowPlan {
+    const Row* row;
+    RowReport report;
+    std::optional<std::string> group;  // of its checks in the cache, where it has one
+    std::optional<std::string> key;    // of this check
+    std::optional<std::string> answered_by;  // the key of the kept check that answers it
+    double work = 0;  // of checking it now: its inputs, times its passes
+};
+
+// What the progress's estimate weighs a row's check by: the inputs it
+// runs, a pass for each lane where every lane is asked, and what an input
+// costs. On the Zen 5 a 64-bit input took half as long again as a 32-bit
+// one, and a compiler's loop three times as long as a row of ours.
+double work_of(const Row& row, Range range, bool every_lane) {
+    if (row.lane_bits < 32) return 2.0 * static_cast<double>(1ULL << row.lane_bits);
+    double inputs = static_cast<double>(range.hi - range.lo);
+    if (row.lane_bits == 64 && sweep_with(range) != nullptr) inputs += static_cast<double>(sweep_size(full_sweep));
+    const double lanes = static_cast<double>(std::size_t{row.width} * 32 / row.lane_bits);
+    const double cost = (row.lane_bits == 64 ? 1.5 : 1.0) * (row.loop.compiler != nullptr ? 3.0 : 1.0);
+    return (every_lane ? inputs * std::max(lanes, 1.0) : inputs) * cost;
+}
+
+RowPlan plan_row(const Row& row, const CpuFeatures& features, const CheckSettings& settings, const Machine& machine) {
+    RowPlan plan{&row, {}, {}, {}, {}, 0};
+    RowReport& report = plan.report;
+    const Features missing = missing_for(row, features);
+    static_cast<RowFacts&>(report) =
+        facts_of(row, row.origin == MethodOrigin::compiler ? what_it_does(row) : std::string());
+    report.missing = missing == 0 ? "" : features_text(missing);
+    if (missing != 0) return plan;
+    if (const auto unprovable = settings.not_checked.find(&row); unprovable != settings.not_checked.end()) {
+        report.check.not_checked = unprovable->second;
+        return plan;
+    }
+    const CheckKeyParts parts{settings.range, sweep_with(settings.range) != nullptr && row.lane_bits == 64,
+                              settings.every_lane, machine};
+    if (settings.cache != nullptr) {
+        plan.group = check_group(row, machine);
+        plan.key = check_key(row, parts);
+    }
+    if (plan.group && !settings.recheck) {
+        if (auto answer = answering_check(*settings.cache, row, parts)) {
+            report.check = answer->second.check;
+            report.checked_on = answer->second.checked;
+            report.from_cache = true;
+            plan.answered_by = answer->first;
+            return plan;
+        }
+    }
+    plan.work = work_of(row, settings.range, settings.every_lane);
+    return plan;
+}
+
+// The row's result with every fault its other checks in the cache found;
+// a fresh result kept (under --recheck, in place of every check kept of
+// the row).
+void combine_with_cache(RowPlan& plan, const CheckSettings& settings, const std::string& date) {
+    RowReport& report = plan.report;
+    if (!plan.group || !plan.key || report.check.crashed || report.check.not_checked) return;
+    CheckCache& cache = *settings.cache;
+    if (!report.from_cache) {
+        if (settings.recheck) cache.forget(*plan.group);
+        cache.keep(*plan.key, *plan.group, report.name, {report.check, date, settings.range});
+    }
+    const std::string& own = plan.answered_by ? *plan.answered_by : *plan.key;
+    std::vector<CachedCheck> others;
+    for (auto& [key, kept] : cache.checks_of(*plan.group)) {
+        if (key != own) others.push_back(std::move(kept));
+    }
+    report.earlier_faults = add_earlier_faults(report.check, settings.range, report.lane_bits, others);
+}
+
+}  // namespace
+
 ExactnessRecord run_checks(std::span<const Row* const> rows, const CpuFeatures& features,
                            const CheckSettings& settings, volatile std::sig_atomic_t* interrupted) {
     ExactnessRecord record;
@@ -163,58 +245,57 @@ ExactnessRecord run_checks(std::span<const Row* const> rows, const CpuFeatures& 
     // not run every thread on the processor the timing pinned.
     platform::unpin();
 
-    const bool show_progress = platform::stderr_is_terminal();
+    Progress own_progress;
+    Progress& progress = settings.progress != nullptr ? *settings.progress : own_progress;
+    // Each row's code is decoded for its key, seconds for them all.
+    std::vector<RowPlan> plans;
+    double all_work = 0;
+    for (const Row* row : rows) {
+        if (settings.cache != nullptr) {
+            progress.show(formatted("%s: looking for %zu rows in the check cache, %zu%%", settings.phase.c_str(),
+                                    rows.size(), plans.size() * 100 / rows.size()),
+                          0);
+        }
+        plans.push_back(plan_row(*row, features, settings, record.machine));
+        all_work += plans.back().work;
+    }
+    progress.start();
     const auto run_start = std::chrono::steady_clock::now();
     const double run_cpu_start = platform::process_cpu_seconds();
-    std::size_t done = 0;
-    for (const Row* row : rows) {
-        ++done;
-        const Features missing = missing_for(*row, features);
-        RowReport report;
-        static_cast<RowFacts&>(report) =
-            facts_of(*row, row->origin == MethodOrigin::compiler ? what_it_does(*row) : std::string());
-        report.missing = missing == 0 ? "" : features_text(missing);
-        const std::optional<std::string> key =
-            settings.cache != nullptr && missing == 0
-                ? check_key(*row, {settings.range, sweep_with(settings.range) != nullptr && row->lane_bits == 64,
-                                   settings.every_lane, record.machine})
-                : std::nullopt;
-        const std::optional<CachedCheck> cached = key && !settings.recheck ? settings.cache->find(*key) : std::nullopt;
-        if (const auto unprovable = settings.not_checked.find(row); unprovable != settings.not_checked.end()) {
-            report.check.not_checked = unprovable->second;
-        } else if (cached) {
-            report.check = cached->check;
-            report.checked_on = cached->checked;
-            report.from_cache = true;
-        } else if (missing == 0) {
+    double work_done = 0;
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+        RowPlan& plan = plans[i];
+        const Row& row = *plan.row;
+        RowReport& report = plan.report;
+        if (plan.work > 0) {
             Workers workers;
             workers.threads = record.threads;
             workers.every_lane = settings.every_lane;
             workers.hang_seconds = settings.hang_seconds;
             workers.progress = [&](double share) {
-                if (show_progress) {
-                    std::fprintf(stderr, "\r\033[K%s (%zu of %zu): %.0f%%", row->name, done,
-                                 rows.size(), 100 * share);
-                }
+                progress.show(formatted("%s %zu of %zu rows: %s %.0f%%", settings.phase.c_str(), i + 1, plans.size(),
+                                        row.name, 100 * share),
+                              (work_done + share * plan.work) / all_work);
             };
             workers.stop = [interrupted] { return *interrupted != 0; };
             const auto start = std::chrono::steady_clock::now();
             const double cpu_start = platform::process_cpu_seconds();
             const Sweep* sweep = sweep_with(settings.range);
-            report.check = checked_apart(*row) ? check_row_apart(*row, settings.range, workers, sweep)
-                                               : check_row(*row, settings.range, workers, sweep);
+            report.check = checked_apart(row) ? check_row_apart(row, settings.range, workers, sweep)
+                                              : check_row(row, settings.range, workers, sweep);
             if (report.check.interrupted) {
                 record.interrupted = true;
                 break;
             }
+            work_done += plan.work;
             report.seconds = seconds_since(start);
             report.cpu_seconds = platform::process_cpu_seconds() - cpu_start;
             report.checked_on = record.date;
-            if (key) settings.cache->keep(*key, row->name, report.check, record.date);
         }
-        record.rows.push_back(report);
+        combine_with_cache(plan, settings, record.date);
+        record.rows.push_back(std::move(report));
     }
-    if (show_progress) std::fputs("\r\033[K", stderr);
+    progress.clear();
     record.seconds = seconds_since(run_start);
     record.cpu_seconds = platform::process_cpu_seconds() - run_cpu_start;
     return record;

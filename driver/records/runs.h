@@ -15,6 +15,7 @@
 #include "cpu_features.h"
 #include "check_cache.h"
 #include "exactness_record.h"
+#include "progress.h"
 #include "run_table.h"
 #include "stats_record.h"
 #include "sweep.h"
@@ -22,10 +23,12 @@
 // Times `rows` (with the calibration and their baselines) in `repeat`
 // rounds on processor `cpu` (or the first this process may use), at a
 // raised priority where the user did not choose one; stops before a round
-// once *interrupted is set. Warnings go to standard error under `tool`.
+// once *interrupted is set. Warnings go to standard error under `tool`,
+// the round under way to `progress` (null: standard error's).
 StatsRecord run_timings(const char* tool, std::span<const Row* const> rows,
                         const CpuFeatures& features, unsigned repeat, Measure measure,
-                        std::optional<unsigned> cpu, volatile std::sig_atomic_t* interrupted);
+                        std::optional<unsigned> cpu, volatile std::sig_atomic_t* interrupted,
+                        Progress* progress = nullptr);
 
 // What a run whose clock chains disagreed by `disagreement` (beyond
 // shared_threshold) says of its figures, in one line.
@@ -64,9 +67,16 @@ struct CheckSettings {
     // reported so.
     std::map<const Row*, std::string> not_checked;
     // Where results are kept between runs (check_cache.h), if anywhere:
-    // a row whose key it holds is not checked again, unless `recheck`.
+    // a row whose check it holds (or one in every lane, which supersedes
+    // it) is not checked again, unless `recheck`, which replaces every
+    // check kept of the row; the faults of its other checks are reported
+    // with its result (combined_check.h).
     CheckCache* cache = nullptr;
     bool recheck = false;
+    // What the progress line calls the work ("checking", "checking in
+    // every lane"), and where it goes (null: standard error's).
+    std::string phase = "checking";
+    Progress* progress = nullptr;
 };
 
 // Checks every input of the range for each of `rows` (those with a

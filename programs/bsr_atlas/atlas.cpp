@@ -367,6 +367,7 @@ void prove_picks_in_every_lane(
                 report.check = proved.check;
                 report.from_cache = proved.from_cache;
                 report.checked_on = proved.checked_on;
+                report.earlier_faults = proved.earlier_faults;
                 report.seconds += proved.seconds;
                 report.cpu_seconds += proved.cpu_seconds;
             }

@@ -43,6 +43,7 @@ std::string atlas_json_text(const Atlas& atlas, const AtlasView& view) {
         const auto& first = checked ? m.exactness->check.first : std::nullopt;
         j["first_wrong"] = first ? ordered(first->x) : nullptr;
         j["first_wrong_gives"] = first ? ordered(first->gives) : nullptr;
+        j["first_wrong_lanes"] = first && first->lanes != 0 ? ordered(lane_numbers(first->lanes)) : nullptr;
         const auto& zero = checked ? m.exactness->check.zero : std::nullopt;
         j["zero_gives"] = zero ? ordered(*zero) : nullptr;
         j["zero_varies"] = checked && m.exactness->check.zero_checked && !zero;

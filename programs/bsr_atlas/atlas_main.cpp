@@ -42,6 +42,7 @@ std::vector<RowReport> checked_in_every_lane(const std::vector<std::string>& nam
                                              const CpuFeatures& features, CheckSettings settings, bool check_now) {
     settings.every_lane = true;
     settings.recheck = false;
+    settings.phase = "checking in every lane";
     std::vector<const Row*> rows;
     for (const std::string& name : names) {
         const Row* row = find_row(every_row(), name);

@@ -14,6 +14,11 @@ namespace {
 struct Columns {
     std::string net, lanes, wrong, from, first, gives, zero;
     std::string note;  // why it was not checked, or how it crashed: under the row
+    // The lanes its first wrong input is wrong in, where some are right
+    // ("lane 3"), and the wrong inputs that earlier checks found and its
+    // own did not see: under the row too.
+    std::string first_lanes{};
+    std::vector<std::string> earlier{};
 };
 
 Columns columns(const Method& m) {
@@ -36,6 +41,13 @@ Columns columns(const Method& m) {
         if (check.first) {
             c.first = input_text(check.first->x, m.lane_bits());
             c.gives = lane_text(check.first->gives);
+            const std::size_t lanes = lanes_in_register(*m.exactness);
+            if (check.first->lanes != all_lanes(lanes) && !found_earlier(*m.exactness, check.first->x)) {
+                c.first_lanes = lanes_text(check.first->lanes, lanes);
+            }
+        }
+        for (const EarlierFault& fault : m.exactness->earlier_faults) {
+            c.earlier.push_back(earlier_fault_text(fault, *m.exactness));
         }
         c.zero = zero_text(m);
     }
@@ -176,6 +188,10 @@ std::string methods_table(const Atlas& atlas, const AtlasView& view, unsigned la
                                      c.first.c_str(), c.gives.c_str(), c.zero.c_str());
         out += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
         if (!c.note.empty()) out += wrapped("    (" + c.note + ")", output_columns, "     ");
+        if (!c.first_lanes.empty()) {
+            out += wrapped("    (" + c.first + " is wrong in " + c.first_lanes + " alone)", output_columns, "     ");
+        }
+        for (const std::string& fault : c.earlier) out += wrapped("    (" + fault + ")", output_columns, "     ");
     }
     return out;
 }
@@ -352,7 +368,9 @@ std::string atlas_markdown(const Atlas& atlas, const AtlasView& view) {
             std::string below = c.wrong, from = c.from;
             if (m.checked() && c.note.empty()) below = std::to_string(m.exactness->check.wrong.below_top_bit);
             if (!c.note.empty()) below += " (" + c.note + ")";
-            const std::string first = c.first == "-" || c.first.empty() ? c.first : c.first + " gives " + c.gives;
+            std::string first = c.first == "-" || c.first.empty() ? c.first : c.first + " gives " + c.gives;
+            if (!c.first_lanes.empty()) first += " in " + c.first_lanes;
+            for (const std::string& fault : c.earlier) first += "; " + fault;
             out += "| `" + m.name + "` | " + c.net + " | " + c.lanes + " | " + below + " | " + from + " | " + first +
                    " | " + c.zero + " |\n";
         }

@@ -51,7 +51,7 @@ int list_wrong_inputs(const ExactnessOptions& options) {
         std::fprintf(stderr, "%s: interrupted: nothing listed\n", tool);
         return exit_interrupted;
     }
-    return finish(format_wrong_list(list, row.lane_bits));
+    return finish(format_wrong_list(list, row.lane_bits, lanes_in_register(facts_of(row))));
 }
 
 int compare(const std::vector<std::string>& files, OutputFormat format, bool strict) {
