@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
         // --recheck: the row's every check replaced by the one it makes.
         Combination{"recheck", {{all_of_test, false, false}, {all_of_test, true, true}, {around_fault, true, true}},
                     all_of_test, false, true, 0, 0, 0, false, 0, 1}),
-    [](const testing::TestParamInfo<Combination>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<Combination>& param_info) { return std::string(param_info.param.name); });
 
 // A fault an earlier check found is shown with its lane and where it came
 // from, and read back from the record as written.

@@ -85,8 +85,8 @@ TEST_P(EveryLaneFault, AFaultOfOneLaneAloneIsFoundAtItsInputAndNamedWithItsLane)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLane, EveryLaneFault, testing::Values(std::size_t{0}, std::size_t{3}),
-                         [](const testing::TestParamInfo<std::size_t>& info) {
-                             return "Lane" + std::to_string(info.param);
+                         [](const testing::TestParamInfo<std::size_t>& param_info) {
+                             return "Lane" + std::to_string(param_info.param);
                          });
 
 // A fault in every lane is the common case: --wrong names no lane for it.
@@ -129,8 +129,8 @@ INSTANTIATE_TEST_SUITE_P(EveryLane, DefaultFoot,
                          testing::Values(Foot{"sse_cvtdq2ps_pbsrd_clampcare", false, true},
                                          Foot{"sse_cvtdq2ps_pbsrd_clampcare", true, false},
                                          Foot{"gpr_lzcnt", false, false}, Foot{"sse_pshufb_pbsrb", false, false}),
-                         [](const testing::TestParamInfo<Foot>& info) {
-                             return std::string(info.param.row) + (info.param.every_lane ? "_every_lane" : "");
+                         [](const testing::TestParamInfo<Foot>& param_info) {
+                             return std::string(param_info.param.row) + (param_info.param.every_lane ? "_every_lane" : "");
                          });
 
 // Every lane through the hand-written scanners too: each canary of 32-bit
