@@ -1,0 +1,56 @@
+// A library user's program (dispatch_probe.cpp) linked against
+// bsr::bitscan: here, and under qemu as older processors, it takes the
+// table's method of that processor's level at every width, says so, and
+// gives the bit scan of its sample, 0 giving -1, without an instruction
+// the processor lacks.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "dispatch_choice.h"
+#include "lines.h"
+
+namespace {
+
+using namespace bsr::dispatch_detail;
+
+// What the probe must print at `level`: each width's row, then "exact".
+std::vector<std::string> expected_lines(std::size_t level) {
+    std::vector<std::string> lines;
+    for (unsigned bits : {8U, 16U, 32U, 64U}) {
+        lines.push_back(std::to_string(bits) + " " + entry_for(bits, level).row);
+    }
+    lines.push_back("exact");
+    return lines;
+}
+
+std::size_t level_named(const std::string& name) {
+    for (std::size_t i = 0; i < dispatch_levels().size(); ++i) {
+        if (dispatch_levels()[i].name == name) return i;
+    }
+    return dispatch_levels().size();
+}
+
+TEST(EndToEndDispatch, TakesThisProcessorsLevel) {
+    const ChildResult run = run_child({{DISPATCH_PROBE_PATH}, {}, ""});
+    EXPECT_EQ(run.exit_status, 0) << run.out;
+    EXPECT_EQ(split_lines(run.out), expected_lines(highest_level(this_processor())));
+}
+
+// qemu's models: a Core 2 (SSSE3, no SSE4.1), a Nehalem (SSE4.2, no AVX)
+// and a Haswell (AVX2 and LZCNT, no AVX-512).
+TEST(EndToEndDispatch, TakesTheLevelOfEachOlderProcessorUnderQemu) {
+    ASSERT_STRNE(QEMU_X86_64_PATH, "") << "qemu-x86_64 (Debian's qemu-user) is not installed";
+    for (const auto& [cpu, level] : {std::pair{"core2duo", "SSSE3"}, std::pair{"Nehalem", "SSE4.1"},
+                                     std::pair{"Haswell", "AVX2"}}) {
+        SCOPED_TRACE(cpu);
+        const ChildResult run = run_child({{QEMU_X86_64_PATH, "-cpu", cpu, DISPATCH_PROBE_PATH}, {}, ""});
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.exit_status, 0) << run.out;
+        EXPECT_EQ(split_lines(run.out), expected_lines(level_named(level)));
+    }
+}
+
+}  // namespace
