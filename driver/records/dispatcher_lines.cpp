@@ -60,14 +60,15 @@ std::string dispatcher_lines(const std::vector<RowStats>& rows, const std::vecto
         std::string text;
         for (std::size_t c = 0; c < line.size(); ++c) {
             const int w = static_cast<int>(width[c]);
-            text += c < 2 ? formatted("%-*s ", w, line[c].c_str()) : formatted(" %*s", w, line[c].c_str());
+            text += c < 2 ? formatted("%-*s  ", w, line[c].c_str()) : formatted("%*s  ", w, line[c].c_str());
         }
         return text.substr(0, text.find_last_not_of(' ') + 1) + "\n";
     };
     std::string out = "bsr::highest_bits (bsr/dispatch.h), the row it calls on this machine:\n" + row_text(head);
     for (const auto& line : cells) out += row_text(line);
+    const std::string loop_names = loops.empty() ? "" : " (" + joined(loops) + ")";
     out += wrapped("x it: array~ over that of the row it calls; x loop: over that of the compiler's loop for "
-                   "baseline x86-64 (" + joined(loops) + "), what a caller gets without the dispatch; "
+                   "baseline x86-64" + loop_names + ", what a caller gets without the dispatch; "
                    "elements: core cycles a call on an array of so many",
                    output_columns, "  ");
     return out;
