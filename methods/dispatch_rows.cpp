@@ -86,9 +86,10 @@ void register_width() {
     Row checks_it = dispatch_row(bits, true);
     row.step_once = step_once<In, Out, over_registers<In, Out>>;
     row.array = over_registers<In, Out>;
-    // The code it runs here, whose digest tells one machine's pick from another's.
+    // The code it runs here, beyond the call's indirect jump: whose digest
+    // tells one machine's pick from another's, and which the tests decode.
     const std::size_t level = bsr::dispatch_detail::highest_level(this_processor());
-    row.code = reinterpret_cast<const void*>(bsr::dispatch_detail::entry_for(bits, level).scan);
+    row.code = checks_it.code = reinterpret_cast<const void*>(bsr::dispatch_detail::entry_for(bits, level).scan);
     row.canary = checks_it.name;
     checks_it.step_once = step_once<In, Out, canary_over_registers<In, Out>>;
     checks_it.array = canary_over_registers<In, Out>;
