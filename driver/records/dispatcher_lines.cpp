@@ -56,16 +56,33 @@ std::string dispatcher_lines(const std::vector<RowStats>& rows, const std::vecto
         width[c] = head[c].size();
         for (const auto& line : cells) width[c] = std::max(width[c], line[c].size());
     }
-    const auto row_text = [&](const std::vector<std::string>& line) {
+    // The columns `which`, the first two left-aligned.
+    const auto row_text = [&](const std::vector<std::string>& line, const std::vector<std::size_t>& which) {
         std::string text;
-        for (std::size_t c = 0; c < line.size(); ++c) {
+        for (std::size_t c : which) {
             const int w = static_cast<int>(width[c]);
             text += c < 2 ? formatted("%-*s  ", w, line[c].c_str()) : formatted("%*s  ", w, line[c].c_str());
         }
         return text.substr(0, text.find_last_not_of(' ') + 1) + "\n";
     };
-    std::string out = "bsr::highest_bits (bsr/dispatch.h), the row it calls on this machine:\n" + row_text(head);
-    for (const auto& line : cells) out += row_text(line);
+    const auto table = [&](const std::vector<std::size_t>& which) {
+        std::string text = row_text(head, which);
+        for (const auto& line : cells) text += row_text(line, which);
+        return text;
+    };
+    std::vector<std::size_t> all(head.size());
+    for (std::size_t c = 0; c < all.size(); ++c) all[c] = c;
+    std::string out = "bsr::highest_bits (bsr/dispatch.h), the row it calls on this machine:\n";
+    std::string whole = table(all);
+    // Too wide with long row names: the costs per call in a table of their own.
+    const bool fits = std::all_of(cells.begin(), cells.end(), [&](const std::vector<std::string>& line) {
+        return row_text(line, all).size() <= output_columns + 1;
+    });
+    if (fits) {
+        out += whole;
+    } else {
+        out += table({0, 1, 2, 3, 4}) + "core cycles a call:\n" + table({0, 5, 6, 7});
+    }
     const std::string loop_names = loops.empty() ? "" : " (" + joined(loops) + ")";
     out += wrapped("x it: array~ over that of the row it calls; x loop: over that of the compiler's loop for "
                    "baseline x86-64" + loop_names + ", what a caller gets without the dispatch; "
