@@ -5,6 +5,8 @@
 // the processor lacks.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 #include <vector>
 
@@ -51,6 +53,50 @@ TEST(EndToEndDispatch, TakesTheLevelOfEachOlderProcessorUnderQemu) {
         EXPECT_EQ(run.exit_status, 0) << run.out;
         EXPECT_EQ(split_lines(run.out), expected_lines(level_named(level)));
     }
+}
+
+// The dispatcher as a row: proved over every input with 0 giving -1, and
+// timed as a compiler's loop is, its array~ and its cost per call on each
+// short array, beside the row it calls here.
+TEST(EndToEndDispatch, TheDispatcherIsProvedWithZeroGivingMinusOne) {
+    const ChildResult run =
+        run_child({{BSR_EXACTNESS_PATH, "--format", "json", "dispatch_pbsrb", "dispatch_pbsrd"}, {}, ""});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const nlohmann::json record = nlohmann::json::parse(run.out);
+    ASSERT_EQ(record["rows"].size(), 2u);
+    for (const nlohmann::json& row : record["rows"]) {
+        EXPECT_EQ(row["origin"], "dispatch.h") << row;
+        for (const auto& [key, value] : row.items()) {
+            if (key.starts_with("wrong_")) {
+                EXPECT_EQ(value, 0) << key;
+            }
+        }
+        EXPECT_EQ(row["first_wrong"], nullptr);
+        EXPECT_EQ(row["zero_gives"], -1) << row;
+    }
+}
+
+TEST(EndToEndDispatch, TheDispatcherIsTimedBesideTheRowItCalls) {
+    const std::string calls = entry_for(32, highest_level(this_processor())).row;
+    const ChildResult run = run_child(
+        {{BSR_LATENCY_STATS_PATH, "--repeat", "21", "--format", "json", "dispatch_pbsrd", calls}, {}, ""});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const nlohmann::json record = nlohmann::json::parse(run.out);
+    ASSERT_EQ(record["rows"].size(), 2u);
+    const nlohmann::json& called = record["rows"][0]["row"] == calls ? record["rows"][0] : record["rows"][1];
+    const nlohmann::json& dispatcher = record["rows"][0]["row"] == calls ? record["rows"][1] : record["rows"][0];
+    EXPECT_EQ(dispatcher["calls"], calls);
+    EXPECT_TRUE(dispatcher["cycles"].is_null());
+    EXPECT_TRUE(dispatcher["array"].is_number());
+    EXPECT_TRUE(called["array"].is_number());
+    ASSERT_EQ(dispatcher["per_call"].size(), 3u);
+    const int elements[] = {16, 256, 4096};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(dispatcher["per_call"][i]["elements"], elements[i]);
+        EXPECT_GT(dispatcher["per_call"][i]["cycles"].get<double>(), 0);
+        EXPECT_EQ(dispatcher["per_call"][i]["rounds"].size(), 21u);
+    }
+    EXPECT_FALSE(called.contains("per_call"));
 }
 
 }  // namespace
