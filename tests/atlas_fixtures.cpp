@@ -34,9 +34,8 @@ std::pair<StatsRecord, ExactnessRecord> records_of(std::initializer_list<Timed> 
             s.array = *t.array;
             s.array_ci = Interval{*t.array * 0.99, *t.array * 1.01};
         }
-        // A compiler's loop has no chain to time: its array~ alone.
-        if (row != nullptr && row->origin == MethodOrigin::compiler) {
-            s.origin = MethodOrigin::compiler;
+        // A compiler's loop and a dispatcher have no chain to time: their array~ alone.
+        if (row != nullptr && (row->origin == MethodOrigin::compiler || row->origin == MethodOrigin::dispatcher)) {
             s.measured = s.throughput_measured = false;
         }
         stats.rows.push_back(s);

@@ -66,7 +66,8 @@ const std::map<std::string, Model>& models() {
 const std::map<std::string, std::optional<std::int64_t>>& zeros() {
     static const std::map<std::string, std::optional<std::int64_t>> table{
         {"gpr_bsr", std::nullopt},
-        {"loop_", -1},  // every compiler's loop: bit_width(0) - 1, 63 - countl_zero(0)
+        {"loop_", -1},
+        {"dispatch_", -1},  // bsr::highest_bits: -1 on every processor, whatever its pick gives  // every compiler's loop: bit_width(0) - 1, 63 - countl_zero(0)
         {"sse_insext_pbsrd", 0},  // BSR S, S keeps the 0 that PEXTRD put there, which no manual promises
         {"sse_cvtdq2ps_pbsrd_nocare", -127},
         {"sse_cvtdq2ps_pbsrd_msbcare_sse2", 1},  // -127 AND 31
@@ -129,6 +130,7 @@ const std::map<std::string, std::optional<std::int64_t>>& zeros() {
 std::string declared_as(const Row& row) {
     if (row.twin != nullptr) return row.twin;
     if (row.origin == MethodOrigin::compiler) return "loop_";
+    if (row.origin == MethodOrigin::dispatcher) return "dispatch_";
     return row.name;
 }
 

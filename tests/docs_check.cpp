@@ -78,7 +78,7 @@ std::string rejection(const std::string& program, const std::vector<std::string>
 }
 
 bool looks_like_row(const std::string& text) {
-    static const std::regex row(R"((gpr|gpr64|sse|avx2|avx512|loop)_[a-z0-9_]*[a-z0-9])");
+    static const std::regex row(R"((gpr|gpr64|sse|avx2|avx512|loop|dispatch)_[a-z0-9_]*[a-z0-9])");
     return std::regex_match(text, row);
 }
 

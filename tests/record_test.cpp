@@ -321,6 +321,45 @@ TEST(Record, ReadBackAsWritten) {
     EXPECT_TRUE(insext.zero_undefined);
 }
 
+// A dispatcher's row: the row it calls and its cost per call on each
+// short array read back as written, each cost held to its rounds; the
+// table shows them under the rows, against the row it calls.
+TEST(Record, ADispatchersCallsAndCostPerCallReadBack) {
+    StatsRecord record = full_record();  // of 57 rounds
+    RowStats dispatcher = stats_of("dispatch_pbsrd");
+    dispatcher.calls = "gpr_bsr";
+    dispatcher.array_measured = true;
+    dispatcher.array = 1.5625;
+    dispatcher.array_rounds.assign(57, 1.5625);
+    dispatcher.array_ci = Interval{1.5625, 1.5625};
+    for (std::size_t elements : {16U, 256U, 4096U}) {
+        const double cycles = static_cast<double>(elements) / 2;
+        dispatcher.per_call.push_back({elements, cycles, Interval{cycles, cycles}, std::vector<double>(57, cycles)});
+    }
+    record.rows.push_back(dispatcher);
+    std::string problem;
+    const std::string text = format_stats(record, OutputFormat::json);
+    const auto file = parse_stats_record(text, &problem);
+    ASSERT_TRUE(file) << problem;
+    const RowStats& read = file->rows.back();
+    EXPECT_EQ(read.calls, "gpr_bsr");
+    EXPECT_TRUE(read.dispatcher());
+    ASSERT_EQ(read.per_call.size(), 3u);
+    EXPECT_EQ(read.per_call[2].elements, 4096u);
+    EXPECT_EQ(read.per_call[2].cycles, 2048.0);
+    EXPECT_EQ(read.per_call[2].rounds, std::vector<double>(57, 2048.0));
+
+    nlohmann::json edited = nlohmann::json::parse(text);
+    edited["rows"][2]["per_call"][0]["cycles"] = 7.0;
+    edited["rows"][2]["per_call"][0]["cycles_ci"] = {7.0, 7.0};
+    EXPECT_FALSE(parse_stats_record(edited.dump(), &problem));
+    EXPECT_EQ(problem, "row 3 per_call 16 cycles is not the median of its rounds");
+
+    const std::string table = format_stats(*file, OutputFormat::table);
+    EXPECT_NE(table.find("dispatch_pbsrd  gpr_bsr  1.56 ±0.00  1.00       -"), std::string::npos) << table;
+    EXPECT_NE(table.find(" 8.00 ±0.00  128.00 ±0.00  2048.00 ±0.00\n"), std::string::npos) << table;
+}
+
 // What moved the figures reads back: the chains off a whole number, the
 // clock after AVX-512 code, a withheld net~ and a row's clock_ratio.
 TEST(Record, WhatMovedTheFiguresReadsBack) {

@@ -22,6 +22,7 @@ const void* entry_of(const Row& row, Figure figure) {
         case Figure::latency: return reinterpret_cast<const void*>(row.kernel);
         case Figure::throughput: return reinterpret_cast<const void*>(row.throughput);
         case Figure::array: return reinterpret_cast<const void*>(row.array);
+        case Figure::call: return nullptr;
     }
     return nullptr;
 }
@@ -37,6 +38,12 @@ TEST(WarmUp, ReadsEveryLineOfEachKernelItsConstantsAndItsArrays) {
             const void* entry = entry_of(row, figure);
             if (entry == nullptr) continue;
             const WarmUp warm_up = warm_up_of({&row, figure});
+            // bsr::highest_bits calls its method through a pointer, which no
+            // walk follows: a dispatcher is warmed by a call of itself.
+            if (row.origin == MethodOrigin::dispatcher) {
+                EXPECT_TRUE(warm_up.call_instead) << row.name;
+                continue;
+            }
             ASSERT_FALSE(warm_up.call_instead) << row.name;
             const std::set<std::uintptr_t> lines(warm_up.lines.begin(), warm_up.lines.end());
             std::vector<std::string> problems;

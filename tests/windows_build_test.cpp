@@ -99,6 +99,24 @@ TEST(WindowsExecutable, EveryRoutineKeepsTheWindowsConventionUnderWine) {
     EXPECT_GE(checked, 3 * run_table().size()) << "the fifteen and more, each kernel";
 }
 
+// A library user's program under wine: CPUID and XCR0 read as on Windows,
+// the same methods as the native build's on this processor, and exact.
+TEST(WindowsExecutable, DispatchTakesTheNativeMethodsUnderWine) {
+    const std::vector<std::string> env = wine_environment(WINE_PREFIX "-dispatch");
+    const ChildResult under_wine = run_child({{WINE_PATH, DISPATCH_PROBE_EXE_PATH}, env, ""});
+    run_child({{WINESERVER_PATH, "-k"}, env, ""});
+    const ChildResult native = run_child({{DISPATCH_PROBE_PATH}, {}, ""});
+    EXPECT_EQ(under_wine.exit_status, 0) << under_wine.out;
+    std::vector<std::string> lines;
+    for (std::string line : split_lines(under_wine.out)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    EXPECT_EQ(lines, split_lines(native.out));
+    EXPECT_EQ(lines.size(), 5U);
+    EXPECT_EQ(lines.empty() ? "" : lines.back(), "exact");
+}
+
 TEST(WindowsExecutable, PrintsTheTableWithWindowsLineEndsUnderWine) {
     // The table's shape, not its figures: its waits return at once.
     const std::vector<std::string> env = wine_environment(WINE_PREFIX);

@@ -16,7 +16,7 @@ const std::map<std::string, OutputFormat>& format_names() {
     static const std::map<std::string, OutputFormat> names{
         {"table", OutputFormat::table}, {"csv", OutputFormat::csv},
         {"json", OutputFormat::json},   {"markdown", OutputFormat::markdown},
-        {"svg", OutputFormat::svg}};
+        {"svg", OutputFormat::svg},     {"dispatch", OutputFormat::dispatch}};
     return names;
 }
 

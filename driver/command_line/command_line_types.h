@@ -7,7 +7,7 @@
 
 #include <string>
 
-enum class OutputFormat { table, csv, json, markdown, svg };
+enum class OutputFormat { table, csv, json, markdown, svg, dispatch };
 
 inline constexpr int exit_failed_output = 1, exit_bad_usage = 2, exit_interrupted = 130;
 

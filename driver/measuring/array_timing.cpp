@@ -14,21 +14,13 @@ struct alignas(4096) Batch {
     unsigned char bytes[array_batch_bytes];
 };
 
-// Lanes of the width with their highest set bit spread over every bit,
-// the same in every run: a value whose cost depends on its input (none of
-// the rows' does, as far as is known) meets all kinds.
 const Batch& inputs_of(unsigned lane_bits) {
     constexpr std::size_t widths = std::size(lane_widths);
     static Batch batches[widths];
     static bool filled[widths] = {};
     const unsigned which = lane_width_index(lane_bits);
     if (!filled[which]) {
-        std::uint64_t state = lane_bits;
-        const std::size_t bytes = lane_bits / 8;
-        for (std::size_t at = 0; at < array_batch_bytes; at += bytes) {
-            const std::uint64_t value = split_mix(state) >> (split_mix(state) % 64);
-            std::memcpy(batches[which].bytes + at, &value, bytes);
-        }
+        fill_batch_inputs(lane_bits, batches[which].bytes, array_batch_bytes);
         filled[which] = true;
     }
     return batches[which];
@@ -48,6 +40,15 @@ unsigned char* results_place() {
 }
 
 }  // namespace
+
+void fill_batch_inputs(unsigned lane_bits, unsigned char* bytes, std::size_t size) {
+    std::uint64_t state = lane_bits;
+    const std::size_t lane_bytes = lane_bits / 8;
+    for (std::size_t at = 0; at < size; at += lane_bytes) {
+        const std::uint64_t value = split_mix(state) >> (split_mix(state) % 64);
+        std::memcpy(bytes + at, &value, lane_bytes);
+    }
+}
 
 std::size_t array_batch_registers(const Row& row) { return array_batch_bytes / (4 * std::size_t{row.width}); }
 

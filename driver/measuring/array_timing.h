@@ -17,6 +17,11 @@ inline constexpr std::size_t array_batch_bytes = 4096;
 // The registers' worth of lanes one batch holds for the row.
 std::size_t array_batch_registers(const Row& row);
 
+// Lanes of the width with their highest set bit spread over every bit,
+// the same in every run: a value whose cost depends on its input (none of
+// the rows' does, as far as is known) meets all kinds.
+void fill_batch_inputs(unsigned lane_bits, unsigned char* bytes, std::size_t size);
+
 // Runs the row's array kernel over the batch as many times as it takes to
 // do about as many steps as a latency kernel's call; returns the registers
 // it did, the steps a timing divides by. The input array holds values of

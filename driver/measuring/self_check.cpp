@@ -62,6 +62,7 @@ std::string shape_name(const Row& canary) {
                                                   : "the hand-written array kernel") +
                lanes + " of the " + canary.bank->name + " bank";
     }
+    if (canary.calls != nullptr) return std::string("bsr::highest_bits, calling ") + canary.calls + ", " + canary.name;
     if (canary.code != nullptr) return std::string("the compiler's loop ") + canary.name;
     return std::string("the compiled array loop") + lanes + " of the " + canary.bank->name + " bank with " +
            std::to_string(canary.chains) + " chains";

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "array_timing.h"
+#include "call_timing.h"
 #include "loop_body.h"
 #include "measure.h"
 #include "split_mix.h"
@@ -31,6 +32,7 @@ std::uint32_t TimedKernel::run() const {
         case Figure::latency: return row->kernel();
         case Figure::throughput: return row->throughput();
         case Figure::array: return run_array_batches(*row);
+        case Figure::call: return run_calls(*row, elements);
     }
     return 0;
 }
@@ -79,15 +81,15 @@ std::vector<std::size_t> round_order(std::size_t n, unsigned round) {
 std::vector<TimedKernel> plan_timings(std::span<const Row> table, std::span<const Row* const> rows,
                                       const CpuFeatures& features, Measure measure) {
     std::vector<TimedKernel> plan;
-    const auto add = [&](const Row* row, Figure figure) {
+    const auto add = [&](const Row* row, Figure figure, std::size_t elements = 0) {
         if (row == nullptr || !can_run_row(*row, features)) return;
         if (figure == Figure::latency && row->kernel == nullptr) return;
         if (figure == Figure::throughput && row->throughput == nullptr) return;
-        if (figure == Figure::array && row->array == nullptr) return;
+        if ((figure == Figure::array || figure == Figure::call) && row->array == nullptr) return;
         for (const TimedKernel& t : plan) {
-            if (t.row == row && t.figure == figure) return;
+            if (t.row == row && t.figure == figure && t.elements == elements) return;
         }
-        plan.push_back({row, figure});
+        plan.push_back({row, figure, elements});
     };
     if (measure.latency) {
         for (const Row* row : rows) {
@@ -98,6 +100,9 @@ std::vector<TimedKernel> plan_timings(std::span<const Row> table, std::span<cons
         if (measure.latency) add(row, Figure::latency);
         if (measure.throughput) add(row, Figure::throughput);
         if (measure.throughput) add(row, Figure::array);
+        if (measure.throughput && row->origin == MethodOrigin::dispatcher) {
+            for (std::size_t elements : call_elements) add(row, Figure::call, elements);
+        }
     }
     return plan;
 }
@@ -239,8 +244,13 @@ std::vector<RowStats> derive_stats(std::span<const Row> table, std::span<const R
     // cycles per step are one chain's over their number. The net figure is
     // the median of the rounds' differences from the baseline's cycles.
     std::map<const Row*, std::size_t> latency_of, throughput_of, array_of;
+    std::multimap<const Row*, std::size_t> calls_of;
     for (std::size_t i = 0; i < plan.size(); ++i) {
         const Figure f = plan[i].figure;
+        if (f == Figure::call) {
+            calls_of.emplace(plan[i].row, i);
+            continue;
+        }
         (f == Figure::latency ? latency_of : f == Figure::throughput ? throughput_of : array_of)[plan[i].row] = i;
     }
 
@@ -327,6 +337,12 @@ std::vector<RowStats> derive_stats(std::span<const Row> table, std::span<const R
             s.array_measured = true;
             s.array = e.median;
             s.array_ci = e.interval;
+        }
+        // Core cycles a call: each call's "step" is the call itself.
+        for (auto [at, end] = calls_of.equal_range(row); at != end; ++at) {
+            const std::vector<double>& per_round = timings.cycles[at->second];
+            const Estimate e = estimate(per_round, states);
+            s.per_call.push_back({plan[at->second].elements, e.median, e.interval, per_round});
         }
         derived.push_back(s);
     }

@@ -54,6 +54,14 @@ struct StateSplit {
 // interval of its own and the two intervals are apart; none elsewhere.
 std::optional<StateSplit> state_split(const std::vector<double>& per_round, const RoundsByState& states);
 
+// A dispatcher row's cost of one call on `elements` elements (call_timing.h).
+struct PerCall {
+    std::size_t elements = 0;
+    double cycles = 0;  // core cycles a call, the median over the rounds
+    std::optional<Interval> cycles_ci{};
+    std::vector<double> rounds{};
+};
+
 // A row's figures, with its facts.
 struct RowStats : RowFacts {
     std::string missing{};  // what this processor lacks to run the row ("SSE4.1"); empty if it could
@@ -80,6 +88,9 @@ struct RowStats : RowFacts {
     // machine and build (the check cache holds its check over every
     // input); none where not a whole bit scan, or not known.
     std::optional<bool> proved{};
+    // Of a dispatcher (bsr::highest_bits), where throughput is measured:
+    // its cost per call on each of call_elements, fewest first.
+    std::vector<PerCall> per_call{};
     // Of a row of AVX-512 code: the core's clock right after its own code
     // against the scalar clock at rest, the median over the rounds (1.06:
     // the core ran 6% slower); none where it was not measured.
@@ -125,8 +136,12 @@ bool reads_whole(double cycles);
 // Intel's cores keep a licence about 2 ms after its last instruction).
 inline constexpr std::uint64_t scalar_settle_cycles = 12'000'000;
 
-// The rows whose code a round times in that group: all that may use AVX-512.
-inline bool wide_code(const Row& row) { return (row.needs & feature::avx512f) != 0; }
+// The rows whose code a round times in that group: all that may use
+// AVX-512, a dispatcher among them where the row it calls does.
+inline bool wide_code(const Row& row) {
+    const Row* calls = row.calls != nullptr ? find_row(every_row(), row.calls) : nullptr;
+    return ((row.needs | (calls != nullptr ? calls->needs : 0)) & feature::avx512f) != 0;
+}
 
 struct Collected {
     std::vector<RowStats> rows;
@@ -146,13 +161,14 @@ struct Collected {
 
 // ---- the three jobs of a run: plan, time, derive ----
 
-// What a round times of a row: its latency kernel, its throughput kernel
-// or its array kernel over the batch.
-enum class Figure { latency, throughput, array };
+// What a round times of a row: its latency kernel, its throughput kernel,
+// its array kernel over the batch, or a dispatcher's calls on a short array.
+enum class Figure { latency, throughput, array, call };
 
 struct TimedKernel {
     const Row* row;
     Figure figure;
+    std::size_t elements = 0;  // of each call, for Figure::call
     // Runs it once; returns the steps it ran.
     std::uint32_t run() const;
 };
@@ -174,7 +190,8 @@ struct Rounds {
 // What a round times: the domain baselines that the net figures of the
 // selected `rows` need (gpr_nothing, sse_nothing, ... of `table`), then
 // each of their kernels that `measure` chooses and the processor can run:
-// with throughput, the array kernel of a whole bit scan too.
+// with throughput, the array kernel of a whole bit scan too, and of a
+// dispatcher its calls on each of call_elements.
 std::vector<TimedKernel> plan_timings(std::span<const Row> table, std::span<const Row* const> rows,
                                       const CpuFeatures& features, Measure measure);
 

@@ -14,7 +14,8 @@ const void* routine_of(const TimedKernel& kernel) {
     switch (kernel.figure) {
         case Figure::latency: return reinterpret_cast<const void*>(row.kernel);
         case Figure::throughput: return reinterpret_cast<const void*>(row.throughput);
-        case Figure::array: return reinterpret_cast<const void*>(row.array);
+        case Figure::array:
+        case Figure::call: return reinterpret_cast<const void*>(row.array);
     }
     return nullptr;
 }
@@ -22,6 +23,9 @@ const void* routine_of(const TimedKernel& kernel) {
 }  // namespace
 
 WarmUp warm_up_of(const TimedKernel& kernel) {
+    // A call on a short array costs a few hundred cycles, in which any line
+    // not near would show: it is warmed by a call of its own, arrays and all.
+    if (kernel.figure == Figure::call) return {.lines = {}, .call_instead = true};
     const std::optional<std::vector<std::uintptr_t>> lines = routine_lines(routine_of(kernel));
     if (!lines) return {.lines = {}, .call_instead = true};
     WarmUp warm_up{.lines = *lines};

@@ -51,8 +51,9 @@ nlohmann::ordered_json comparison_json(const ComparedSide& old_side, const Compa
 // that every reader reads first: "row", "origin", "requires" (the
 // extensions by GCC's target names), "lane_bits", "register_bits",
 // "method", "twin", "function", "loop" ({"compiler", "level"}, a
-// compiler's loop's), "compiler" (what compiled a compiler's loop and what
-// it became) and "zero_undefined", those without a value left out.
+// compiler's loop's), "calls" (a dispatcher's: the row it calls there),
+// "compiler" (what compiled a compiler's loop and what it became) and
+// "zero_undefined", those without a value left out.
 void write_row_facts(nlohmann::ordered_json& row, const RowFacts& facts);
 
 // Reads them back. A record written before the facts were kept (schema 3

@@ -79,6 +79,38 @@ bool agrees_with_its_rounds(const std::optional<double>& figure, const std::opti
     return true;
 }
 
+// A dispatcher's per_call: a list of {"elements", "cycles", "cycles_ci",
+// "rounds"}, each figure within its interval and what its rounds give.
+bool read_per_call(const json& value, unsigned rounds, const RoundsByState& states, std::vector<PerCall>* out,
+                   std::string* problem) {
+    out->clear();
+    if (value.is_null()) return true;
+    if (!value.is_array()) return fail(problem, "per_call is not a list");
+    for (const json& call : value) {
+        PerCall read;
+        std::optional<double> cycles;
+        if (!call.is_object() || !call.contains("elements") || !call["elements"].is_number_unsigned() ||
+            call["elements"].get<std::uint64_t>() == 0 || call["elements"].get<std::uint64_t>() > (1U << 20)) {
+            return fail(problem, "per_call holds no number of elements");
+        }
+        read.elements = call["elements"].get<std::size_t>();
+        const std::string field = "per_call " + std::to_string(read.elements);
+        if (!read_figure(call.value("cycles", json()), field + " cycles", true, &cycles, problem) ||
+            !read_interval(call.value("cycles_ci", json()), field + " cycles_ci", &read.cycles_ci, problem) ||
+            !read_rounds(call.value("rounds", json()), field + " rounds", true, rounds, &read.rounds, problem)) {
+            return false;
+        }
+        if (!cycles) return fail(problem, field + " has no cycles");
+        if (!within_its_interval(*cycles, read.cycles_ci, field + " cycles", problem) ||
+            !agrees_with_its_rounds(cycles, read.cycles_ci, read.rounds, rounds, states, field + " cycles", problem)) {
+            return false;
+        }
+        read.cycles = *cycles;
+        out->push_back(std::move(read));
+    }
+    return true;
+}
+
 bool read_row(const json& row, unsigned rounds, const RoundsByState& states, RowStats* s, std::string* problem) {
     if (!read_row_facts(row, s, problem)) return false;
     const auto field = [&](const char* key) { return row.contains(key) ? row[key] : json(); };
@@ -155,7 +187,7 @@ bool read_row(const json& row, unsigned rounds, const RoundsByState& states, Row
     s->clock_ratio = clock_ratio;
     const json proved = field("proved");
     if (proved.is_boolean()) s->proved = proved.get<bool>();
-    return true;
+    return read_per_call(field("per_call"), rounds, states, &s->per_call, problem);
 }
 
 }  // namespace
@@ -233,6 +265,15 @@ std::string stats_json_text(const StatsRecord& record) {
                 by_state[figure] = {{"at_rest", rounded(split.at_rest)},
                                     {"shared", rounded(split.shared)},
                                     {"rounds", {split.at_rest_rounds, split.shared_rounds}}};
+            }
+        }
+        if (!row.per_call.empty()) {
+            r["per_call"] = ordered::array();
+            for (const PerCall& call : row.per_call) {
+                r["per_call"].push_back({{"elements", call.elements},
+                                         {"cycles", rounded(call.cycles)},
+                                         {"cycles_ci", rounded(call.cycles_ci)},
+                                         {"rounds", per_round(call.rounds)}});
             }
         }
         r["rounds"] = {{"cycles", per_round(row.cycles_rounds)},

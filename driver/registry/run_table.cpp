@@ -285,6 +285,7 @@ const char* origin_text(MethodOrigin origin) {
         case MethodOrigin::user: return "your file";
         case MethodOrigin::canary: return "canary";
         case MethodOrigin::compiler: return "compiler";
+        case MethodOrigin::dispatcher: return "dispatch.h";
     }
     return "";
 }
@@ -292,7 +293,7 @@ const char* origin_text(MethodOrigin origin) {
 std::optional<MethodOrigin> origin_of_text(std::string_view text) {
     for (MethodOrigin origin : {MethodOrigin::hand_written, MethodOrigin::bitscan_h,
                                 MethodOrigin::simd_library, MethodOrigin::user, MethodOrigin::canary,
-                                MethodOrigin::compiler}) {
+                                MethodOrigin::compiler, MethodOrigin::dispatcher}) {
         if (text == origin_text(origin)) return origin;
     }
     return std::nullopt;
@@ -317,6 +318,7 @@ RowFacts facts_of(const Row& row, std::string compiler) {
                    .twin = row.twin != nullptr ? row.twin : "",
                    .function = row.function != nullptr ? row.function : "",
                    .loop = {row.loop.compiler != nullptr ? row.loop.compiler : "", row.loop.level},
+                   .calls = row.calls != nullptr ? row.calls : "",
                    .compiler = std::move(compiler),
                    .zero_undefined = row.zero_undefined,
                    .whole_scan = row.whole_scan(),

@@ -60,7 +60,8 @@ struct Row {
     bool compiled = false;           // from a C++ function (bsr/method.h), not rows.def or canaries.S
     const void* code = nullptr;      // a compiler's loop (or its canary), which --list decodes
     CompilerLoop loop{};             // a compiler's loop: whose, at which level
-    const char* canary = nullptr;    // a compiler's loop: its canary, the same loop one too many at one input
+    const char* canary = nullptr;    // a compiler's loop or a dispatcher: its canary, one too many at one input
+    const char* calls = nullptr;     // a dispatcher (bsr/dispatch.h): the row of the method it calls here
     bool baseline = false;           // the feedback addition alone: its domain's baseline
     // Its step writes T lane by lane (PINSRD), its first write reading the
     // lanes the call found there: the one register besides a baseline's
@@ -96,6 +97,7 @@ struct RowFacts {
     std::string twin{};        // Row::twin, or empty
     std::string function{};    // Row::function, or empty
     CompilerLoopFacts loop{};  // Row::loop
+    std::string calls{};       // Row::calls, or empty
     std::string compiler{};    // of a compiler's loop: what compiled it, what it became
     bool zero_undefined = false;
     bool whole_scan = true;  // Row::whole_scan: a baseline or part of a step is not
@@ -106,6 +108,9 @@ struct RowFacts {
 
     bool scalar() const { return register_bits != 0 && register_bits <= 64; }
     bool compiler_loop() const { return !loop.compiler.empty(); }
+    // bsr::highest_bits, which calls another row's method: shown beside
+    // the picks, never one of them.
+    bool dispatcher() const { return origin == MethodOrigin::dispatcher; }
 };
 
 // The facts of a row of this build (compiler: what_it_does's text of a

@@ -324,7 +324,7 @@ std::unique_ptr<const Atlas> make_atlas(StatsRecord stats, ExactnessRecord exact
             if (!within(level.features, runs)) continue;
             std::vector<const Method*> candidates;
             for (const Method& m : atlas.methods) {
-                if (m.exact() && m.timed() && !m.compiler_loop() && m.lane_bits() == lane_bits &&
+                if (m.exact() && m.timed() && !m.compiler_loop() && !m.dispatcher() && m.lane_bits() == lane_bits &&
                     m.facts().scalar() == level.scalar && within(m.requirement, level.features)) {
                     candidates.push_back(&m);
                 }

@@ -53,6 +53,8 @@ struct Method {
     // A compiler's own loop over an array (loop_gcc_v3_pbsrd): the verdict
     // shows it beside its picks and never picks it.
     bool compiler_loop() const;
+    // bsr::highest_bits (dispatch_pbsrd), which calls a pick: the same.
+    bool dispatcher() const { return facts().dispatcher(); }
 };
 
 // What it gives for 0: "-127", "varies"; "-" where it was not checked.

@@ -42,6 +42,13 @@ std::string atlas_svg(const Atlas& atlas, const AtlasView& view) {
                                                           *m.batch())});
                 continue;
             }
+            if (m.dispatcher()) {
+                panel.lines.push_back({*m.batch(), "dispatch",
+                                       m.name + formatted(": %.2f lanes/cycle over an array, bsr::highest_bits "
+                                                          "calling %s",
+                                                          *m.batch(), m.facts().calls.c_str())});
+                continue;
+            }
             if (!m.timed()) continue;
             const std::size_t level = level_index(m);
             const bool exact = m.exact();

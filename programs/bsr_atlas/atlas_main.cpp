@@ -8,6 +8,7 @@
 
 #include "atlas.h"
 #include "atlas_chart.h"
+#include "atlas_dispatch.h"
 #include "atlas_options.h"
 #include "atlas_report.h"
 #include "atlas_sources.h"
@@ -85,6 +86,10 @@ int atlas_main(int argc, char** argv) {
         std::string problem;
         const std::unique_ptr<const Fleet> fleet = make_fleet(*machines, &problem);
         if (!fleet) return refuse(tool, problem);
+        if (options.format == OutputFormat::dispatch) {
+            const auto lines = dispatch_lines(*fleet, &problem);
+            return lines ? finish(dispatch_header(*lines, dispatch_sources(*fleet))) : refuse(tool, problem);
+        }
         return finish(fleet_report(*fleet, options.format, view));
     }
     std::optional<StatsRecord> stats;
@@ -142,7 +147,15 @@ int atlas_main(int argc, char** argv) {
         !save_records(tool, options.save, atlas->stats, atlas->exactness, atlas_json_text(*atlas, AtlasView{}))) {
         return exit_failed_output;
     }
-    const int status = finish(report(*atlas, options.format, view));
+    std::string text;
+    if (options.format == OutputFormat::dispatch) {
+        const auto lines = dispatch_lines(*atlas, &problem);
+        if (!lines) return refuse(tool, problem);
+        text = dispatch_header(*lines, dispatch_sources(*atlas));
+    } else {
+        text = report(*atlas, options.format, view);
+    }
+    const int status = finish(text);
     if (status != 0) return status;
     if (interrupted != 0) return exit_interrupted;
     return some_row_failed(*exactness) ? exit_failed_output : 0;

@@ -21,7 +21,7 @@ struct Declared {
 };
 
 void declare(CommandLine& line, Declared& d) {
-    line.format(&d.options.format, {"table", "markdown", "json", "svg"});
+    line.format(&d.options.format, {"table", "markdown", "json", "svg", "dispatch"});
     std::vector<std::string> widths;
     for (unsigned bits : lane_widths) widths.push_back(std::to_string(bits));
     const std::string lanes_help = "the lane widths to answer for: " + joined(widths) + " (default: every one)";
@@ -89,6 +89,10 @@ ParsedAtlasOptions parse_atlas_options(std::span<const char* const> args) {
     }
     if (const auto refusal = line.refused_beside(d.fleet, {d.save})) {
         result.parsed = refused(*refusal);
+        return result;
+    }
+    if (d.options.format == OutputFormat::dispatch && (!d.lanes.empty() || !d.levels.empty())) {
+        result.parsed = refused("--format dispatch writes every lane width and level: it takes no --lanes or --level");
         return result;
     }
     if (line.given(d.strict) && !line.given(d.from) && !line.given(d.fleet)) {

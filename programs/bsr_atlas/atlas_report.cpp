@@ -4,6 +4,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "dispatcher_lines.h"
 #include "microarchitecture.h"
 #include "record.h"
 #include "text.h"
@@ -335,6 +336,8 @@ std::string atlas_table(const Atlas& atlas, const AtlasView& view) {
         const std::string grid = summary(atlas, view, lane_bits);
         if (!grid.empty()) out += "\n" + grid;
     }
+    const std::string dispatchers = dispatcher_lines(atlas.stats.rows, widths);
+    if (!dispatchers.empty()) out += "\n" + dispatchers;
     const std::vector<const Method*> one_lane = picks_tried_in_one_lane(atlas, view);
     if (!one_lane.empty()) {
         std::vector<std::string> names;

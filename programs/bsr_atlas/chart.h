@@ -40,7 +40,7 @@ struct ChartPoint {
     int ring = 0;
 };
 
-// A compiler's own loop: lanes per cycle, no latency.
+// A compiler's own loop, or the dispatcher: lanes per cycle, no latency.
 struct ChartLine {
     double lanes = 0;
     std::string label;  // "gcc v3"

@@ -96,7 +96,8 @@ FleetPick fleet_pick(const Fleet& fleet, const std::vector<const FleetMachine*>&
     // The rows of the first machine that runs the level, in its order:
     // those exact, timed and agreed on, on every machine that runs it.
     for (const Method& first : running.front()->atlas->methods) {
-        if (first.lane_bits() != lane_bits || first.compiler_loop() || first.facts().scalar() != level.scalar ||
+        if (first.lane_bits() != lane_bits || first.compiler_loop() || first.dispatcher() ||
+            first.facts().scalar() != level.scalar ||
             !runs_at(first.requirement, level) || fleet.disagrees_on(first.name)) {
             continue;
         }

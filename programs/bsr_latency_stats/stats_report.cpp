@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "dispatcher_lines.h"
 #include "record.h"
 #include "runs.h"
 #include "text.h"
@@ -128,6 +129,7 @@ std::string as_table(const StatsRecord& record) {
                "         median is in the JSON record, by_state)\n";
     }
     out += notes(record);
+    out += dispatcher_lines(record.rows);
     out += describe_for_table(stats_tool, record.machine);
     out += run_line(record.run);
     return out;

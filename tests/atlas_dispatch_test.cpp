@@ -1,0 +1,184 @@
+// --format dispatch: the table of bsr::highest_bits drawn from records,
+// one machine's and a fleet's; the repository's own table is what the
+// documented command writes from docs/records/; and the dispatcher rows,
+// however fast, are never a verdict's pick.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "atlas_dispatch.h"
+#include "atlas_fixtures.h"
+#include "atlas_options.h"
+#include "atlas_sources.h"
+#include "dispatch_choice.h"
+
+// A namespace of its own: the test programs build as one file.
+namespace atlas_dispatch_test {
+
+constexpr std::optional<std::int64_t> bsr_zero = std::nullopt;  // what BSR gives for 0 varies
+
+std::unique_ptr<const Atlas> one_machine(std::initializer_list<Timed> rows, Features runs = every_level()) {
+    auto [stats, exactness] = records_of(rows, runs);
+    std::string problem;
+    auto atlas = make_atlas(stats, exactness, &problem);
+    EXPECT_TRUE(atlas) << problem;
+    return atlas;
+}
+
+// "8 x86_64 VALUES gpr_bsr_cpp bsr::highest_bit_bsr std::uint32_t sse2 varies"
+std::vector<std::string> line_texts(const std::vector<DispatchLine>& lines) {
+    std::vector<std::string> texts;
+    for (const DispatchLine& l : lines) {
+        texts.push_back(std::to_string(l.lane_bits) + " " + l.level + " " + (l.one_value ? "VALUES " : "LANES ") +
+                        l.row + " " + l.function + " " + l.lane_type + " " + l.target + " " + l.zero);
+    }
+    return texts;
+}
+
+// The picks' lines of a header, its comments left out.
+std::vector<std::string> pick_lines(const std::string& header) {
+    std::vector<std::string> picks;
+    std::istringstream lines(header);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("BSR_DISPATCH_PICK(", 0) == 0) picks.push_back(line);
+    }
+    return picks;
+}
+
+// One machine of every lane width, a row or two of each kind: a
+// hand-written pick is called by its bitscan.h twin, however much slower;
+// a pick that has no function (SIMDe's) by the fastest row that has one;
+// a width with no vector method at a level, or whose method of one value
+// does more lanes per cycle, by that method on each element; and what
+// each function gives for 0, for the library to correct.
+TEST(AtlasDispatch, OneMachinesPicksByTheRowsTheLibraryCalls) {
+    const auto atlas = one_machine({
+        {"gpr_bsr", 1.0, 1.5, 0, 0, bsr_zero, false, 1.5},
+        {"gpr_bsr_cpp", 1.0, 1.4, 0, 0, bsr_zero, false, 1.4},
+        {"gpr64_bsr_cpp", 1.0, 1.6, 0, 0, bsr_zero, false, 1.6},
+        {"sse_pshufb_pbsrb", 8.0, 8.0, 0, 0, 0, false, 8.0},
+        {"sse_pshufb_pbsrb_cpp", 8.0, 6.0, 0, 0, 0, false, 6.0},
+        {"sse_cvtdq2ps_pbsrw_cpp", 13.0, 2.6, 0, 0, -127, false, 2.6},
+        {"sse_simde_pbsrd", 15.0, 3.0, 0, 0, -1, false, 3.0},
+        {"sse_cvtdq2ps_pbsrd_clampcare", 13.0, 2.2, 0, 0, -127, false, 2.2},
+        {"sse_cvtdq2ps_pbsrd_clampcare_cpp", 13.0, 2.0, 0, 0, -127, false, 2.0},
+        {"avx512_vplzcntd_pbsrd", 4.0, 15.0, 0, 0, -1, false, 15.0},
+        {"avx512_vplzcntd_pbsrd_cpp", 4.0, 15.0, 0, 0, -1, false, 15.0},
+        {"dispatch_pbsrd", 0, 0, 0, 0, -1, false, 60.0},
+        {"sse_cvtdq2ps_pbsrq_clampcare_sse2_cpp", 27.0, 0.45, 0, 0, -95, false, 0.45},
+        {"avx512_vplzcntq_pbsrq_cpp", 4.0, 7.7, 0, 0, -1, false, 7.7},
+    });
+    std::string problem;
+    const auto lines = dispatch_lines(*atlas, &problem);
+    ASSERT_TRUE(lines) << problem;
+    const auto t = [](const char* text) { return std::string(text); };
+    EXPECT_EQ(line_texts(*lines), (std::vector<std::string>{
+        t("8 x86_64 VALUES gpr_bsr_cpp bsr::highest_bit_bsr std::uint32_t sse2 varies"),
+        t("8 ssse3 LANES sse_pshufb_pbsrb_cpp bsr::highest_bits_8_pshufb_ssse3 __m128i ssse3 0"),
+        t("8 sse41 LANES sse_pshufb_pbsrb_cpp bsr::highest_bits_8_pshufb_ssse3 __m128i ssse3 0"),
+        t("8 avx2 LANES sse_pshufb_pbsrb_cpp bsr::highest_bits_8_pshufb_ssse3 __m128i ssse3 0"),
+        t("8 avx512 LANES sse_pshufb_pbsrb_cpp bsr::highest_bits_8_pshufb_ssse3 __m128i ssse3 0"),
+        t("16 x86_64 LANES sse_cvtdq2ps_pbsrw_cpp bsr::highest_bits_16_cvt_sse2 __m128i sse2 -127"),
+        t("16 ssse3 LANES sse_cvtdq2ps_pbsrw_cpp bsr::highest_bits_16_cvt_sse2 __m128i sse2 -127"),
+        t("16 sse41 LANES sse_cvtdq2ps_pbsrw_cpp bsr::highest_bits_16_cvt_sse2 __m128i sse2 -127"),
+        t("16 avx2 LANES sse_cvtdq2ps_pbsrw_cpp bsr::highest_bits_16_cvt_sse2 __m128i sse2 -127"),
+        t("16 avx512 LANES sse_cvtdq2ps_pbsrw_cpp bsr::highest_bits_16_cvt_sse2 __m128i sse2 -127"),
+        t("32 x86_64 LANES sse_cvtdq2ps_pbsrd_clampcare_cpp bsr::highest_bits_clamp_sse2 __m128i sse2 -127"),
+        t("32 ssse3 LANES sse_cvtdq2ps_pbsrd_clampcare_cpp bsr::highest_bits_clamp_sse2 __m128i sse2 -127"),
+        t("32 sse41 LANES sse_cvtdq2ps_pbsrd_clampcare_cpp bsr::highest_bits_clamp_sse2 __m128i sse2 -127"),
+        t("32 avx2 LANES sse_cvtdq2ps_pbsrd_clampcare_cpp bsr::highest_bits_clamp_sse2 __m128i sse2 -127"),
+        t("32 avx512 LANES avx512_vplzcntd_pbsrd_cpp bsr::highest_bits_vplzcntd_512 __m512i avx512cd -1"),
+        t("64 x86_64 VALUES gpr64_bsr_cpp bsr::highest_bit_bsr_64 std::uint64_t sse2 varies"),
+        t("64 ssse3 VALUES gpr64_bsr_cpp bsr::highest_bit_bsr_64 std::uint64_t sse2 varies"),
+        t("64 sse41 VALUES gpr64_bsr_cpp bsr::highest_bit_bsr_64 std::uint64_t sse2 varies"),
+        t("64 avx2 VALUES gpr64_bsr_cpp bsr::highest_bit_bsr_64 std::uint64_t sse2 varies"),
+        t("64 avx512 LANES avx512_vplzcntq_pbsrq_cpp bsr::highest_bits_vplzcntq_512 __m512i avx512cd -1"),
+    }));
+    // The dispatcher, four times as fast as anything here, is shown beside
+    // the picks and never one of them.
+    for (const LevelVerdict& v : atlas->verdict) {
+        for (const Pick* p : {&v.latency, &v.throughput}) {
+            EXPECT_TRUE(p->method == nullptr || !p->method->dispatcher()) << v.level->name;
+        }
+    }
+}
+
+// The same of a fleet: its lines follow the fleet's picks, and the
+// dispatcher, the fastest on both machines, is never one.
+TEST(AtlasDispatch, AFleetsPicksByTheRowsTheLibraryCalls) {
+    std::vector<MachineRecords> machines;
+    for (const char* name : {"one", "two"}) {
+        auto [stats, exactness] = records_of({
+            {"gpr_bsr_cpp", 1.0, 1.4, 0, 0, bsr_zero, false, 1.4},
+            {"gpr64_bsr_cpp", 1.0, 1.6, 0, 0, bsr_zero, false, 1.6},
+            {"sse_cvtdq2ps_pbsrw_cpp", 13.0, 2.6, 0, 0, -127, false, 2.6},
+            {"sse_cvtdq2ps_pbsrd_clampcare", 13.0, 2.2, 0, 0, -127, false, 2.2},
+            {"sse_cvtdq2ps_pbsrd_clampcare_cpp", 13.0, 2.0, 0, 0, -127, false, 2.0},
+            {"dispatch_pbsrd", 0, 0, 0, 0, -1, false, 60.0},
+        });
+        machines.push_back({name, name, stats, exactness});
+    }
+    std::string problem;
+    const auto fleet = make_fleet(std::move(machines), &problem);
+    ASSERT_TRUE(fleet) << problem;
+    for (const FleetVerdict& v : fleet->verdict) {
+        if (v.batch.pick() != nullptr) {
+            EXPECT_NE(v.batch.pick()->row, "dispatch_pbsrd") << v.level->name;
+        }
+    }
+    const auto lines = dispatch_lines(*fleet, &problem);
+    ASSERT_TRUE(lines) << problem;
+    const std::vector<std::string> texts = line_texts(*lines);
+    ASSERT_EQ(texts.size(), 20U);
+    EXPECT_EQ(texts[0], "8 x86_64 VALUES gpr_bsr_cpp bsr::highest_bit_bsr std::uint32_t sse2 varies");
+    EXPECT_EQ(texts[14], "32 avx512 LANES sse_cvtdq2ps_pbsrd_clampcare_cpp bsr::highest_bits_clamp_sse2 __m128i sse2 -127");
+    EXPECT_EQ(texts[19], "64 avx512 VALUES gpr64_bsr_cpp bsr::highest_bit_bsr_64 std::uint64_t sse2 varies");
+    const std::string header = dispatch_header(*lines, dispatch_sources(*fleet));
+    EXPECT_NE(header.find("//   one: "), std::string::npos) << header;
+    EXPECT_EQ(pick_lines(header).size(), 20U);
+}
+
+TEST(AtlasDispatch, AWidthWithoutAMethodAtX86_64HasNoTable) {
+    const auto atlas = one_machine({{"sse_pshufb_pbsrb", 8.0, 8.0, 0, 0, 0, false, 8.0},
+                                 {"sse_pshufb_pbsrb_cpp", 8.0, 6.0, 0, 0, 0, false, 6.0}});
+    std::string problem;
+    EXPECT_FALSE(dispatch_lines(*atlas, &problem));
+    EXPECT_NE(problem.find("no method right for every nonzero 8-bit input runs at x86-64"), std::string::npos)
+        << problem;
+    EXPECT_FALSE(parse_atlas_options(std::vector<const char*>{"--format", "dispatch", "--lanes", "32"}).parsed.ok);
+}
+
+// The library's levels are the atlas's levels of vectors, by name and
+// by what each runs: the table's lines mean the verdict's levels.
+TEST(AtlasDispatch, TheLibrarysLevelsAreTheVerdictsLevelsOfVectors) {
+    std::vector<std::pair<std::string, Features>> verdicts, library;
+    for (const Level& level : levels()) {
+        if (!level.scalar) verdicts.emplace_back(level.name, level.features);
+    }
+    for (const auto& level : bsr::dispatch_detail::dispatch_levels()) library.emplace_back(level.name, level.features);
+    EXPECT_EQ(library, verdicts);
+}
+
+// dispatch/dispatch_table.h, which the library compiles, is what the
+// command of docs/dispatch.md writes from the fleet of docs/records/:
+// records added or the verdict changed, the table follows.
+TEST(AtlasDispatch, TheRepositorysTableIsTheFleetsOfDocsRecords) {
+    auto machines = load_fleet("bsr_atlas",
+                               {"zen-5=" SOURCE_DIR "/docs/records/zen-5",
+                                "golden-cove=" SOURCE_DIR "/docs/records/golden-cove"},
+                               /*strict=*/false);
+    ASSERT_TRUE(machines);
+    std::string problem;
+    const auto fleet = make_fleet(std::move(*machines), &problem);
+    ASSERT_TRUE(fleet) << problem;
+    const auto lines = dispatch_lines(*fleet, &problem);
+    ASSERT_TRUE(lines) << problem;
+    std::ifstream file(SOURCE_DIR "/dispatch/dispatch_table.h");
+    std::stringstream committed;
+    committed << file.rdbuf();
+    EXPECT_EQ(pick_lines(committed.str()), pick_lines(dispatch_header(*lines, dispatch_sources(*fleet))))
+        << "regenerate dispatch/dispatch_table.h as docs/dispatch.md says";
+}
+
+}  // namespace atlas_dispatch_test

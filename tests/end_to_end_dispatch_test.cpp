@@ -1,0 +1,102 @@
+// A library user's program (dispatch_probe.cpp) linked against
+// bsr::bitscan: here, and under qemu as older processors, it takes the
+// table's method of that processor's level at every width, says so, and
+// gives the bit scan of its sample, 0 giving -1, without an instruction
+// the processor lacks.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "dispatch_choice.h"
+#include "lines.h"
+
+namespace {
+
+using namespace bsr::dispatch_detail;
+
+// What the probe must print at `level`: each width's row, then "exact".
+std::vector<std::string> expected_lines(std::size_t level) {
+    std::vector<std::string> lines;
+    for (unsigned bits : {8U, 16U, 32U, 64U}) {
+        lines.push_back(std::to_string(bits) + " " + entry_for(bits, level).row);
+    }
+    lines.push_back("exact");
+    return lines;
+}
+
+std::size_t level_named(const std::string& name) {
+    for (std::size_t i = 0; i < dispatch_levels().size(); ++i) {
+        if (dispatch_levels()[i].name == name) return i;
+    }
+    return dispatch_levels().size();
+}
+
+TEST(EndToEndDispatch, TakesThisProcessorsLevel) {
+    const ChildResult run = run_child({{DISPATCH_PROBE_PATH}, {}, ""});
+    EXPECT_EQ(run.exit_status, 0) << run.out;
+    EXPECT_EQ(split_lines(run.out), expected_lines(highest_level(this_processor())));
+}
+
+// qemu's models: a Core 2 (SSSE3, no SSE4.1), a Nehalem (SSE4.2, no AVX)
+// and a Haswell (AVX2 and LZCNT, no AVX-512).
+TEST(EndToEndDispatch, TakesTheLevelOfEachOlderProcessorUnderQemu) {
+    ASSERT_STRNE(QEMU_X86_64_PATH, "") << "qemu-x86_64 (Debian's qemu-user) is not installed";
+    for (const auto& [cpu, level] : {std::pair{"core2duo", "SSSE3"}, std::pair{"Nehalem", "SSE4.1"},
+                                     std::pair{"Haswell", "AVX2"}}) {
+        SCOPED_TRACE(cpu);
+        const ChildResult run = run_child({{QEMU_X86_64_PATH, "-cpu", cpu, DISPATCH_PROBE_PATH}, {}, ""});
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.exit_status, 0) << run.out;
+        EXPECT_EQ(split_lines(run.out), expected_lines(level_named(level)));
+    }
+}
+
+// The dispatcher as a row: proved over every input with 0 giving -1, and
+// timed as a compiler's loop is, its array~ and its cost per call on each
+// short array, beside the row it calls here.
+TEST(EndToEndDispatch, TheDispatcherIsProvedWithZeroGivingMinusOne) {
+    const ChildResult run =
+        run_child({{BSR_EXACTNESS_PATH, "--format", "json", "dispatch_pbsrb", "dispatch_pbsrd"}, {}, ""});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const nlohmann::json record = nlohmann::json::parse(run.out);
+    ASSERT_EQ(record["rows"].size(), 2u);
+    for (const nlohmann::json& row : record["rows"]) {
+        EXPECT_EQ(row["origin"], "dispatch.h") << row;
+        for (const auto& [key, value] : row.items()) {
+            if (key.starts_with("wrong_")) {
+                EXPECT_EQ(value, 0) << key;
+            }
+        }
+        EXPECT_EQ(row["first_wrong"], nullptr);
+        EXPECT_EQ(row["zero_gives"], -1) << row;
+    }
+}
+
+TEST(EndToEndDispatch, TheDispatcherIsTimedBesideTheRowItCalls) {
+    const std::string calls = entry_for(32, highest_level(this_processor())).row;
+    const ChildResult run = run_child(
+        {{BSR_LATENCY_STATS_PATH, "--repeat", "21", "--format", "json", "dispatch_pbsrd", calls}, {}, ""});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const nlohmann::json record = nlohmann::json::parse(run.out);
+    ASSERT_EQ(record["rows"].size(), 2u);
+    const nlohmann::json& called = record["rows"][0]["row"] == calls ? record["rows"][0] : record["rows"][1];
+    const nlohmann::json& dispatcher = record["rows"][0]["row"] == calls ? record["rows"][1] : record["rows"][0];
+    EXPECT_EQ(dispatcher["calls"], calls);
+    EXPECT_TRUE(dispatcher["cycles"].is_null());
+    EXPECT_TRUE(dispatcher["array"].is_number());
+    EXPECT_TRUE(called["array"].is_number());
+    ASSERT_EQ(dispatcher["per_call"].size(), 3u);
+    const int elements[] = {16, 256, 4096};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(dispatcher["per_call"][i]["elements"], elements[i]);
+        EXPECT_GT(dispatcher["per_call"][i]["cycles"].get<double>(), 0);
+        EXPECT_EQ(dispatcher["per_call"][i]["rounds"].size(), 21u);
+    }
+    EXPECT_FALSE(called.contains("per_call"));
+}
+
+}  // namespace
