@@ -120,7 +120,7 @@ TEST(AtlasDispatch, AFleetsPicksByTheRowsTheLibraryCalls) {
         machines.push_back({name, name, stats, exactness});
     }
     std::string problem;
-    const auto fleet = make_fleet(std::move(machines), &problem);
+    const auto fleet = make_fleet(std::move(machines), false, &problem);
     ASSERT_TRUE(fleet) << problem;
     for (const FleetVerdict& v : fleet->verdict) {
         if (v.batch.pick() != nullptr) {
@@ -170,7 +170,7 @@ TEST(AtlasDispatch, TheRepositorysTableIsTheFleetsOfDocsRecords) {
                                /*strict=*/false);
     ASSERT_TRUE(machines);
     std::string problem;
-    const auto fleet = make_fleet(std::move(*machines), &problem);
+    const auto fleet = make_fleet(std::move(*machines), false, &problem);
     ASSERT_TRUE(fleet) << problem;
     const auto lines = dispatch_lines(*fleet, &problem);
     ASSERT_TRUE(lines) << problem;

@@ -196,7 +196,7 @@ TEST(Compare, RecordsThatCannotBeTrustedAreRefusedWithTheReason) {
         {"{\"schema\": 1,", "not JSON (at byte 14)"},
         {R"([{"row": "gpr_bsr", "cycles": 2.0}])", "not a record: the top level is not an object"},
         {R"({"rows": []})", "not a record: no schema number"},
-        {R"({"schema": 5, "rows": []})", "schema 5, this tool reads schemas 1 to 4"},
+        {R"({"schema": 6, "rows": []})", "schema 6, this tool reads schemas 1 to 5"},
         {R"({"schema": 2, "tool": {"name": "bsr_exactness", "version": "1"}, "rows": []})",
          "a record of bsr_exactness, not of bsr_latency_stats"},
         {R"({"schema": 2, "tool": {"name": "bsr_latency_stats", "version": "1"}, "rows": []})",

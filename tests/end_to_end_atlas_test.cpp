@@ -154,6 +154,49 @@ TEST(EndToEndAtlas, SavedRecordsGiveTheSameReportAndNarrowToWhatIsAsked) {
     std::filesystem::remove_all(folder);
 }
 
+// --save keeps what a run found or says why before anything is measured:
+// a folder it cannot write in fails at once, naming the folder and the
+// system's reason; one holding records is left alone unless --force; a
+// record that cannot be written after the report was printed names itself
+// and why, the report printed all the same; caveats given are kept in the
+// records and shown by every later report of them.
+TEST(EndToEndAtlas, SaveIsSafeAndKeepsItsCaveats) {
+    const std::string folder = testing::TempDir() + "/bsr_atlas_save";
+    std::filesystem::remove_all(folder);
+    const ChildResult nowhere = run_child({from_fixtures({"--save", "/dev/null/records"}), {}, ""});
+    EXPECT_EQ(nowhere.exit_status, 1);
+    EXPECT_EQ(nowhere.out, "");
+    EXPECT_NE(nowhere.err.find("--save: cannot make /dev/null/records: Not a directory"), std::string::npos) << nowhere.err;
+
+    const ChildResult first =
+        run_child({from_fixtures({"--save", folder, "--caveat", "xmm: net~ reads 0.67 low", "--caveat", "older build"}),
+                   {}, ""});
+    ASSERT_EQ(first.exit_status, 0) << first.err;
+    const ChildResult again = run_child({from_fixtures({"--save", folder}), {}, ""});
+    EXPECT_EQ(again.exit_status, 1);
+    EXPECT_NE(again.err.find("holds the records of an earlier run (stats.json, exactness.json, atlas.json): give "
+                             "another folder, or --force"),
+              std::string::npos)
+        << again.err;
+    EXPECT_EQ(again.out, "") << "refused before anything is measured or printed";
+    for (const std::vector<std::string>& from : {std::vector<std::string>{"--from", folder},
+                                                  std::vector<std::string>{"--from", folder + "/atlas.json"}}) {
+        const ChildResult shown = run_child({atlas(from), {}, ""});
+        EXPECT_EQ(shown.exit_status, 0) << shown.err;
+        EXPECT_NE(shown.out.find("caveat: xmm rows: net~ reads 0.67 low"), std::string::npos) << shown.out;
+        EXPECT_NE(shown.out.find("caveat: record: older build"), std::string::npos);
+        EXPECT_NE(shown.out.find("sse_pshufb_pbsrd!"), std::string::npos) << "an xmm row is marked";
+    }
+    // atlas.json cannot be written where a folder of that name stands.
+    std::filesystem::remove(folder + "/atlas.json");
+    std::filesystem::create_directories(folder + "/atlas.json/in-the-way");
+    const ChildResult blocked = run_child({from_fixtures({"--save", folder, "--force"}), {}, ""});
+    EXPECT_EQ(blocked.exit_status, 1);
+    EXPECT_NE(blocked.out.find("lowest latency:"), std::string::npos) << "the report first, whatever the files";
+    EXPECT_NE(blocked.err.find("cannot write " + folder + "/atlas.json: "), std::string::npos) << blocked.err;
+    std::filesystem::remove_all(folder);
+}
+
 // Two machines' records, named: a fleet verdict, and a disagreement on
 // what a row gets wrong is said loudly and that row never picked.
 TEST(EndToEndAtlas, AFleetOfTwoMachines) {

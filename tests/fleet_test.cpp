@@ -7,12 +7,15 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "atlas_fixtures.h"
 #include "fleet.h"
 #include "fleet_report.h"
+#include "record.h"
 #include "text.h"
 
 namespace {
@@ -27,7 +30,7 @@ MachineRecords machine(const char* name, const char* microarchitecture, std::ini
 
 std::unique_ptr<const Fleet> fleet_of(std::vector<MachineRecords> machines) {
     std::string problem;
-    auto fleet = make_fleet(std::move(machines), &problem);
+    auto fleet = make_fleet(std::move(machines), false, &problem);
     EXPECT_TRUE(fleet) << problem;
     return fleet;
 }
@@ -123,9 +126,96 @@ TEST(Fleet, MachinesOfOneMicroarchitectureAreToldApart) {
     std::string problem;
     EXPECT_FALSE(make_fleet({machine("zen", "Zen 5", {{pshufb, 3.0, 8, 0, 0, 0}}),
                              machine("zen", "Zen 5", {{pshufb, 3.0, 8, 0, 0, 0}})},
-                            &problem));
+                            false, &problem));
     EXPECT_NE(problem.find("two machines are named zen"), std::string::npos) << problem;
-    EXPECT_FALSE(make_fleet({machine("", "Zen 5", {{pshufb, 3.0, 8, 0, 0, 0}})}, &problem));
+    EXPECT_FALSE(make_fleet({machine("", "Zen 5", {{pshufb, 3.0, 8, 0, 0, 0}})}, false, &problem));
+}
+
+// A row one machine never measured is "not measured there", never "cannot
+// run there": the cell names the machine and its rows and picks nothing
+// (the pick had been the best of the rest at 3.3x); --fleet-partial decides
+// among the rows every machine measured and says so. A machine whose
+// records were narrowed to a level below is named the same way, and with
+// --fleet-partial left out of the cell.
+TEST(Fleet, ACellSomeMachineDidNotMeasureIsDecidedOnlyWhenToldTo) {
+    const Timed lzcnt{"avx512_vplzcntd_pbsrd", 4.0, 15, 0, 0, -1};
+    const Timed clamp_row{clamp, 13.3, 4.3, 0, 0, -127};
+    struct Case {
+        const char* what;
+        bool lacks_row, narrowed, partial;
+        const char* pick;
+        const char* said;  // in the text report's cell
+    };
+    for (const Case& c : {Case{"both measured it", false, false, false, lzcnt.name, "the best on every machine"},
+                          Case{"a row not measured", true, false, false, "none", "not measured on part: " "avx512_vplzcntd_pbsrd"},
+                          Case{"a row not measured, partial", true, false, true, clamp,
+                               "PARTIAL (--fleet-partial): decided from what every machine left measured"},
+                          Case{"a level not measured", true, true, false, "none",
+                               "part did not measure this level (its records cover every lane width at AVX2)"},
+                          Case{"a level not measured, partial", true, true, true, lzcnt.name,
+                               "part did not measure this level"}}) {
+        SCOPED_TRACE(c.what);
+        MachineRecords part = c.lacks_row ? machine("part", "Zen 5", {clamp_row}) : machine("part", "Zen 5", {lzcnt, clamp_row});
+        if (c.narrowed) part.stats.coverage.levels = part.exactness.coverage.levels = {"AVX2"};
+        std::string problem;
+        const auto fleet = make_fleet({machine("full", "Zen 5", {lzcnt, clamp_row}), part}, c.partial, &problem);
+        ASSERT_TRUE(fleet) << problem;
+        const FleetVerdict& v = at(*fleet, "AVX-512");
+        EXPECT_EQ(pick_of(v.latency), c.pick);
+        EXPECT_EQ(v.not_measured.size(), c.narrowed ? 1u : 0u);
+        const std::string text = fleet_report(*fleet, OutputFormat::table, AtlasView{{32}, {"AVX-512"}});
+        EXPECT_NE(text.find(c.said), std::string::npos) << text;
+        // Every format says what is missing, none picks behind its back.
+        for (const OutputFormat format : {OutputFormat::markdown, OutputFormat::json}) {
+            const std::string other = fleet_report(*fleet, format, AtlasView{{32}, {"AVX-512"}});
+            if (c.lacks_row) {
+                EXPECT_NE(other.find(c.narrowed ? "part" : "avx512_vplzcntd_pbsrd"), std::string::npos);
+            }
+        }
+    }
+}
+
+// A record cut short or changed after it was written is marked in the
+// fleet's list of machines in every format, and --strict refuses it as it
+// loads: a machine edited with care (rounds and headline alike) no longer
+// moves the verdict with one line on standard error.
+TEST(Fleet, ARecordCutShortOrChangedIsMarkedEverywhereAndRefusedWhenStrict) {
+    MachineRecords cut = machine("cut", "Zen 5", {{pshufb, 3.0, 8, 0, 0, 0}});
+    cut.stats.run.interrupted = true;
+    cut.stats.run.rounds = 35;
+    cut.stats.run.repeat = 101;
+    MachineRecords edited = machine("edited", "Golden Cove", {{pshufb, 3.0, 8, 0, 0, 0}});
+    edited.stats.changed = "changed after it was written (its content does not match its digest)";
+    for (MachineRecords* m : {&cut, &edited}) m->stats.rows[0].ticks = {1.0, 1.5, 2.0};
+    std::string problem;
+    const auto fleet = make_fleet({cut, edited}, false, &problem);
+    ASSERT_TRUE(fleet) << problem;
+    for (const OutputFormat format : {OutputFormat::table, OutputFormat::markdown, OutputFormat::json, OutputFormat::svg}) {
+        const std::string report = fleet_report(*fleet, format, {});
+        EXPECT_NE(report.find("35 of 101 rounds"), std::string::npos) << static_cast<int>(format);
+        EXPECT_NE(report.find("changed after it was written"), std::string::npos) << static_cast<int>(format);
+    }
+    // Written to files and loaded as --fleet loads them.
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "bsr_fleet_strict_test";
+    std::filesystem::remove_all(dir);
+    for (const MachineRecords* m : {&cut, &edited}) {
+        std::filesystem::create_directories(dir / m->name);
+        std::ofstream(dir / m->name / "stats.json") << stats_json_text(m->stats);
+        std::ofstream(dir / m->name / "exactness.json") << exactness_json_text(m->exactness);
+    }
+    std::string text;
+    {
+        std::ifstream in(dir / "edited" / "stats.json");
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_NE(text.find("\"digest\": \"none: changed"), std::string::npos) << "a copy vouches for no content";
+    const std::vector<std::string> cut_only{"cut=" + (dir / "cut").string(), "other=" + (dir / "cut").string()};
+    EXPECT_TRUE(load_fleet("bsr_atlas", cut_only, false));
+    EXPECT_FALSE(load_fleet("bsr_atlas", cut_only, true));
+    const std::vector<std::string> edited_only{"a=" + (dir / "edited").string(), "b=" + (dir / "edited").string()};
+    EXPECT_TRUE(load_fleet("bsr_atlas", edited_only, false));
+    EXPECT_FALSE(load_fleet("bsr_atlas", edited_only, true));
+    std::filesystem::remove_all(dir);
 }
 
 // The records of every machine the team has run on, kept in docs/records/

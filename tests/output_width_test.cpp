@@ -130,7 +130,7 @@ TEST(OutputWidth, EveryTextOutputFitsInItsColumns) {
     expect_fits("bsr_atlas", atlas_table(*atlas));
     const auto fleet = make_fleet({MachineRecords{"", "a/very/long/path/to/the/records/of/sapphire-rapids", stats, exactness},
                                    MachineRecords{"", "b/zen-5", widest_stats("Zen 5"), widest_exactness("Zen 5")}},
-                                  &problem);
+                                  false, &problem);
     ASSERT_TRUE(fleet) << problem;
     expect_fits("bsr_atlas --fleet", fleet_table(*fleet));
 }

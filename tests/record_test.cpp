@@ -233,8 +233,14 @@ TEST(Record, JsonParsesBackWithEveryField) {
                                                         {"net", nlohmann::json::array()},
                                                         {"tput", nlohmann::json::array()},
                                                         {"array", nlohmann::json::array()}}}}));
-    // schema, tool, machine, run, rows and the digest of the rest.
-    EXPECT_EQ(j.size(), 6u);
+    // What the record covers and its caveats: every width and level, none.
+    EXPECT_EQ(j["coverage"], (nlohmann::json{{"lane_widths", nlohmann::json::array()},
+                                             {"levels", nlohmann::json::array()},
+                                             {"rows", "every"},
+                                             {"method", "full"}}));
+    EXPECT_EQ(j["caveats"], nlohmann::json::array());
+    // schema, tool, machine, run, coverage, caveats, rows and the digest of the rest.
+    EXPECT_EQ(j.size(), 8u);
     EXPECT_EQ(j["digest"], record_digest(j));
 }
 

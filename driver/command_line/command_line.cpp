@@ -134,6 +134,14 @@ CommandLine::Option CommandLine::list(const char* name, std::vector<std::string>
                              ->type_name(placeholder));
 }
 
+CommandLine::Option CommandLine::texts(const char* name, std::vector<std::string>* values, const char* help,
+                                       const char* placeholder) {
+    return parser_->keep(parser_->app.add_option(name, *values, help)
+                             ->expected(1)
+                             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+                             ->type_name(placeholder));
+}
+
 CommandLine::Option CommandLine::text(const char* name, std::string* value, const char* help,
                                       const char* placeholder) {
     return parser_->keep(parser_->app.add_option(name, *value, help)->type_name(placeholder));

@@ -51,6 +51,8 @@ public:
     Option list(const char* name, std::vector<std::string>* values, const char* help, const char* placeholder);
     // --name TEXT, any text.
     Option text(const char* name, std::string* value, const char* help, const char* placeholder);
+    // --name TEXT, any text, given as many times as there are texts.
+    Option texts(const char* name, std::vector<std::string>* values, const char* help, const char* placeholder);
     Option flag(const char* name, bool* value, const char* help);
 
     // Parses argv[1..] (`args`) into the declared values.

@@ -217,6 +217,15 @@ bool read_row(const json& row, const Range& range, RowReport* r, std::string* pr
     }
     const json checked_on = field("checked_on");
     if (!checked_on.is_null() && !read_text(checked_on, "checked_on", &r->checked_on, problem)) return false;
+    // What the check took, kept so that a record written again from this one
+    // says it too.
+    std::optional<double> seconds, cpu_seconds;
+    if (!read_figure(field("seconds"), "seconds", false, &seconds, problem) ||
+        !read_figure(field("cpu_seconds"), "cpu_seconds", false, &cpu_seconds, problem)) {
+        return false;
+    }
+    r->seconds = std::max(0.0, seconds.value_or(0));
+    r->cpu_seconds = std::max(0.0, cpu_seconds.value_or(0));
     if (r->missing.empty() && !r->check.crashed && !r->check.not_checked && (!below || !from)) {
         return fail(problem, "has no counts, no crash, no needs and no reason it was not checked");
     }
@@ -233,13 +242,14 @@ bool read_row(const json& row, const Range& range, RowReport* r, std::string* pr
 }  // namespace
 
 std::string exactness_json_text(const ExactnessRecord& record) {
-    ordered out = record_head(exactness_tool, record.machine);
+    ordered out = record_head(exactness_tool, record.machine, record.version);
     out["run"] = {{"date", record.date},
                   {"range", {{"lo", record.range.lo}, {"hi", record.range.hi}}},
                   {"threads", record.threads},
                   {"seconds", record.seconds},
                   {"cpu_seconds", record.cpu_seconds},
                   {"interrupted", record.interrupted}};
+    write_coverage(out, record.coverage, record.caveats);
     out["rows"] = ordered::array();
     for (const RowReport& r : record.rows) {
         ordered row;
@@ -281,6 +291,8 @@ std::optional<ExactnessRecord> parse_exactness_record(const std::string& text, s
     record.version = head->version;
     record.changed = head->changed;
     record.machine = head->machine;
+    record.coverage = head->coverage;
+    record.caveats = head->caveats;
     const json& run = head->run;
     record.date = head->date;
     const json range = run.contains("range") ? run["range"] : json();
@@ -295,6 +307,13 @@ std::optional<ExactnessRecord> parse_exactness_record(const std::string& text, s
     record.interrupted = read_flag(run, "interrupted");
     record.threads = run.contains("threads") && run["threads"].is_number_unsigned()
                          ? run["threads"].get<unsigned>() : 1;
+    std::optional<double> seconds, cpu_seconds;
+    if (!read_figure(run.value("seconds", json()), "run seconds", false, &seconds, problem) ||
+        !read_figure(run.value("cpu_seconds", json()), "run cpu_seconds", false, &cpu_seconds, problem)) {
+        return std::nullopt;
+    }
+    record.seconds = std::max(0.0, seconds.value_or(0));
+    record.cpu_seconds = std::max(0.0, cpu_seconds.value_or(0));
     std::size_t index = 0;
     std::vector<std::string> names;
     for (const json& row : head->rows) {

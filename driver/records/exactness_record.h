@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "exactness_check.h"
+#include "coverage.h"
 #include "machine.h"
 
 // A wrong input that an earlier check of the same code on the same
@@ -53,6 +54,8 @@ struct ExactnessRecord {
     unsigned threads = 1;
     double seconds = 0, cpu_seconds = 0;
     bool interrupted = false;  // stopped before every row was checked; those rows are left out
+    Coverage coverage{};
+    std::vector<Caveat> caveats{};
     std::vector<RowReport> rows;
 };
 

@@ -6,16 +6,18 @@
 #include "text.h"
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <cmath>
 #include <set>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
-nlohmann::ordered_json record_head(const std::string& tool_name, const Machine& m) {
+nlohmann::ordered_json record_head(const std::string& tool_name, const Machine& m, const std::string& version) {
     nlohmann::ordered_json record;
     record["schema"] = record_schema;
-    record["tool"] = {{"name", tool_name}, {"version", tool_version()}};
+    record["tool"] = {{"name", tool_name}, {"version", version.empty() ? tool_version() : version}};
     nlohmann::ordered_json machine;
     machine["vendor"] = m.vendor;
     machine["brand"] = m.brand;
@@ -115,23 +117,51 @@ bool write_record_file(const std::string& path, const std::string& text, std::st
         *problem = "cannot make " + printable(target.parent_path().string()) + ": " + error.message();
         return false;
     }
+    // A failure names the record and why, never the file written first.
+    const std::string cannot = "cannot write " + printable(target.string()) + ": ";
     const std::filesystem::path partial = target.string() + "." + std::to_string(platform::monotonic_nanoseconds());
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.close();
-        if (!out) {
-            std::filesystem::remove(partial, error);
-            *problem = "cannot write " + printable(partial.string());
-            return false;
-        }
+    std::FILE* out = std::fopen(partial.string().c_str(), "wb");
+    if (out == nullptr) {
+        *problem = cannot + std::strerror(errno);
+        return false;
+    }
+    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    const int write_error = errno;
+    const bool closed = std::fclose(out) == 0;
+    if (!written || !closed) {
+        *problem = cannot + std::strerror(written ? errno : write_error);
+        std::filesystem::remove(partial, error);
+        return false;
     }
     std::filesystem::rename(partial, target, error);
     if (error) {
         std::filesystem::remove(partial, error);
-        *problem = "cannot write " + printable(target.string()) + ": " + error.message();
+        *problem = cannot + error.message();
         return false;
     }
+    return true;
+}
+
+bool writable_folder(const std::string& folder, std::string* problem) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        *problem = "cannot make " + printable(folder) + ": " + error.message();
+        return false;
+    }
+    if (!std::filesystem::is_directory(folder, error)) {
+        *problem = printable(folder) + " is not a folder";
+        return false;
+    }
+    const std::filesystem::path probe =
+        std::filesystem::path(folder) / (".write-test." + std::to_string(platform::monotonic_nanoseconds()));
+    std::FILE* out = std::fopen(probe.string().c_str(), "wb");
+    if (out == nullptr) {
+        *problem = "cannot write in " + printable(folder) + ": " + std::strerror(errno);
+        return false;
+    }
+    std::fclose(out);
+    std::filesystem::remove(probe, error);
     return true;
 }
 
@@ -244,6 +274,7 @@ std::optional<RecordHead> parse_record(const std::string& text, const std::strin
     if (!read_string(head.run, "date", &head.date, problem)) return fail(problem, "no run date"), std::nullopt;
     head.rows = record.value("rows", json());
     if (!head.rows.is_array()) return fail(problem, "no rows"), std::nullopt;
+    if (!read_coverage(record, &head.coverage, &head.caveats, problem)) return std::nullopt;
     head.changed = changed;
     return head;
 }

@@ -29,7 +29,7 @@
 
 #include "machine.h"
 
-inline constexpr int record_schema = 4;
+inline constexpr int record_schema = 5;
 
 // "2026-12-13T20:30:44Z"
 std::string utc_timestamp(std::time_t time);
@@ -53,6 +53,11 @@ std::optional<std::string> read_record_file(const std::string& path, std::string
 // reader finds the old record or the new one whole, and a failed write
 // leaves the old. False with why in `problem`.
 bool write_record_file(const std::string& path, const std::string& text, std::string* problem);
+
+// Whether records can be written in `folder`, made where missing: a file
+// made there and removed again; false with why in `problem` (the folder
+// and the system's reason).
+bool writable_folder(const std::string& folder, std::string* problem);
 
 // A field of two records' heads that differs: its name and both values,
 // printable.

@@ -9,11 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "coverage.h"
 #include "record.h"
 #include "run_table.h"
 
-// schema, tool and machine; the tool adds "run" and "rows".
-nlohmann::ordered_json record_head(const std::string& tool_name, const Machine& machine);
+// schema, tool and machine; the tool adds "run" and "rows". The version is
+// that of the build that measured (a record written again from one read
+// keeps its own); empty: this build's.
+nlohmann::ordered_json record_head(const std::string& tool_name, const Machine& machine,
+                                   const std::string& version = "");
 
 // What every record starts with, as read.
 struct RecordHead {
@@ -24,7 +28,16 @@ struct RecordHead {
     nlohmann::json run;   // the object, the tool reads its other fields
     nlohmann::json rows;  // the array
     std::string changed;  // where the record's digest does not match its content: why; else empty
+    Coverage coverage;    // as read; a record written before it was kept: every width and level, in full
+    std::vector<Caveat> caveats;
 };
+
+// The record's "coverage" and "caveats" (coverage.h), after its "run";
+// and their reading, which leaves a record without them as covering every
+// width and level in full, with no caveat.
+void write_coverage(nlohmann::ordered_json& record, const Coverage& coverage, const std::vector<Caveat>& caveats);
+bool read_coverage(const nlohmann::json& record, Coverage* coverage, std::vector<Caveat>* caveats,
+                   std::string* problem);
 
 // The record's text with its digest ("digest", record_digest of the rest)
 // as its last field: every writer of a record ends so. A record that was

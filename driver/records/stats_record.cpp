@@ -210,7 +210,7 @@ const char* measure_name(const Measure& measure) {
 }
 
 std::string stats_json_text(const StatsRecord& record) {
-    ordered out = record_head(stats_tool, record.machine);
+    ordered out = record_head(stats_tool, record.machine, record.version);
     const RunInfo& run = record.run;
     out["run"] = {{"date", run.date},
                   {"repeat", run.repeat},
@@ -238,6 +238,7 @@ std::string stats_json_text(const StatsRecord& record) {
         return list;
     };
     out["run"]["round_disagreement"] = per_round(run.round_disagreement);
+    write_coverage(out, record.coverage, record.caveats);
     out["rows"] = ordered::array();
     for (const RowStats& row : record.rows) {
         ordered r;
@@ -292,6 +293,8 @@ std::optional<StatsRecord> parse_stats_record(const std::string& text, std::stri
     record.version = head->version;
     record.changed = head->changed;
     record.machine = head->machine;
+    record.coverage = head->coverage;
+    record.caveats = head->caveats;
     const json& run = head->run;
     record.run.date = head->date;
     const auto whole = [&](const char* key) {
@@ -306,6 +309,9 @@ std::optional<StatsRecord> parse_stats_record(const std::string& text, std::stri
     record.run.interrupted = read_flag(run, "interrupted");
     record.run.pinned = read_flag(run, "pinned");
     record.run.priority_raised = read_flag(run, "priority_raised");
+    std::optional<double> tsc_ghz;
+    if (!read_figure(run.value("tsc_ghz", json()), "run tsc_ghz", false, &tsc_ghz, problem)) return std::nullopt;
+    record.run.tsc_ghz = std::max(0.0, tsc_ghz.value_or(0));
     if (run.contains("clock_disagreement")) {
         std::optional<double> disagreement;
         if (!read_figure(run["clock_disagreement"], "run clock_disagreement", false, &disagreement, problem)) {

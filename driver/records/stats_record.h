@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "coverage.h"
 #include "machine.h"
 #include "timing.h"
 
@@ -73,6 +74,8 @@ struct StatsRecord {
     std::string changed{};  // read back: why its content does not match its digest, if it does not
     Machine machine;
     RunInfo run;
+    Coverage coverage{};
+    std::vector<Caveat> caveats{};
     std::vector<RowStats> rows;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <unordered_map>
 #include <unordered_set>
@@ -74,8 +75,27 @@ Pick pick_zero_defined(const Pick& over, const std::vector<const Method*>& candi
     return pick(defined, figure, interval_of, lowest);
 }
 
-std::optional<double> net_of(const Method& m) { return m.stats->net; }
+std::optional<double> net_of(const Method& m) {
+    return std::isfinite(m.stats->net) ? std::optional(m.stats->net) : std::nullopt;
+}
 std::optional<Interval> net_interval(const Method& m) { return m.stats->net_ci; }
+std::optional<double> cycles_of(const Method& m) { return m.stats->cycles; }
+std::optional<Interval> cycles_interval(const Method& m) { return m.stats->cycles_ci; }
+
+// The latency pick: by net~, or where some candidate's net~ was withheld,
+// by cycles~ for all of them (the rows of one level share their baseline's
+// cost in it), saying why.
+Pick latency_pick(const std::vector<const Method*>& candidates) {
+    for (const Method* m : candidates) {
+        if (net_of(*m)) continue;
+        Pick p = pick(candidates, cycles_of, cycles_interval, true);
+        p.by_cycles = true;
+        p.why_by_cycles = m->stats->net_withheld.empty() ? "net~ of " + m->name + " is not given"
+                                                         : "net~ withheld: " + m->stats->net_withheld;
+        return p;
+    }
+    return pick(candidates, net_of, net_interval, true);
+}
 std::optional<double> lanes_of(const Method& m) { return m.batch(); }
 std::optional<Interval> lanes_interval_of(const Method& m) { return m.batch_interval(); }
 
@@ -330,9 +350,13 @@ std::unique_ptr<const Atlas> make_atlas(StatsRecord stats, ExactnessRecord exact
                 }
             }
             LevelVerdict v{&level, lane_bits, {}, {}, {}, {}, {}, {}};
-            v.latency = pick(candidates, net_of, net_interval, true);
+            v.latency = latency_pick(candidates);
             v.throughput = pick(candidates, lanes_of, lanes_interval_of, false);
-            v.latency_zero_defined = pick_zero_defined(v.latency, candidates, net_of, net_interval, true);
+            v.latency_zero_defined =
+                v.latency.by_cycles ? pick_zero_defined(v.latency, candidates, cycles_of, cycles_interval, true)
+                                    : pick_zero_defined(v.latency, candidates, net_of, net_interval, true);
+            v.latency_zero_defined.by_cycles = v.latency.by_cycles;
+            v.latency_zero_defined.why_by_cycles = v.latency.why_by_cycles;
             v.throughput_zero_defined =
                 pick_zero_defined(v.throughput, candidates, lanes_of, lanes_interval_of, false);
             v.latency_zero_differs = zero_differs(atlas.verdict, level, v.latency, &LevelVerdict::latency);

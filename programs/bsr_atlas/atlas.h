@@ -124,6 +124,11 @@ struct Pick {
         bool stands_for_it;  // among the method's rows above
     };
     std::vector<Copy> copy;
+    // A latency pick ranked by cycles~ because some candidate's net~ was
+    // withheld (its baseline off a whole number): why, in the record's
+    // words. Never a pick by a figure that is not there.
+    bool by_cycles = false;
+    std::string why_by_cycles{};
 };
 
 // The pick of a level below whose result for 0 is another.
@@ -164,6 +169,11 @@ struct LevelVerdict {
 struct Atlas {
     StatsRecord stats;
     ExactnessRecord exactness;
+    // The caveats of both records, each once.
+    std::vector<Caveat> caveats() const { return merged(stats.caveats, exactness.caveats); }
+    // Why a record of it does not match its digest, if one does not.
+    std::string changed() const { return !stats.changed.empty() ? stats.changed : exactness.changed; }
+    bool interrupted() const { return stats.run.interrupted || exactness.interrupted; }
     // The whole bit scans, in the stats record's order, then those that
     // only the exactness record has (rows that crashed in their check).
     std::vector<Method> methods;

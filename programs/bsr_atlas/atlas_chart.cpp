@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "atlas_report.h"
 #include "chart.h"
+#include "record_notes.h"
 #include "microarchitecture.h"
 #include "record.h"
 #include "text.h"
@@ -22,6 +24,16 @@ bool picked(const Atlas& atlas, const AtlasView& view, const Method& m) {
     return std::any_of(atlas.verdict.begin(), atlas.verdict.end(), [&](const LevelVerdict& v) {
         return view.shows(*v.level) && (v.latency.method == &m || v.throughput.method == &m);
     });
+}
+
+// Under the plots: what the records say beside their figures, and what
+// the caveat mark means where a method carries it.
+std::vector<std::string> chart_notes(const Atlas& atlas) {
+    std::vector<std::string> notes = record_notes(atlas);
+    const bool marked = std::any_of(atlas.methods.begin(), atlas.methods.end(),
+                                    [&](const Method& m) { return !row_caveats(atlas, m).empty(); });
+    if (marked) notes.push_back(std::string(caveat_mark) + " after a name: a caveat above covers the row");
+    return notes;
 }
 
 }  // namespace
@@ -49,6 +61,7 @@ std::string atlas_svg(const Atlas& atlas, const AtlasView& view) {
                                                           *m.batch(), m.facts().calls.c_str())});
                 continue;
             }
+            // A withheld net~ has no place on the axis: the chart names it.
             if (!m.timed()) continue;
             const std::size_t level = level_index(m);
             const bool exact = m.exact();
@@ -59,9 +72,9 @@ std::string atlas_svg(const Atlas& atlas, const AtlasView& view) {
                                     .shape = level_shapes[level].name,
                                     .colour = palette_colour(level),
                                     .filled = exact,
-                                    .label = m.name,
-                                    .tooltip = m.name + formatted(": net~ %.2f, %.2f lanes/cycle", m.stats->net,
-                                                                  *m.batch()) +
+                                    .label = marked_name(atlas, m),
+                                    .tooltip = marked_name(atlas, m) + ": net~ " + net_text(m) +
+                                               formatted(", %.2f lanes/cycle", *m.batch()) +
                                                (exact ? "" : ", wrong for some inputs"),
                                     .ring = picked(atlas, view, m) ? 2 : 0});
         }
@@ -83,5 +96,5 @@ std::string atlas_svg(const Atlas& atlas, const AtlasView& view) {
                          ", " + printable(atlas.stats.run.date.substr(0, 10)),
                      "Bit scans: latency against lanes per cycle, with their 95% intervals. Filled: right for every "
                      "nonzero input; hollow: wrong for some; ringed: a level's pick.",
-                     panels, legend);
+                     panels, legend, chart_notes(atlas));
 }

@@ -1,10 +1,11 @@
 #include "atlas_report.h"
 
 #include "record_json.h"
+#include "record_notes.h"
 
 std::string atlas_json_text(const Atlas& atlas, const AtlasView& view) {
     using ordered = nlohmann::ordered_json;
-    ordered out = record_head("bsr_atlas", atlas.stats.machine);
+    ordered out = record_head("bsr_atlas", atlas.stats.machine, atlas.stats.version);
     out["run"] = {{"timed", {{"date", atlas.stats.run.date},
                              {"repeat", atlas.stats.run.repeat},
                              {"rounds", atlas.stats.run.rounds},
@@ -12,6 +13,11 @@ std::string atlas_json_text(const Atlas& atlas, const AtlasView& view) {
                   {"checked", {{"date", atlas.exactness.date},
                                {"threads", atlas.exactness.threads},
                                {"seconds", atlas.exactness.seconds}}}};
+    // What the records say beside their figures travels with them.
+    out["run"]["timed"]["effects"] = atlas.stats.run.effects;
+    out["run"]["changed"] = atlas.changed().empty() ? ordered(nullptr) : ordered(atlas.changed());
+    write_coverage(out, atlas.stats.coverage, atlas.caveats());
+    out["notes"] = record_notes(atlas);
     const auto interval = [](const std::optional<Interval>& i) {
         return i ? ordered::array({i->lo, i->hi}) : ordered(nullptr);
     };
@@ -48,6 +54,8 @@ std::string atlas_json_text(const Atlas& atlas, const AtlasView& view) {
         j["zero_gives"] = zero ? ordered(*zero) : nullptr;
         j["zero_varies"] = checked && m.exactness->check.zero_checked && !zero;
         j["needs"] = m.missing().empty() ? nullptr : ordered(m.missing());
+        const std::vector<std::string> caveats = row_caveats(atlas, m);
+        if (!caveats.empty()) j["caveats"] = caveats;
         out["methods"].push_back(j);
     }
     out["verdict"] = ordered::array();
@@ -62,6 +70,7 @@ std::string atlas_json_text(const Atlas& atlas, const AtlasView& view) {
             ordered copy = ordered::array();
             for (const Pick::Copy& c : q.copy) copy.push_back({{"function", c.function}, {"row", c.row->name}});
             return ordered{{"method", q.method->name},
+                           {"ranked_by_cycles", q.by_cycles ? ordered(q.why_by_cycles) : ordered(nullptr)},
                            {"swept", q.method->swept()},
                            {"fastest", q.fastest->name},
                            {"same_method", names(q.twins)},

@@ -84,13 +84,20 @@ int atlas_main(int argc, char** argv) {
         const std::optional<std::vector<MachineRecords>> machines = load_fleet(tool, options.fleet, options.strict);
         if (!machines) return exit_bad_usage;
         std::string problem;
-        const std::unique_ptr<const Fleet> fleet = make_fleet(*machines, &problem);
+        const std::unique_ptr<const Fleet> fleet = make_fleet(*machines, options.fleet_partial, &problem);
         if (!fleet) return refuse(tool, problem);
         if (options.format == OutputFormat::dispatch) {
             const auto lines = dispatch_lines(*fleet, &problem);
             return lines ? finish(dispatch_header(*lines, dispatch_sources(*fleet))) : refuse(tool, problem);
         }
         return finish(fleet_report(*fleet, options.format, view));
+    }
+    // Before anything is measured: the folder must take the records.
+    if (!options.save.empty()) {
+        if (const std::optional<std::string> refused = save_refused(options.save, options.force)) {
+            std::fprintf(stderr, "%s: %s\n", tool, refused->c_str());
+            return exit_failed_output;
+        }
     }
     std::optional<StatsRecord> stats;
     std::optional<ExactnessRecord> exactness;
@@ -140,13 +147,12 @@ int atlas_main(int argc, char** argv) {
             });
         }
         if (cache && interrupted == 0) save_check_cache(tool, *cache);
+        stats->coverage = exactness->coverage = options.coverage();
     }
+    stats->caveats = merged(stats->caveats, options.caveats);
+    exactness->caveats = merged(exactness->caveats, options.caveats);
     std::string problem;  // none: both records were found fit above
     const std::unique_ptr<const Atlas> atlas = make_atlas(*stats, *exactness, &problem);
-    if (!options.save.empty() &&
-        !save_records(tool, options.save, atlas->stats, atlas->exactness, atlas_json_text(*atlas, AtlasView{}))) {
-        return exit_failed_output;
-    }
     std::string text;
     if (options.format == OutputFormat::dispatch) {
         const auto lines = dispatch_lines(*atlas, &problem);
@@ -155,7 +161,12 @@ int atlas_main(int argc, char** argv) {
     } else {
         text = report(*atlas, options.format, view);
     }
+    // The report first, whatever becomes of the files.
     const int status = finish(text);
+    if (!options.save.empty() &&
+        !save_records(tool, options.save, atlas->stats, atlas->exactness, atlas_json_text(*atlas, AtlasView{}))) {
+        return exit_failed_output;
+    }
     if (status != 0) return status;
     if (interrupted != 0) return exit_interrupted;
     return some_row_failed(*exactness) ? exit_failed_output : 0;

@@ -15,7 +15,8 @@ namespace {
 struct Declared {
     AtlasOptions options;
     std::vector<std::string> rows, lanes, levels;
-    CommandLine::Option from, fleet, save, strict;
+    CommandLine::Option from, fleet, save, strict, force, partial, caveat;
+    std::vector<std::string> caveats;
     // What measuring takes and records read back do not.
     std::vector<CommandLine::Option> run_options;
 };
@@ -40,9 +41,19 @@ void declare(CommandLine& line, Declared& d) {
                           "the records of several machines, each a folder, an atlas record or a stats and an "
                           "exactness record of the same machine, NAME= naming it: the method to ship to all",
                           "[NAME=]RECORD...");
+    d.force = line.flag("--force", &d.options.force, "with --save: write over the records already in DIR");
+    d.caveat = line.texts("--caveat", &d.caveats,
+                          "with --save: a known fault of this run's figures, kept in its records and shown with "
+                          "them wherever they appear; \"SCOPE: TEXT\" narrows it to a bank of registers (gpr, "
+                          "gpr64, xmm, ymm, zmm) or a row; given once per caveat",
+                          "TEXT");
     d.strict = line.flag("--strict", &d.options.strict,
                          "with --from or --fleet: refuse a record whose content does not match its digest "
-                         "(changed after it was written), where it is otherwise read with a warning");
+                         "(changed after it was written) or that was cut short, where it is otherwise read "
+                         "with a warning");
+    d.partial = line.flag("--fleet-partial", &d.options.fleet_partial,
+                          "with --fleet: decide a cell that some machine did not measure from the machines and "
+                          "rows that were, saying so; without it such a cell names what is missing");
     d.run_options.push_back(
         line.number("--repeat", &d.options.repeat, 1, 100000, "timed rounds (default 101)"));
     d.run_options.push_back(line.number("--threads", &d.options.threads, 1, 1024,
@@ -99,6 +110,25 @@ ParsedAtlasOptions parse_atlas_options(std::span<const char* const> args) {
         result.parsed = refused("--strict goes with --from or --fleet");
         return result;
     }
+    if (line.given(d.partial) && !line.given(d.fleet)) {
+        result.parsed = refused("--fleet-partial goes with --fleet");
+        return result;
+    }
+    for (const auto& [option, name] : {std::pair{d.force, "--force"}, std::pair{d.caveat, "--caveat"}}) {
+        if (line.given(option) && !line.given(d.save)) {
+            result.parsed = refused(std::string(name) + " goes with --save");
+            return result;
+        }
+    }
+    for (const std::string& given : d.caveats) {
+        std::string problem;
+        const std::optional<Caveat> caveat = parse_caveat(given, &problem);
+        if (!caveat) {
+            result.parsed = refused(problem);
+            return result;
+        }
+        d.options.caveats.push_back(*caveat);
+    }
     std::string error;
     const auto rows = select_rows(every_row(), d.rows, true, &error);
     if (!rows) {
@@ -106,6 +136,7 @@ ParsedAtlasOptions parse_atlas_options(std::span<const char* const> args) {
         return result;
     }
     result.options = d.options;
+    result.options.rows_named = !d.rows.empty();
     for (const std::string& bits : d.lanes) {
         std::uint64_t value = 0;
         if (!parse_number(bits, 64, &value) || !is_lane_width(static_cast<unsigned>(value))) {

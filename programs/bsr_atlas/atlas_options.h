@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "command_line_types.h"
+#include "coverage.h"
 #include "run_table.h"
 
 struct AtlasOptions {
@@ -24,11 +25,18 @@ struct AtlasOptions {
     // empty: every width, every level
     std::vector<unsigned> lanes;
     std::vector<std::string> levels;  // by the names levels() gives them
-    bool strict = false;            // --strict: refuse a record changed after it was written
+    bool strict = false;            // --strict: refuse a record changed after it was written or cut short
+    bool force = false;             // --force: --save over the records already in its folder
+    bool fleet_partial = false;     // --fleet-partial: decide a cell from the machines that measured it
+    std::vector<Caveat> caveats;    // --caveat: known faults, kept in the records --save writes
     bool recheck = false;           // --recheck: check again what the cache holds
     bool every_lane = false;        // --every-lane: try the picks' inputs in every lane
     bool version = false;
     std::vector<const Row*> rows;  // the bit scans to check and time, in table order; every one by default
+    bool rows_named = false;       // rows were named, not every one taken
+
+    // What a run of these options covers (coverage.h).
+    Coverage coverage() const { return {.lane_widths = lanes, .levels = levels, .rows_named = rows_named, .method = "full"}; }
 };
 
 struct ParsedAtlasOptions {

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "dispatcher_lines.h"
+#include "record_notes.h"
 #include "microarchitecture.h"
 #include "record.h"
 #include "text.h"
@@ -82,16 +83,21 @@ std::string copy_text(const Pick& p, std::string (*figure)(const Method&)) {
 }
 
 // A pick: the method, its figure, what 0 gives and the other methods tied
-// with it; then what to copy and the rows it stands for.
-std::string pick_lines(const char* what, const Pick& p, std::string (*figure)(const Method&),
+// with it; then what to copy, the rows it stands for, what it was ranked
+// by where not its usual figure, and the caveats that cover it.
+std::string pick_lines(const Atlas& atlas, const char* what, const Pick& p, std::string (*figure)(const Method&),
                        const char* none) {
     if (p.method == nullptr) return verdict_line(what, std::string("none: ") + none);
-    std::string first = p.method->name + swept_mark(*p.method) + ", " + figure(*p.method) + "; 0 gives " +
-                        zero_text(*p.method);
+    // A latency pick ranked by cycles~ shows them.
+    const auto shown = [&](const Method& m) { return p.by_cycles ? cycles_text(m) + " cycles~" : figure(m); };
+    std::string first = marked_name(atlas, *p.method) + swept_mark(*p.method) + ", " + shown(*p.method) +
+                        "; 0 gives " + zero_text(*p.method);
     if (!p.ties.empty()) first += "; tied with " + joined_names(p.ties);
     std::string out = verdict_line(what, first);
     if (!p.copy.empty()) out += verdict_line("", "copy " + copy_text(p, figure));
     if (!p.twins.empty()) out += verdict_line("", "the same method: " + joined_names(p.twins));
+    if (p.by_cycles) out += verdict_line("", "ranked by cycles~ (with the feedback addition): " + p.why_by_cycles);
+    for (const std::string& caveat : row_caveats(atlas, *p.method)) out += verdict_line("", "caveat: " + caveat);
     return out;
 }
 
@@ -117,20 +123,20 @@ std::string loop_lines(const LoopBeside& l) {
     return out;
 }
 
-std::string verdict_lines(const LevelVerdict& v) {
+std::string verdict_lines(const Atlas& atlas, const LevelVerdict& v) {
     std::string out = kind(v) + ", " + v.level->name + ":";
     if (v.lane_bits != 32 && v.latency.method == nullptr && v.throughput.method == nullptr) {
         return out + " none: no exact method runs at this level\n";
     }
     out += "\n";
-    out += pick_lines("lowest latency:", v.latency, net_text, "no exact method runs at this level");
+    out += pick_lines(atlas, "lowest latency:", v.latency, net_text, "no exact method runs at this level");
     if (v.latency.method != nullptr && !v.latency.method->zero_defined()) {
-        out += pick_lines("0 defined:", v.latency_zero_defined, net_text,
+        out += pick_lines(atlas, "0 defined:", v.latency_zero_defined, net_text,
                           "no exact method with one result for 0 runs at this level");
     }
-    out += pick_lines("most lanes/cycle:", v.throughput, batch_text, "no exact method runs at this level");
+    out += pick_lines(atlas, "most lanes/cycle:", v.throughput, batch_text, "no exact method runs at this level");
     if (v.throughput.method != nullptr && !v.throughput.method->zero_defined()) {
-        out += pick_lines("0 defined:", v.throughput_zero_defined, batch_text,
+        out += pick_lines(atlas, "0 defined:", v.throughput_zero_defined, batch_text,
                           "no exact method with one result for 0 runs at this level");
     }
     for (const LoopBeside& l : v.loops) out += loop_lines(l);
@@ -164,11 +170,13 @@ std::string machine_line(const Atlas& atlas) {
 // The methods of one lane width: each a row of figures and what its check
 // found, or why it has none.
 std::string methods_table(const Atlas& atlas, const AtlasView& view, unsigned lane_bits) {
-    std::vector<const char*> names;
+    std::vector<std::string> marked;
     for (const Method& m : atlas.methods) {
-        if (m.lane_bits() == lane_bits && view.shows(m)) names.push_back(m.name.c_str());
+        if (m.lane_bits() == lane_bits && view.shows(m)) marked.push_back(marked_name(atlas, m));
     }
-    if (names.empty()) return "";
+    if (marked.empty()) return "";
+    std::vector<const char*> names;
+    for (const std::string& name : marked) names.push_back(name.c_str());
     const int w = column_width(names, 6);
     const int first_width = lane_bits == 64 ? 18 : lane_bits == 32 ? 10 : 11;
     const std::string top = top_bit_text(lane_bits);
@@ -178,12 +186,13 @@ std::string methods_table(const Atlas& atlas, const AtlasView& view, unsigned la
     for (const Method& m : atlas.methods) {
         if (m.lane_bits() != lane_bits || !view.shows(m)) continue;
         const std::string absent = not_run(m);
+        const std::string name = marked_name(atlas, m);
         if (!absent.empty()) {
-            out += formatted("%-*s %11s  %s\n", w, m.name.c_str(), "", absent.c_str());
+            out += formatted("%-*s %11s  %s\n", w, name.c_str(), "", absent.c_str());
             continue;
         }
         const Columns c = columns(m);
-        std::string line = formatted("%-*s ", w, m.name.c_str()) + right_aligned(c.net, 11) + " " +
+        std::string line = formatted("%-*s ", w, name.c_str()) + right_aligned(c.net, 11) + " " +
                            right_aligned(c.lanes, 11) +
                            formatted(" %10s %10s %*s %5s %6s", c.wrong.c_str(), c.from.c_str(), first_width,
                                      c.first.c_str(), c.gives.c_str(), c.zero.c_str());
@@ -223,10 +232,10 @@ std::string summary(const Atlas& atlas, const AtlasView& view, unsigned lane_bit
         if (v.lane_bits == lane_bits && view.shows(*v.level)) shown.push_back(&v);
     }
     if (shown.empty()) return "";
-    const auto cell = [](const Pick& p, std::string (*figure)(const Method&)) {
+    const auto cell = [&](const Pick& p, std::string (*figure)(const Method&)) {
         if (p.method == nullptr) return std::string("-");
-        std::string text = figure(*p.method);
-        return p.method->name + " " + text.substr(0, text.find(' '));
+        const std::string text = p.by_cycles ? cycles_text(*p.method) : figure(*p.method);
+        return marked_name(atlas, *p.method) + " " + text.substr(0, text.find(' ')) + (p.by_cycles ? " cycles~" : "");
     };
     std::vector<std::tuple<std::string, std::string, std::string>> lines;
     std::size_t level_width = 5, latency_width = 14, batch_width = 16;
@@ -289,7 +298,22 @@ std::string summary(const Atlas& atlas, const AtlasView& view, unsigned lane_bit
     return out;
 }
 
+// What the records say beside their figures, under the table; a caveat
+// mark's meaning where a row carries one.
+std::string notes_text(const Atlas& atlas) {
+    std::string out;
+    for (const std::string& note : record_notes(atlas)) out += wrapped(note, output_columns, "  ");
+    const bool marked = std::any_of(atlas.methods.begin(), atlas.methods.end(),
+                                    [&](const Method& m) { return !row_caveats(atlas, m).empty(); });
+    if (marked) out += std::string(caveat_mark) + ": a row that a caveat above covers\n";
+    return out.empty() ? out : "\n" + out;
+}
+
 }  // namespace
+
+std::string cycles_text(const Method& m) {
+    return m.timed() ? with_interval(m.stats->cycles, m.stats->cycles_ci) : "-";
+}
 
 std::string verdict_line(const char* label, const std::string& text) {
     return wrapped(formatted("  %-17s ", label) + text, output_columns, std::string(verdict_indent, ' '));
@@ -328,7 +352,7 @@ std::string atlas_table(const Atlas& atlas, const AtlasView& view) {
     bool any = false;
     for (const LevelVerdict& v : atlas.verdict) {
         if (!view.shows(v.lane_bits) || !view.shows(*v.level)) continue;
-        out += verdict_lines(v);
+        out += verdict_lines(atlas, v);
         any = true;
     }
     if (!any) out += "  none: the machine runs none of the levels asked for\n";
@@ -349,6 +373,7 @@ std::string atlas_table(const Atlas& atlas, const AtlasView& view) {
     } else if (!atlas.verdict.empty()) {
         out += "\nevery pick was tried with each input in every lane of its register\n";
     }
+    out += notes_text(atlas);
     out += wrapped("machine: " + machine_line(atlas), output_columns, "         ");
     return out;
 }
@@ -364,7 +389,7 @@ std::string atlas_markdown(const Atlas& atlas, const AtlasView& view) {
             if (m.lane_bits() != lane_bits || !view.shows(m)) continue;
             const std::string absent = not_run(m);
             if (!absent.empty()) {
-                out += "| `" + m.name + "` | " + absent + " | | | | | |\n";
+                out += "| `" + marked_name(atlas, m) + "` | " + absent + " | | | | | |\n";
                 continue;
             }
             const Columns c = columns(m);
@@ -374,8 +399,8 @@ std::string atlas_markdown(const Atlas& atlas, const AtlasView& view) {
             std::string first = c.first == "-" || c.first.empty() ? c.first : c.first + " gives " + c.gives;
             if (!c.first_lanes.empty()) first += " in " + c.first_lanes;
             for (const std::string& fault : c.earlier) first += "; " + fault;
-            out += "| `" + m.name + "` | " + c.net + " | " + c.lanes + " | " + below + " | " + from + " | " + first +
-                   " | " + c.zero + " |\n";
+            out += "| `" + marked_name(atlas, m) + "` | " + c.net + " | " + c.lanes + " | " + below + " | " + from +
+                   " | " + first + " | " + c.zero + " |\n";
         }
         out += "\n| level | lowest latency | net~ | tied | most lanes/cycle | lanes/cycle | tied |\n"
                "|---|---|---|---|---|---|---|\n";
@@ -386,9 +411,10 @@ std::string atlas_markdown(const Atlas& atlas, const AtlasView& view) {
         };
         for (const LevelVerdict& v : atlas.verdict) {
             if (v.lane_bits != lane_bits || !view.shows(*v.level)) continue;
-            const auto method = [](const Pick& p, std::string (*figure)(const Method&)) {
+            const auto method = [&](const Pick& p, std::string (*figure)(const Method&)) {
                 std::string text =
-                    "`" + p.method->name + "`" + swept_mark(*p.method) + " (0 gives " + zero_text(*p.method);
+                    "`" + marked_name(atlas, *p.method) + "`" + swept_mark(*p.method) + " (0 gives " + zero_text(*p.method);
+                if (p.by_cycles) text += "; ranked by cycles~: " + p.why_by_cycles;
                 for (const Pick::Copy& c : p.copy) text += "; copy `" + c.function + "`";
                 if (!p.twins.empty()) text += "; the same: " + std::to_string(p.twins.size()) + (p.twins.size() == 1 ? " row" : " rows");
                 return text + ")" + (figure == nullptr ? "" : " " + figure(*p.method));
@@ -400,7 +426,8 @@ std::string atlas_markdown(const Atlas& atlas, const AtlasView& view) {
                     text += zero_defined.method == nullptr ? "; 0 defined: none"
                                                            : "; 0 defined: " + method(zero_defined, figure);
                 }
-                return text + " | " + figure(*p.method) + " | " + names(p.ties);
+                const std::string shown = p.by_cycles ? cycles_text(*p.method) + " cycles~" : figure(*p.method);
+                return text + " | " + shown + " | " + names(p.ties);
             };
             out += "| " + kind(v) + ", " + v.level->name + " | " + cell(v.latency, v.latency_zero_defined, net_text) +
                    " | " + cell(v.throughput, v.throughput_zero_defined, batch_text) + " |\n";
@@ -418,5 +445,11 @@ std::string atlas_markdown(const Atlas& atlas, const AtlasView& view) {
         }
     }
     if (!notes.empty()) out += "\nWhat 0 gives changes with the level:\n\n" + notes;
+    const std::vector<std::string> said = record_notes(atlas);
+    if (!said.empty()) {
+        out += "\nOf the records:\n\n";
+        for (const std::string& note : said) out += "- " + note + "\n";
+        out += "\n`" + std::string(caveat_mark) + "`: a row that a caveat covers\n";
+    }
     return out;
 }

@@ -19,6 +19,7 @@ std::string atlas_json_text(const Atlas& atlas, const AtlasView& view = {});
 
 // The figures of a method as the reports print them: "13.31 ±0.03", "-".
 std::string net_text(const Method& method);
+std::string cycles_text(const Method& method);
 std::string lanes_text(const Method& method);
 // The batch figure the verdict ranks by (Method::batch): "10.86 ±0.50".
 std::string batch_text(const Method& method);

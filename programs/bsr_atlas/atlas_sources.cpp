@@ -7,6 +7,7 @@
 #include "atlas.h"
 #include "record.h"
 #include "record_json.h"
+#include "text.h"
 
 namespace {
 
@@ -115,6 +116,11 @@ std::optional<ReadFile> read_file(const char* program, const std::string& path, 
         read.stats = parse_stats_record(*text, &problem);
         if (!read.stats) return say(program, path, problem), std::nullopt;
         if (!accepted(program, path, read.stats->changed, strict)) return std::nullopt;
+    }
+    // A timing cut short is read with a warning, and refused with --strict.
+    if (read.stats && read.stats->run.interrupted) {
+        const std::string cut = formatted("cut short: %u of %u rounds timed", read.stats->run.rounds, read.stats->run.repeat);
+        if (!accepted(program, path, cut, strict)) return std::nullopt;
     }
     return read;
 }
@@ -266,6 +272,19 @@ std::optional<std::vector<MachineRecords>> load_fleet(const char* program, const
         return std::nullopt;
     }
     return machines;
+}
+
+std::optional<std::string> save_refused(const std::string& folder, bool force) {
+    std::string problem;
+    if (!writable_folder(folder, &problem)) return "--save: " + problem;
+    std::vector<std::string> there;
+    for (const char* file : {saved_stats, saved_exactness, saved_atlas}) {
+        std::error_code error;
+        if (std::filesystem::exists(std::filesystem::path(folder) / file, error)) there.push_back(file);
+    }
+    if (there.empty() || force) return std::nullopt;
+    return "--save: " + printable(folder) + " holds the records of an earlier run (" + joined(there) +
+           "): give another folder, or --force to write over them";
 }
 
 bool save_records(const char* program, const std::string& folder, const StatsRecord& stats,

@@ -42,6 +42,11 @@ std::optional<MachineRecords> load_machine(const char* tool, const std::vector<s
 std::optional<std::vector<MachineRecords>> load_fleet(const char* tool, const std::vector<std::string>& arguments,
                                                       bool strict);
 
+// Why --save cannot keep records in `folder`, checked before anything is
+// measured: it cannot be made or written in, or it holds records already
+// and `force` was not given. Nothing where it can.
+std::optional<std::string> save_refused(const std::string& folder, bool force);
+
 // --save: the three records in `folder` (made where missing), each
 // written whole or not at all; false with why said on standard error.
 bool save_records(const char* tool, const std::string& folder, const StatsRecord& stats,

@@ -294,11 +294,48 @@ std::string xml_text(const std::string& text) {
     return out;
 }
 
-std::string chart_svg(const std::string& title, const std::string& subtitle, const std::vector<ChartPanel>& panels,
-                      const std::vector<LegendEntry>& legend) {
+std::string chart_svg(const std::string& title, const std::string& subtitle, const std::vector<ChartPanel>& given,
+                      const std::vector<LegendEntry>& legend, const std::vector<std::string>& footnotes) {
+    // Only what has a finite place on both axes is drawn; the rest is named.
+    std::vector<ChartPanel> panels = given;
+    std::vector<std::string> notes = footnotes;
+    for (ChartPanel& panel : panels) {
+        std::vector<std::string> left_out;
+        std::erase_if(panel.points, [&](const ChartPoint& p) {
+            const bool drawn = std::isfinite(p.net) && std::isfinite(p.lanes) && p.lanes > 0;
+            if (!drawn) left_out.push_back(p.label.empty() ? p.tooltip : p.label);
+            return !drawn;
+        });
+        std::erase_if(panel.lines, [&](const ChartLine& l) {
+            const bool drawn = std::isfinite(l.lanes) && l.lanes > 0;
+            if (!drawn) left_out.push_back(l.label);
+            return !drawn;
+        });
+        for (ChartPoint& p : panel.points) {
+            const auto finite = [](const std::optional<Interval>& i) {
+                return !i || (std::isfinite(i->lo) && std::isfinite(i->hi));
+            };
+            if (!finite(p.net_interval)) p.net_interval.reset();
+            if (!finite(p.lanes_interval) || (p.lanes_interval && p.lanes_interval->lo <= 0)) p.lanes_interval.reset();
+        }
+        if (!left_out.empty()) {
+            notes.push_back(panel.heading + ", not drawn (no net~ or lanes per cycle): " + joined(left_out));
+        }
+    }
     const double legend_bottom = top + 40 + 22 * static_cast<double>(legend.size());
-    const double height =
-        std::max(top + panel_step * static_cast<double>(std::max<std::size_t>(panels.size(), 1)), legend_bottom + 20);
+    const double plots_bottom = top + panel_step * static_cast<double>(std::max<std::size_t>(panels.size(), 1));
+    // A footnote a line each, wrapped to the page.
+    std::vector<std::string> note_lines;
+    for (const std::string& note : notes) {
+        const std::string text = wrapped(note, 180, "    ");
+        for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+            end = text.find('\n', at);
+            if (end == std::string::npos) end = text.size();
+            note_lines.push_back(text.substr(at, end - at));
+        }
+    }
+    const double notes_height = note_lines.empty() ? 0 : 20 + 16 * static_cast<double>(note_lines.size());
+    const double height = std::max(plots_bottom + notes_height, legend_bottom + 20);
     std::string svg = formatted(
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\" "
@@ -334,6 +371,17 @@ std::string chart_svg(const std::string& title, const std::string& subtitle, con
                xml_text(e.text) + "</text>\n";
         ly += 22;
     }
-    svg += "</g>\n</svg>\n";
+    svg += "</g>\n";
+    if (!note_lines.empty()) {
+        svg += "<g class=\"notes\">\n";
+        double ny = plots_bottom + 10;
+        for (const std::string& line : note_lines) {
+            svg += formatted("<text x=\"%.0f\" y=\"%.0f\" font-size=\"12\" fill=\"#8a1c1c\">", left, ny) + xml_text(line) +
+                   "</text>\n";
+            ny += 16;
+        }
+        svg += "</g>\n";
+    }
+    svg += "</svg>\n";
     return svg;
 }

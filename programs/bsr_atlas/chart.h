@@ -53,6 +53,10 @@ struct ChartPanel {
     std::vector<ChartLine> lines;
 };
 
+// Points and lines without a finite figure are not drawn (a withheld
+// net~ has none): the chart names them under its plots instead, with
+// whatever else the records say beside their figures (`footnotes`).
+
 struct LegendEntry {
     const char* shape;
     const char* colour;
@@ -63,7 +67,7 @@ struct LegendEntry {
 };
 
 std::string chart_svg(const std::string& title, const std::string& subtitle, const std::vector<ChartPanel>& panels,
-                      const std::vector<LegendEntry>& legend);
+                      const std::vector<LegendEntry>& legend, const std::vector<std::string>& footnotes = {});
 
 // A text fit for XML: & < > " ' as entities, control characters dropped.
 std::string xml_text(const std::string& text);

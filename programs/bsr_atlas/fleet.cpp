@@ -82,34 +82,85 @@ double ratio(const Ranking& r, double value, double best) {
     return r.lowest ? value / best : best / value;
 }
 
+// Whether a machine's records measured `level` of `lane_bits`: their
+// coverage names the width and a level whose code runs this one's (a run
+// narrowed to AVX2 measured the rows of every level below it too), or
+// every width and level.
+bool measured_at(const Atlas& atlas, unsigned lane_bits, const Level& level) {
+    for (const Coverage* c : {&atlas.stats.coverage, &atlas.exactness.coverage}) {
+        const auto& widths = c->lane_widths;
+        if (!widths.empty() && std::find(widths.begin(), widths.end(), lane_bits) == widths.end()) return false;
+        if (c->levels.empty()) continue;
+        const bool covered = std::any_of(c->levels.begin(), c->levels.end(), [&](const std::string& name) {
+            return std::any_of(levels().begin(), levels().end(), [&](const Level& named) {
+                return name == named.name && runs_at(level.features, named);
+            });
+        });
+        if (!covered) return false;
+    }
+    return true;
+}
+
+// Whether a row can stand for the fleet at the level at all, by its facts:
+// a bit scan of the width and kind that the level runs, no compiler's loop
+// or dispatcher, no row whose machines disagree on what it gets wrong.
+bool may_stand(const Fleet& fleet, const Method& m, const Level& level, unsigned lane_bits) {
+    return m.lane_bits() == lane_bits && !m.compiler_loop() && !m.dispatcher() && m.facts().scalar() == level.scalar &&
+           runs_at(m.requirement, level) && !fleet.disagrees_on(m.name);
+}
+
 FleetPick fleet_pick(const Fleet& fleet, const std::vector<const FleetMachine*>& running, const Level& level,
                      unsigned lane_bits, const Ranking& r) {
     FleetPick result;
     if (running.empty()) return result;
-    // Each machine's best: its own pick's fastest row.
+    // Each machine's best, its own pick's fastest row, and the figure its
+    // candidates are ranked by there: net~, or cycles~ where its own
+    // verdict had to (a withheld net~).
     std::vector<const Method*> best;
+    std::vector<bool> cycles_instead;
     for (const FleetMachine* machine : running) {
         const LevelVerdict* v = verdict_of(*machine->atlas, level, lane_bits);
         const Pick* own = v != nullptr ? &((*v).*r.pick) : nullptr;
         best.push_back(own != nullptr ? own->fastest : nullptr);
+        cycles_instead.push_back(own != nullptr && own->by_cycles);
+        if (own != nullptr && own->by_cycles) result.by_cycles.emplace_back(machine, own->why_by_cycles);
     }
-    // The rows of the first machine that runs the level, in its order:
-    // those exact, timed and agreed on, on every machine that runs it.
-    for (const Method& first : running.front()->atlas->methods) {
-        if (first.lane_bits() != lane_bits || first.compiler_loop() || first.dispatcher() ||
-            first.facts().scalar() != level.scalar ||
-            !runs_at(first.requirement, level) || fleet.disagrees_on(first.name)) {
-            continue;
+    const auto figure_on = [&](std::size_t i, const Method& m) -> std::optional<double> {
+        if (cycles_instead[i]) return m.timed() ? std::optional(m.stats->cycles) : std::nullopt;
+        return r.figure(m);
+    };
+    const auto interval_on = [&](std::size_t i, const Method& m) -> std::optional<Interval> {
+        if (cycles_instead[i]) return m.timed() ? m.stats->cycles_ci : std::nullopt;
+        return r.interval(m);
+    };
+    // The rows that may stand for the fleet on some machine, in the order
+    // the machines have them, each once.
+    std::vector<std::string> rows;
+    for (const FleetMachine* machine : running) {
+        for (const Method& m : machine->atlas->methods) {
+            if (may_stand(fleet, m, level, lane_bits) && std::find(rows.begin(), rows.end(), m.name) == rows.end()) {
+                rows.push_back(m.name);
+            }
         }
+    }
+    for (const std::string& row : rows) {
         FleetCandidate candidate;
-        candidate.row = first.name;
-        bool everywhere = true;
-        for (std::size_t i = 0; i < running.size() && everywhere; ++i) {
-            const Method* m = method_named(*running[i]->atlas, first.name);
-            everywhere = m != nullptr && m->exact() && r.figure(*m) && best[i] != nullptr && r.figure(*best[i]);
-            if (!everywhere) break;
-            OnMachine on{.machine = running[i], .method = m, .figure = *r.figure(*m), .interval = r.interval(*m)};
-            const double best_figure = *r.figure(*best[i]);
+        candidate.row = row;
+        bool excluded = false;
+        std::vector<std::size_t> unmeasured;
+        for (std::size_t i = 0; i < running.size() && !excluded; ++i) {
+            const Method* m = method_named(*running[i]->atlas, row);
+            // Not in its records, or in them without the figure: not
+            // measured there; wrong, unproved or beyond the machine there:
+            // no candidate at all.
+            if (m == nullptr || (m->missing().empty() && m->exact() && !figure_on(i, *m))) {
+                unmeasured.push_back(i);
+                continue;
+            }
+            excluded = !m->exact() || best[i] == nullptr || !figure_on(i, *best[i]);
+            if (excluded) break;
+            OnMachine on{.machine = running[i], .method = m, .figure = *figure_on(i, *m), .interval = interval_on(i, *m)};
+            const double best_figure = *figure_on(i, *best[i]);
             on.ratio = ratio(r, on.figure, best_figure);
             const Interval span = on.interval.value_or(Interval{on.figure, on.figure});
             const double a = ratio(r, span.lo, best_figure), b = ratio(r, span.hi, best_figure);
@@ -117,7 +168,16 @@ FleetPick fleet_pick(const Fleet& fleet, const std::vector<const FleetMachine*>&
             on.ratio_hi = std::max(a, b);
             candidate.on.push_back(on);
         }
-        if (!everywhere) continue;
+        if (excluded) continue;
+        if (!unmeasured.empty()) {
+            for (const std::size_t i : unmeasured) {
+                auto gap = std::find_if(result.gaps.begin(), result.gaps.end(),
+                                        [&](const FleetGap& g) { return g.machine == running[i]; });
+                if (gap == result.gaps.end()) gap = result.gaps.insert(result.gaps.end(), FleetGap{running[i], {}});
+                gap->rows.push_back(row);
+            }
+            continue;
+        }
         for (std::size_t i = 0; i < candidate.on.size(); ++i) {
             if (candidate.on[i].ratio > candidate.on[candidate.worst_at].ratio) candidate.worst_at = i;
             candidate.worst_interval.lo = std::max(i == 0 ? 0.0 : candidate.worst_interval.lo, candidate.on[i].ratio_lo);
@@ -151,7 +211,7 @@ FleetPick fleet_pick(const Fleet& fleet, const std::vector<const FleetMachine*>&
         const Pick& own = (*v).*r.pick;
         if (own.method == nullptr || method_key(*own.method) == key) continue;
         const OnMachine& there = pick.on[i];
-        const std::optional<Interval> own_interval = r.interval(*own.fastest);
+        const std::optional<Interval> own_interval = interval_on(i, *own.fastest);
         const bool tied = there.interval && own_interval && there.interval->overlaps(*own_interval);
         if (tied) continue;
         result.own.push_back({running[i], own.method, there.ratio});
@@ -165,7 +225,7 @@ bool Fleet::disagrees_on(const std::string& row) const {
     return std::any_of(disagreements.begin(), disagreements.end(), [&](const Disagreement& d) { return d.row == row; });
 }
 
-std::unique_ptr<const Fleet> make_fleet(std::vector<MachineRecords> records, std::string* problem) {
+std::unique_ptr<const Fleet> make_fleet(std::vector<MachineRecords> records, bool partial, std::string* problem) {
     if (records.size() < 2) {
         *problem = "a fleet takes the records of two machines or more; for one, use --from";
         return nullptr;
@@ -218,14 +278,23 @@ std::unique_ptr<const Fleet> make_fleet(std::vector<MachineRecords> records, std
     std::sort(widths.begin(), widths.end());
     for (unsigned lane_bits : widths) {
         for (const Level& level : levels()) {
-            FleetVerdict v{.level = &level, .lane_bits = lane_bits, .running = {}, .lacking = {}, .latency = {}, .batch = {}};
+            FleetVerdict v{.level = &level, .lane_bits = lane_bits, .running = {}, .lacking = {}, .not_measured = {},
+                           .partial = partial, .latency = {}, .batch = {}};
             for (const FleetMachine& machine : fleet->machines) {
                 const bool runs = (level.features & ~machine.atlas->stats.machine.runs) == 0;
-                (runs ? v.running : v.lacking).push_back(&machine);
+                if (!runs) {
+                    v.lacking.push_back(&machine);
+                } else {
+                    (measured_at(*machine.atlas, lane_bits, level) ? v.running : v.not_measured).push_back(&machine);
+                }
             }
-            if (v.running.empty()) continue;
+            if (v.running.empty() && v.not_measured.empty()) continue;
             v.latency = fleet_pick(*fleet, v.running, level, lane_bits, by_latency);
             v.batch = fleet_pick(*fleet, v.running, level, lane_bits, by_batch);
+            for (FleetPick* pick : {&v.latency, &v.batch}) {
+                pick->level_not_measured = !v.not_measured.empty();
+                pick->decided_without_gaps = partial && (!pick->gaps.empty() || pick->level_not_measured);
+            }
             fleet->verdict.push_back(std::move(v));
         }
     }

@@ -49,9 +49,32 @@ struct OwnPick {
     double faster_by = 1;            // the fleet pick's figure over its own, as a ratio
 };
 
+// A machine that measured a level but not every row that is a candidate
+// there on another machine: a row it lacks is "not measured there", never
+// "cannot run there" or "wrong there".
+struct FleetGap {
+    const FleetMachine* machine = nullptr;
+    std::vector<std::string> rows;
+};
+
 struct FleetPick {
-    // Every candidate, the lowest worst ratio first: the first is the pick.
+    // Every candidate measured on every machine counted, the lowest worst
+    // ratio first: the first is the pick, unless the cell has gaps and was
+    // not decided without them.
     std::vector<FleetCandidate> ranked;
+    // The machines that did not measure some candidate, with those rows:
+    // the cell is decided only where there are none, or where --fleet-partial
+    // asked to decide among the rows every machine measured
+    // (decided_without_gaps).
+    std::vector<FleetGap> gaps;
+    // Some machine that runs the level did not measure it at all
+    // (FleetVerdict::not_measured).
+    bool level_not_measured = false;
+    bool decided_without_gaps = false;
+    // The figure a machine's candidates are ranked by where its net~ is
+    // withheld (its records' reason): cycles~, which every candidate of a
+    // level there shares the baseline of, beside the figure of the others.
+    std::vector<std::pair<const FleetMachine*, std::string>> by_cycles;
     // Rows of other methods whose worst-ratio interval overlaps the
     // pick's: the machines' figures cannot tell them from it.
     std::vector<std::string> ties;
@@ -60,14 +83,22 @@ struct FleetPick {
     std::vector<std::string> same_method;
     std::vector<OwnPick> own;
 
-    const FleetCandidate* pick() const { return ranked.empty() ? nullptr : &ranked.front(); }
+    bool decided() const {
+        return !ranked.empty() && ((gaps.empty() && !level_not_measured) || decided_without_gaps);
+    }
+    const FleetCandidate* pick() const { return decided() ? &ranked.front() : nullptr; }
 };
 
 struct FleetVerdict {
     const Level* level = nullptr;
     unsigned lane_bits = 32;
-    std::vector<const FleetMachine*> running;  // the machines that run the level
-    std::vector<const FleetMachine*> lacking;  // those that do not
+    std::vector<const FleetMachine*> running;  // the machines that run the level and measured it
+    std::vector<const FleetMachine*> lacking;  // those that do not run it
+    // Those that run it but whose records were narrowed to other widths or
+    // levels (their coverage): the cell is theirs to decide only with
+    // --fleet-partial, which leaves them out, saying so.
+    std::vector<const FleetMachine*> not_measured;
+    bool partial = false;  // --fleet-partial was given
     FleetPick latency;                         // by net~, the lowest
     FleetPick batch;                           // by lanes per cycle, the most
 };
@@ -90,6 +121,9 @@ struct Fleet {
 
 // The fleet of `machines` (two or more); null with why in `problem`
 // where they make none.
-std::unique_ptr<const Fleet> make_fleet(std::vector<MachineRecords> machines, std::string* problem);
+// With `partial`, a cell that some machine did not measure (a level its
+// records leave out, a row it lacks) is decided from what was measured,
+// and says so; without, it names what is missing and picks nothing.
+std::unique_ptr<const Fleet> make_fleet(std::vector<MachineRecords> machines, bool partial, std::string* problem);
 
 #endif

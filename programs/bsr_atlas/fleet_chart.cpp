@@ -5,7 +5,9 @@
 #include <algorithm>
 
 #include "chart.h"
+#include "atlas_report.h"
 #include "fleet_report.h"
+#include "record_notes.h"
 #include "text.h"
 
 namespace {
@@ -58,9 +60,9 @@ std::string fleet_svg(const Fleet& fleet, const AtlasView& view) {
                      .shape = shape_of_level(level != nullptr ? level->name : ""),
                      .colour = palette_colour(i),
                      .filled = m.exact() && !fleet.disagrees_on(m.name),
-                     .label = picked || own ? m.name + " (" + machine.name + ")" : "",
-                     .tooltip = machine.name + ": " + m.name +
-                                formatted(": net~ %.2f, %.2f lanes/cycle", m.stats->net, *m.batch()),
+                     .label = picked || own ? marked_name(*machine.atlas, m) + " (" + machine.name + ")" : "",
+                     .tooltip = machine.name + ": " + marked_name(*machine.atlas, m) + ": net~ " + net_text(m) +
+                                formatted(", %.2f lanes/cycle", *m.batch()),
                      .ring = picked ? 2 : own ? 1 : 0});
             }
         }
@@ -77,8 +79,14 @@ std::string fleet_svg(const Fleet& fleet, const AtlasView& view) {
     legend.push_back({"circle", palette_colour(0), true, 1, "a machine's own pick"});
     std::string names;
     for (const FleetMachine& m : fleet.machines) names += (names.empty() ? "" : ", ") + m.name;
+    // Under the plots: what each machine's records say beside their figures.
+    std::vector<std::string> notes;
+    for (const FleetMachine& m : fleet.machines) {
+        for (const std::string& note : record_notes(*m.atlas)) notes.push_back(m.name + ": " + note);
+    }
+    if (!notes.empty()) notes.push_back(std::string(caveat_mark) + " after a name: a caveat of that machine covers the row");
     return chart_svg("Fleet: " + names,
                      "Each method on each machine: latency against lanes per cycle, with their 95% intervals; the "
                      "method to ship to all ringed twice.",
-                     panels, legend);
+                     panels, legend, notes);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "atlas_report.h"
+#include "record_notes.h"
 #include "record.h"
 #include "record_json.h"
 #include "text.h"
@@ -27,8 +28,38 @@ std::string machine_names_text(const std::vector<const FleetMachine*>& machines)
 std::string fleet_machine_line(const FleetMachine& m) {
     const Atlas& a = *m.atlas;
     const Machine& machine = a.stats.machine;
+    std::string marks;
+    if (a.interrupted()) marks += " [INTERRUPTED]";
+    if (!a.changed().empty()) marks += " [CHANGED AFTER IT WAS WRITTEN]";
+    if (!a.caveats().empty()) marks += " [CAVEATS]";
     return printable(machine.brand.empty() ? machine.vendor : machine.brand) + ", timed " +
-           printable(a.stats.run.date) + ", checked " + printable(a.exactness.date) + " (" + printable(m.source) + ")";
+           printable(a.stats.run.date) + ", checked " + printable(a.exactness.date) + " (" + printable(m.source) + ")" +
+           marks;
+}
+
+// The caveats of a machine's records that cover a row, each with the
+// machine's name.
+std::vector<std::string> fleet_row_caveats(const FleetMachine& m, const std::string& row) {
+    std::vector<std::string> texts;
+    for (const Method& method : m.atlas->methods) {
+        if (method.name != row) continue;
+        for (const std::string& caveat : row_caveats(*m.atlas, method)) texts.push_back(m.name + ": " + caveat);
+    }
+    return texts;
+}
+
+// Why a cell names no pick, or what it was decided without: the machines
+// that did not measure the level, and those that did not measure a row
+// that is a candidate elsewhere.
+std::vector<std::string> gap_texts(const FleetVerdict& v, const FleetPick& p) {
+    std::vector<std::string> texts;
+    for (const FleetMachine* m : v.not_measured) {
+        texts.push_back(m->name + " did not measure this level (its records cover " + m->atlas->stats.coverage.text() + ")");
+    }
+    for (const FleetGap& gap : p.gaps) {
+        texts.push_back("not measured on " + gap.machine->name + ": " + joined(gap.rows));
+    }
+    return texts;
 }
 
 // "sse_pshufb_pbsrd_cpp: at worst 1.12x its best, on Zen 5"
@@ -65,8 +96,13 @@ std::string candidates_table(const FleetVerdict& v, const FleetPick& p) {
 
 std::string fleet_pick_lines(const char* what, const FleetVerdict& v, const FleetPick& p, const char* unit) {
     const FleetCandidate* pick = p.pick();
+    const std::vector<std::string> gaps = gap_texts(v, p);
     if (pick == nullptr) {
-        return verdict_line(what, "none: no row is exact and timed on every machine that runs the level");
+        if (gaps.empty()) return verdict_line(what, "none: no row is exact and timed on every machine that runs the level");
+        std::string out = verdict_line(what, "none decided: some machine did not measure what the others did");
+        for (const std::string& gap : gaps) out += verdict_line("", gap);
+        return out + verdict_line("", v.partial ? "no row was measured on every machine left"
+                                                : "--fleet-partial decides from what was measured, saying so");
     }
     std::string first = fleet_pick_text(*pick, unit);
     if (!p.ties.empty()) first += "; tied with " + joined(p.ties);
@@ -76,13 +112,28 @@ std::string fleet_pick_lines(const char* what, const FleetVerdict& v, const Flee
         out += verdict_line("", own.machine->name + formatted(" alone: %s, %.2fx faster there", own.method->name.c_str(),
                                                       own.faster_by));
     }
+    if (p.decided_without_gaps) {
+        out += verdict_line("", "PARTIAL (--fleet-partial): decided from what every machine left measured:");
+        for (const std::string& gap : gaps) out += verdict_line("", "  " + gap);
+    }
+    for (const auto& [machine, why] : p.by_cycles) {
+        out += verdict_line("", "on " + machine->name + " ranked by cycles~ (with the feedback addition): " + why);
+    }
+    for (const OnMachine& on : pick->on) {
+        for (const std::string& caveat : fleet_row_caveats(*on.machine, pick->row)) {
+            out += verdict_line("", "caveat: " + caveat);
+        }
+    }
     return out + candidates_table(v, p);
 }
 
 std::string fleet_verdict_lines(const FleetVerdict& v) {
-    std::string out = fleet_kind(v) + ", " + v.level->name + " (" +
-                      (v.lacking.empty() ? "every machine runs it" : machine_names_text(v.running) + "; not " + machine_names_text(v.lacking)) +
-                      "):\n";
+    std::vector<const FleetMachine*> runs = v.running;
+    runs.insert(runs.end(), v.not_measured.begin(), v.not_measured.end());
+    std::string who = v.lacking.empty() ? "every machine runs it"
+                                        : machine_names_text(runs) + "; not " + machine_names_text(v.lacking);
+    if (!v.not_measured.empty()) who += "; not measured on " + machine_names_text(v.not_measured);
+    std::string out = fleet_kind(v) + ", " + v.level->name + " (" + who + "):\n";
     out += fleet_pick_lines("lowest latency:", v, v.latency, "net~");
     out += fleet_pick_lines("most lanes/cycle:", v, v.batch, "lanes per cycle");
     return out;
@@ -94,8 +145,11 @@ std::string fleet_summary(const Fleet& fleet, const AtlasView& view, unsigned la
     std::size_t a = 5, b = 14;
     const auto cell = [](const FleetPick& p) {
         const FleetCandidate* pick = p.pick();
-        if (pick == nullptr) return std::string("-");
-        return pick->row + formatted(" %.2fx", pick->worst().ratio);
+        if (pick == nullptr) return std::string(p.gaps.empty() && !p.level_not_measured ? "-" : "- (not measured)");
+        bool caveat = false;
+        for (const OnMachine& on : pick->on) caveat = caveat || !fleet_row_caveats(*on.machine, pick->row).empty();
+        return pick->row + (caveat ? caveat_mark : "") + formatted(" %.2fx", pick->worst().ratio) +
+               (p.decided_without_gaps ? " partial" : "");
     };
     for (const FleetVerdict& v : fleet.verdict) {
         if (v.lane_bits != lane_bits || !view.shows(*v.level)) continue;
@@ -141,6 +195,10 @@ std::string fleet_table(const Fleet& fleet, const AtlasView& view) {
     for (const FleetMachine& m : fleet.machines) {
         out += wrapped(formatted("  %-*s  ", w, m.name.c_str()) + fleet_machine_line(m), output_columns,
                        std::string(static_cast<std::size_t>(w) + 4, ' '));
+        for (const std::string& note : record_notes(*m.atlas)) {
+            out += wrapped(std::string(static_cast<std::size_t>(w) + 4, ' ') + note, output_columns,
+                           std::string(static_cast<std::size_t>(w) + 6, ' '));
+        }
     }
     if (!fleet.disagreements.empty()) {
         out += "\n" + wrapped("!! The machines' records disagree on what these rows get wrong: a processor erratum, "
@@ -175,7 +233,10 @@ std::string fleet_table(const Fleet& fleet, const AtlasView& view) {
 
 std::string fleet_markdown(const Fleet& fleet, const AtlasView& view) {
     std::string out = "**Fleet of " + std::to_string(fleet.machines.size()) + " machines**\n\n";
-    for (const FleetMachine& m : fleet.machines) out += "- " + m.name + ": " + fleet_machine_line(m) + "\n";
+    for (const FleetMachine& m : fleet.machines) {
+        out += "- " + m.name + ": " + fleet_machine_line(m) + "\n";
+        for (const std::string& note : record_notes(*m.atlas)) out += "  - " + note + "\n";
+    }
     if (!fleet.disagreements.empty()) {
         out += "\n> **The machines' records disagree on what these rows get wrong; they are never picked:**\n";
         for (const Disagreement& d : fleet.disagreements) out += "> - `" + d.row + "`: " + disagreement_text(d) + "\n";
@@ -186,11 +247,17 @@ std::string fleet_markdown(const Fleet& fleet, const AtlasView& view) {
                "|---|---|---|---|---|---|\n";
         for (const FleetVerdict& v : fleet.verdict) {
             if (v.lane_bits != lane_bits || !view.shows(*v.level)) continue;
-            const auto cell = [](const FleetPick& p) {
+            const auto cell = [&](const FleetPick& p) {
                 const FleetCandidate* pick = p.pick();
-                if (pick == nullptr) return std::string("none | -");
+                const std::vector<std::string> gaps = gap_texts(v, p);
+                if (pick == nullptr) return std::string(gaps.empty() ? "none" : "none decided: " + joined(gaps, "; ")) + " | -";
                 std::string text = "`" + pick->row + "`";
+                for (const OnMachine& on : pick->on) {
+                    for (const std::string& caveat : fleet_row_caveats(*on.machine, pick->row)) text += " (caveat: " + caveat + ")";
+                }
                 if (!p.ties.empty()) text += " (tied: " + joined(p.ties) + ")";
+                if (p.decided_without_gaps) text += " (partial: " + joined(gaps, "; ") + ")";
+                for (const auto& [machine, why] : p.by_cycles) text += " (on " + machine->name + " by cycles~: " + why + ")";
                 return text + formatted(" | %.2fx on ", pick->worst().ratio) + pick->worst().machine->name;
             };
             std::string alone;
@@ -214,12 +281,20 @@ std::string fleet_json_text(const Fleet& fleet, const AtlasView& view) {
     out["machines"] = ordered::array();
     for (const FleetMachine& m : fleet.machines) {
         const Machine& machine = m.atlas->stats.machine;
+        ordered caveats = ordered::array();
+        for (const Caveat& caveat : m.atlas->caveats()) caveats.push_back({{"scope", caveat.scope}, {"text", caveat.text}});
         out["machines"].push_back({{"name", m.name},
                                    {"source", m.source},
                                    {"brand", machine.brand},
                                    {"microarchitecture", machine.microarchitecture},
                                    {"timed", m.atlas->stats.run.date},
-                                   {"checked", m.atlas->exactness.date}});
+                                   {"checked", m.atlas->exactness.date},
+                                   {"interrupted", m.atlas->interrupted()},
+                                   {"changed", m.atlas->changed().empty() ? ordered(nullptr) : ordered(m.atlas->changed())},
+                                   {"effects", m.atlas->stats.run.effects},
+                                   {"covers", m.atlas->stats.coverage.text()},
+                                   {"caveats", caveats},
+                                   {"notes", record_notes(*m.atlas)}});
     }
     out["disagreements"] = ordered::array();
     for (const Disagreement& d : fleet.disagreements) {
@@ -231,10 +306,19 @@ std::string fleet_json_text(const Fleet& fleet, const AtlasView& view) {
         for (const FleetMachine* m : machines) list.push_back(m->name);
         return list;
     };
-    const auto pick = [](const FleetPick& p) {
+    const auto gaps = [](const FleetPick& p) {
+        ordered list = ordered::array();
+        for (const FleetGap& gap : p.gaps) list.push_back({{"machine", gap.machine->name}, {"rows", gap.rows}});
+        return list;
+    };
+    const auto pick = [&](const FleetPick& p) {
         const FleetCandidate* best = p.pick();
         if (best == nullptr) return ordered(nullptr);
+        ordered by_cycles = ordered::array();
+        for (const auto& [machine, why] : p.by_cycles) by_cycles.push_back({{"machine", machine->name}, {"why", why}});
         ordered j{{"row", best->row},
+                  {"partial", p.decided_without_gaps},
+                  {"ranked_by_cycles_on", by_cycles},
                   {"worst_ratio", best->worst().ratio},
                   {"worst_ratio_ci", {best->worst_interval.lo, best->worst_interval.hi}},
                   {"worst_on", best->worst().machine->name},
@@ -265,8 +349,11 @@ std::string fleet_json_text(const Fleet& fleet, const AtlasView& view) {
                                   {"lane_bits", v.lane_bits},
                                   {"running", machine_names(v.running)},
                                   {"lacking", machine_names(v.lacking)},
+                                  {"not_measured", machine_names(v.not_measured)},
                                   {"lowest_latency", pick(v.latency)},
-                                  {"most_lanes_per_cycle", pick(v.batch)}});
+                                  {"lowest_latency_not_measured", gaps(v.latency)},
+                                  {"most_lanes_per_cycle", pick(v.batch)},
+                                  {"most_lanes_per_cycle_not_measured", gaps(v.batch)}});
     }
     return with_digest(std::move(out));
 }
