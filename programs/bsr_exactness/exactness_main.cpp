@@ -102,7 +102,8 @@ int exactness_main(int argc, char** argv) {
     std::optional<CheckCache> cache = open_check_cache(tool);
     settings.cache = cache ? &*cache : nullptr;
     settings.recheck = options.recheck;
-    const ExactnessRecord record = run_checks(options.rows, features, settings, &interrupted);
+    ExactnessRecord record = run_checks(options.rows, features, settings, &interrupted);
+    record.coverage.rows_named = options.rows_named;
     if (cache) save_check_cache(tool, *cache);
     if (interrupted != 0) {
         std::fprintf(stderr, "%s: interrupted: %zu of %zu rows checked\n", tool, record.rows.size(),

@@ -92,6 +92,7 @@ ParsedExactnessOptions parse_exactness_options(std::span<const char* const> args
     const auto rows = select_rows(table, d.rows, true, &error);
     if (!rows) return fail(error);
     options.rows = *rows;
+    options.rows_named = !d.rows.empty();
     if (line.given(d.wrong_option)) {
         const auto wrong = select_rows(table, {d.wrong}, true, &error);
         if (!wrong) return fail("--wrong " + error);

@@ -12,6 +12,7 @@
 
 struct ExactnessOptions {
     std::vector<const Row*> rows;  // rows with a scanner, in table order, each once
+    bool rows_named = false;       // rows were named, not every one taken (the record's coverage)
     Range range{0, all_inputs};
     OutputFormat format = OutputFormat::table;
     unsigned threads = 0;  // 0: one per processor the process may use

@@ -61,8 +61,9 @@ int stats_main(int argc, char** argv) {
 
     platform::catch_interrupt(&interrupted);
     watch_for_hung_interrupt(tool, &interrupted);
-    const StatsRecord record = run_timings(tool, options.rows, features, options.repeat,
-                                           options.measure, options.cpu, &interrupted);
+    StatsRecord record = run_timings(tool, options.rows, features, options.repeat, options.measure, options.cpu,
+                                     &interrupted);
+    record.coverage.rows_named = options.rows_named;
     const RunInfo& run = record.run;
 
     const std::vector<std::string> unsteady = unsteady_rows(record);

@@ -71,6 +71,7 @@ ParsedStatsOptions parse_stats_options(std::span<const char* const> args,
     const auto rows = select_rows(table, d.rows, false, &error);
     if (!rows) return fail(error);
     options.rows = *rows;
+    options.rows_named = !d.rows.empty();
     result.options = options;
     return result;
 }

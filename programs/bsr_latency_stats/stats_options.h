@@ -16,6 +16,7 @@ struct StatsOptions {
     OutputFormat format = OutputFormat::table;
     Measure measure;
     std::vector<const Row*> rows;  // in table order, each once
+    bool rows_named = false;       // rows were named, not every one taken (the record's coverage)
     std::optional<unsigned> cpu;   // --cpu: the processor to measure on
     std::vector<std::string> compare;  // --compare OLD NEW: the two files
     bool strict = false;               // --strict: refuse a record changed after it was written
