@@ -136,7 +136,7 @@ StatsRecord full_record() {
     bsr.array_measured = true;
     bsr.array = 1.5625;
     bsr.array_ci = Interval{1.5, 1.6001};
-    bsr.array_rounds = {1.5625, 1.6};
+    bsr.array_rounds = {1.5, 1.625};
     record.rows = {bsr, stats_of("sse_insext_pbsrd", with_implied(feature::sse41), "SSE4.1")};
     return record;
 }
@@ -170,7 +170,8 @@ TEST(Record, JsonParsesBackWithEveryField) {
                                         {"clock_disagreement_after_wide", nullptr},
                                         {"not_whole", nlohmann::json::array()},
                                         {"effects", nlohmann::json::array()},
-                                        {"round_disagreement", nlohmann::json::array()}}));
+                                        {"round_disagreement", nlohmann::json::array()},
+                                        {"confidence", 0.95}}));
     // Each row keeps the digest of its code, where this build takes one.
     nlohmann::json rows = j["rows"];
     for (nlohmann::json& row : rows) {
@@ -206,7 +207,7 @@ TEST(Record, JsonParsesBackWithEveryField) {
                                             {"rounds", {{"cycles", {2.0004, 1.9996}},
                                                         {"net", {1.0, 0.9999}},
                                                         {"tput", {0.4375}},
-                                                        {"array", {1.5625, 1.6}}}}}));
+                                                        {"array", {1.5, 1.625}}}}}));
     EXPECT_EQ(rows[1], (nlohmann::json{{"row", "sse_insext_pbsrd"},
                                             {"origin", "hand-written"},
                                             {"requires", {"sse2", "sse3", "ssse3", "sse4.1"}},

@@ -59,9 +59,13 @@ std::vector<double> picked(const std::vector<double>& samples, const std::vector
     return values;
 }
 
+double looks_confidence(unsigned looks, double confidence) {
+    return 1 - (1 - confidence) / std::max(1U, looks);
+}
+
 std::optional<Interval> run_interval(const std::vector<double>& per_round,
-                                     const std::vector<std::vector<std::size_t>>& groups) {
-    std::optional<Interval> interval = median_interval(per_round);
+                                     const std::vector<std::vector<std::size_t>>& groups, double confidence) {
+    std::optional<Interval> interval = median_interval(per_round, confidence);
     if (!interval) return interval;
     const auto cover = [&](double m) {
         interval->lo = std::min(interval->lo, m);
@@ -73,7 +77,7 @@ std::optional<Interval> run_interval(const std::vector<double>& per_round,
     }
     for (const std::vector<std::size_t>& group : groups) {
         const std::vector<double> values = picked(per_round, group);
-        if (median_interval_rank(values.size())) cover(summarize(values).median);
+        if (median_interval_rank(values.size(), confidence)) cover(summarize(values).median);
     }
     return interval;
 }

@@ -53,7 +53,14 @@ inline constexpr std::size_t rounds_per_block = 4;
 // disagree, and the interval then spans them. None where median_interval
 // has none.
 std::optional<Interval> run_interval(const std::vector<double>& per_round,
-                                     const std::vector<std::vector<std::size_t>>& groups = {});
+                                     const std::vector<std::vector<std::size_t>>& groups = {},
+                                     double confidence = 0.95);
+
+// The confidence of each of `looks` intervals such that all of them cover
+// their medians at once with `confidence` (Bonferroni): an interval taken
+// at whichever look a data-driven rule stopped at covers with at least
+// `confidence`. 1 look: `confidence` itself.
+double looks_confidence(unsigned looks, double confidence = 0.95);
 
 // The values of `samples` at the places `at`.
 std::vector<double> picked(const std::vector<double>& samples, const std::vector<std::size_t>& at);

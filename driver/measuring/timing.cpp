@@ -21,8 +21,8 @@ struct Estimate {
     std::optional<Interval> interval;
 };
 
-Estimate estimate(const std::vector<double>& per_round, const RoundsByState& states) {
-    return {summarize(per_round).median, run_interval(per_round, states.groups())};
+Estimate estimate(const std::vector<double>& per_round, const RoundsByState& states, double confidence) {
+    return {summarize(per_round).median, run_interval(per_round, states.groups(), confidence)};
 }
 
 }  // namespace
@@ -175,8 +175,7 @@ ClockReading time_wide_group(const std::vector<TimedKernel>& plan, std::vector<s
 
 }  // namespace
 
-Timings time_rounds(const std::vector<TimedKernel>& plan, unsigned repeat, const Rounds& hooks,
-                    const Clock& clock) {
+void start_rounds(const std::vector<TimedKernel>& plan, const Clock& clock) {
     bool wide_ran = false;
     for (const TimedKernel& t : plan) {
         (void)t.run();
@@ -184,56 +183,75 @@ Timings time_rounds(const std::vector<TimedKernel>& plan, unsigned repeat, const
     }
     if (wide_ran) run_scalar_code(clock, scalar_settle_cycles);
     (void)read_clock(clock);
+}
+
+bool time_round(const std::vector<TimedKernel>& plan, const std::vector<bool>& active, const Rounds& hooks,
+                const Clock& clock, Timings* timings) {
+    timings->ticks.resize(plan.size());
+    timings->cycles.resize(plan.size());
+    timings->clock_ratio.resize(plan.size());
+    if (hooks.stop()) return false;
+    hooks.before_round(timings->rounds);
+    const auto timed = [&](std::size_t k) { return active.empty() || active[k]; };
+    // The order of the whole plan, the kernels left out skipped: a kernel
+    // keeps its neighbours whatever stops.
+    std::vector<std::size_t> scalar_state, wide;
+    for (std::size_t k : round_order(plan.size(), timings->rounds)) {
+        if (timed(k)) (wide_code(*plan[k].row) ? wide : scalar_state).push_back(k);
+    }
+    // The group's place in the round, a shuffle's too.
+    std::uint64_t state = ~std::uint64_t{timings->rounds};
+    const std::size_t group_at = split_mix(state) % (scalar_state.size() + 1);
+    RoundResults results(plan.size());
+    ClockReading before = read_clock(clock);
+    results.disagreements.push_back(disagreement(before));
+    bool stopped = false;
+    // Asked between kernels too, so that an interrupt ends the run within a
+    // kernel's call; a round cut short is dropped whole.
+    for (std::size_t i = 0; i <= scalar_state.size() && !stopped; ++i) {
+        if (i == group_at && !wide.empty()) {
+            before = time_wide_group(plan, wide, before, hooks, clock, &results, &stopped);
+            if (stopped) break;
+        }
+        if (i == scalar_state.size()) break;
+        if ((stopped = hooks.stop())) break;
+        const std::size_t k = scalar_state[i];
+        hooks.warm_up(plan[k]);
+        const double ticks = time_fenced([&] { return plan[k].run(); });
+        const ClockReading after = read_clock(clock);
+        results.ticks[k] = ticks;
+        results.cycles[k] = ticks / ticks_per_cycle(before, after, plan[k].row->scalar());
+        results.disagreements.push_back(disagreement(after));
+        before = after;
+    }
+    if (stopped) return false;
+    for (std::size_t k = 0; k < plan.size(); ++k) {
+        if (!results.ticks[k]) continue;
+        timings->ticks[k].push_back(*results.ticks[k]);
+        timings->cycles[k].push_back(*results.cycles[k]);
+        if (results.clock_ratio[k]) timings->clock_ratio[k].push_back(*results.clock_ratio[k]);
+    }
+    // To four places, as a record keeps it, so that a reader classes each
+    // round as the run did.
+    timings->round_disagreement.push_back(std::round(summarize(results.disagreements).median * 1e4) / 1e4);
+    timings->disagreements.insert(timings->disagreements.end(), results.disagreements.begin(),
+                                  results.disagreements.end());
+    timings->disagreements_after_wide.insert(timings->disagreements_after_wide.end(),
+                                             results.disagreements_after_wide.begin(),
+                                             results.disagreements_after_wide.end());
+    ++timings->rounds;
+    return true;
+}
+
+Timings time_rounds(const std::vector<TimedKernel>& plan, unsigned repeat, const Rounds& hooks,
+                    const Clock& clock) {
+    start_rounds(plan, clock);
     Timings timings;
+    while (timings.rounds < repeat && time_round(plan, {}, hooks, clock, &timings)) {
+    }
     timings.ticks.resize(plan.size());
     timings.cycles.resize(plan.size());
     timings.clock_ratio.resize(plan.size());
-    for (; timings.rounds < repeat && !hooks.stop(); ++timings.rounds) {
-        hooks.before_round(timings.rounds);
-        std::vector<std::size_t> scalar_state, wide;
-        for (std::size_t k : round_order(plan.size(), timings.rounds)) {
-            (wide_code(*plan[k].row) ? wide : scalar_state).push_back(k);
-        }
-        // The group's place in the round, a shuffle's too.
-        std::uint64_t state = ~std::uint64_t{timings.rounds};
-        const std::size_t group_at = split_mix(state) % (scalar_state.size() + 1);
-        RoundResults results(plan.size());
-        ClockReading before = read_clock(clock);
-        results.disagreements.push_back(disagreement(before));
-        bool stopped = false;
-        // Asked between kernels too, so that an interrupt ends the run
-        // within a kernel's call; a round cut short is dropped whole.
-        for (std::size_t i = 0; i <= scalar_state.size() && !stopped; ++i) {
-            if (i == group_at && !wide.empty()) {
-                before = time_wide_group(plan, wide, before, hooks, clock, &results, &stopped);
-                if (stopped) break;
-            }
-            if (i == scalar_state.size()) break;
-            if ((stopped = hooks.stop())) break;
-            const std::size_t k = scalar_state[i];
-            hooks.warm_up(plan[k]);
-            const double ticks = time_fenced([&] { return plan[k].run(); });
-            const ClockReading after = read_clock(clock);
-            results.ticks[k] = ticks;
-            results.cycles[k] = ticks / ticks_per_cycle(before, after, plan[k].row->scalar());
-            results.disagreements.push_back(disagreement(after));
-            before = after;
-        }
-        if (stopped) return timings;
-        for (std::size_t k = 0; k < plan.size(); ++k) {
-            timings.ticks[k].push_back(*results.ticks[k]);
-            timings.cycles[k].push_back(*results.cycles[k]);
-            if (results.clock_ratio[k]) timings.clock_ratio[k].push_back(*results.clock_ratio[k]);
-        }
-        // To four places, as a record keeps it, so that a reader classes
-        // each round as the run did.
-        timings.round_disagreement.push_back(std::round(summarize(results.disagreements).median * 1e4) / 1e4);
-        timings.disagreements.insert(timings.disagreements.end(), results.disagreements.begin(),
-                                     results.disagreements.end());
-        timings.disagreements_after_wide.insert(timings.disagreements_after_wide.end(),
-                                                results.disagreements_after_wide.begin(),
-                                                results.disagreements_after_wide.end());
-    }
     return timings;
 }
 
@@ -257,7 +275,7 @@ std::vector<RowStats> derive_stats(std::span<const Row> table, std::span<const R
     // Each baseline timed must read a whole number of cycles.
     std::map<const Row*, NotWhole> not_whole_baselines;
     for (const auto& [row, k] : latency_of) {
-        if (!row->baseline || timings.rounds == 0) continue;
+        if (!row->baseline || timings.cycles[k].empty()) continue;
         const double cycles = summarize(timings.cycles[k]).median;
         if (!reads_whole(cycles)) {
             not_whole_baselines.emplace(row, NotWhole{row->name, cycles});
@@ -268,7 +286,7 @@ std::vector<RowStats> derive_stats(std::span<const Row> table, std::span<const R
     const RoundsByState states = rounds_by_state(timings.round_disagreement);
     const auto estimate_of = [&](const std::vector<double>& per_round, const char* figure, RowStats* s) {
         if (const std::optional<StateSplit> split = state_split(per_round, states)) s->by_state[figure] = *split;
-        return estimate(per_round, states);
+        return estimate(per_round, states, timings.confidence);
     };
     std::vector<RowStats> derived;
     for (const Row* row : rows) {
@@ -284,7 +302,7 @@ std::vector<RowStats> derive_stats(std::span<const Row> table, std::span<const R
             derived.push_back(s);
             continue;
         }
-        if (const auto found = latency_of.find(row); found != latency_of.end()) {
+        if (const auto found = latency_of.find(row); found != latency_of.end() && !timings.cycles[found->second].empty()) {
             const std::vector<double>& cycles = timings.cycles[found->second];
             const Estimate e = estimate_of(cycles, "cycles", &s);
             s.measured = true;
@@ -300,9 +318,11 @@ std::vector<RowStats> derive_stats(std::span<const Row> table, std::span<const R
                 s.net = std::nan("");
                 s.net_withheld = not_whole_text(off->second);
             } else if (baseline != latency_of.end()) {
+                // Its rounds are the first of its baseline's, which runs
+                // as long as any row of its domain does.
                 const std::vector<double>& base = timings.cycles[baseline->second];
                 std::vector<double> differences;
-                for (unsigned round = 0; round < timings.rounds; ++round) {
+                for (std::size_t round = 0; round < cycles.size() && round < base.size(); ++round) {
                     differences.push_back(cycles[round] - base[round]);
                 }
                 const Estimate n = estimate_of(differences, "net", &s);
@@ -321,7 +341,7 @@ std::vector<RowStats> derive_stats(std::span<const Row> table, std::span<const R
             const std::vector<double>& ratios = timings.clock_ratio[found->second];
             if (!ratios.empty()) s.clock_ratio = summarize(ratios).median;
         }
-        if (const auto found = throughput_of.find(row); found != throughput_of.end()) {
+        if (const auto found = throughput_of.find(row); found != throughput_of.end() && !timings.cycles[found->second].empty()) {
             s.tput_rounds = timings.cycles[found->second];
             const Estimate e = estimate_of(s.tput_rounds, "tput", &s);
             s.throughput_measured = true;
@@ -329,7 +349,7 @@ std::vector<RowStats> derive_stats(std::span<const Row> table, std::span<const R
             s.tput_ci = e.interval;
             s.lanes_per_cycle = row->lanes / s.tput;
         }
-        if (const auto found = array_of.find(row); found != array_of.end()) {
+        if (const auto found = array_of.find(row); found != array_of.end() && !timings.cycles[found->second].empty()) {
             // Lanes per cycle round by round: its median and interval are
             // those of the figure itself.
             for (double cycles : timings.cycles[found->second]) s.array_rounds.push_back(row->lanes / cycles);
@@ -341,7 +361,8 @@ std::vector<RowStats> derive_stats(std::span<const Row> table, std::span<const R
         // Core cycles a call: each call's "step" is the call itself.
         for (auto [at, end] = calls_of.equal_range(row); at != end; ++at) {
             const std::vector<double>& per_round = timings.cycles[at->second];
-            const Estimate e = estimate(per_round, states);
+            if (per_round.empty()) continue;
+            const Estimate e = estimate(per_round, states, timings.confidence);
             s.per_call.push_back({plan[at->second].elements, e.median, e.interval, per_round});
         }
         derived.push_back(s);
@@ -353,8 +374,13 @@ Collected collect_stats(std::span<const Row> table, std::span<const Row* const> 
                         const CpuFeatures& features, unsigned repeat, const Rounds& hooks,
                         Measure measure, const Clock& clock) {
     const std::vector<TimedKernel> plan = plan_timings(table, rows, features, measure);
-    const Timings timings = time_rounds(plan, repeat, hooks, clock);
+    return collected_from(table, rows, features, plan, time_rounds(plan, repeat, hooks, clock), clock);
+}
+
+Collected collected_from(std::span<const Row> table, std::span<const Row* const> rows, const CpuFeatures& features,
+                         const std::vector<TimedKernel>& plan, const Timings& timings, const Clock& clock) {
     Collected collected;
+    collected.confidence = timings.confidence;
     collected.rows = derive_stats(table, rows, features, plan, timings, &collected.not_whole);
     collected.rounds = timings.rounds;
     collected.round_disagreement = timings.round_disagreement;

@@ -157,7 +157,9 @@ struct Collected {
     std::vector<NotWhole> not_whole;
     // Of each round, the disagreement of the clock's chains (Timings).
     std::vector<double> round_disagreement;
+    double confidence = 0.95;  // of the intervals (Timings)
 };
+
 
 // ---- the three jobs of a run: plan, time, derive ----
 
@@ -210,6 +212,10 @@ struct Timings {
     // rest: the state of the processor in that round.
     std::vector<double> round_disagreement;
     unsigned rounds = 0;
+    // The confidence of the intervals drawn from them: 95%, or more where
+    // how many rounds a kernel got depended on what they showed
+    // (looks_confidence).
+    double confidence = 0.95;
 };
 
 // The order in which round `round` times `n` kernels: a shuffle of its
@@ -228,6 +234,16 @@ std::vector<std::size_t> round_order(std::size_t n, unsigned round);
 Timings time_rounds(const std::vector<TimedKernel>& plan, unsigned repeat, const Rounds& hooks,
                     const Clock& clock = core_clock());
 
+// The same in steps, for rounds timed in blocks whose kernels the caller
+// chooses: the untimed calls that start a run, and one round of the
+// kernels marked in `active` (every one, where it is empty), appended to
+// `timings` (a kernel's rounds are then a prefix of the run's: once
+// stopped, a kernel is not taken up again). False where told to stop, the
+// round dropped.
+void start_rounds(const std::vector<TimedKernel>& plan, const Clock& clock = core_clock());
+bool time_round(const std::vector<TimedKernel>& plan, const std::vector<bool>& active, const Rounds& hooks,
+                const Clock& clock, Timings* timings);
+
 // The figures of each selected row from the rounds' timings: core cycles,
 // the net cost against the domain baseline, round by round, and their
 // intervals (run_interval).
@@ -237,6 +253,12 @@ Timings time_rounds(const std::vector<TimedKernel>& plan, unsigned repeat, const
 std::vector<RowStats> derive_stats(std::span<const Row> table, std::span<const Row* const> rows,
                                    const CpuFeatures& features, const std::vector<TimedKernel>& plan,
                                    const Timings& timings, std::vector<NotWhole>* not_whole = nullptr);
+
+// The figures of `timings` as a run reports them: each selected row's,
+// the rounds, the clock's disagreement and the chains off a whole number.
+Collected collected_from(std::span<const Row> table, std::span<const Row* const> rows, const CpuFeatures& features,
+                         const std::vector<TimedKernel>& plan, const Timings& timings,
+                         const Clock& clock = core_clock());
 
 // All three: times the selected `rows` of `table` in up to `repeat`
 // rounds. `measure` chooses the latency kernels, the throughput kernels or

@@ -65,6 +65,7 @@ StatsRecord run_timings(const char* tool, std::span<const Row* const> rows,
     run.clock_disagreement_after_wide = collected.clock_disagreement_after_wide;
     run.not_whole = collected.not_whole;
     run.round_disagreement = collected.round_disagreement;
+    run.confidence = collected.confidence;
     record.rows = collected.rows;
     run.effects = run_effects(run, record.rows);
     // Which of its bit scans were ever proved on this machine and build.

@@ -63,16 +63,16 @@ bool within_its_interval(double figure, const std::optional<Interval>& interval,
 // Whether a figure read (and its interval) is what its rounds give: their
 // median and run_interval, rounded as the record writes them.
 bool agrees_with_its_rounds(const std::optional<double>& figure, const std::optional<Interval>& interval,
-                            const std::vector<double>& per_round, unsigned rounds, const RoundsByState& states,
+                            const std::vector<double>& per_round, const RoundsByState& states, double confidence,
                             const std::string& field, std::string* problem) {
-    if (!figure || per_round.empty() || per_round.size() != rounds) return true;
+    if (!figure || per_round.empty()) return true;
     // Rounds written to four decimals, figures to three.
     constexpr double tolerance = 0.0011;
     const auto near = [&](double a, double b) { return std::fabs(a - b) <= tolerance + 1e-9 * std::fabs(b); };
     if (!near(*figure, summarize(per_round).median)) {
         return fail(problem, field + " is not the median of its rounds");
     }
-    const std::optional<Interval> recomputed = run_interval(per_round, states.groups());
+    const std::optional<Interval> recomputed = run_interval(per_round, states.groups(), confidence);
     if (recomputed && (!interval || !near(interval->lo, recomputed->lo) || !near(interval->hi, recomputed->hi))) {
         return fail(problem, field + "_ci is not the interval of its rounds");
     }
@@ -81,8 +81,8 @@ bool agrees_with_its_rounds(const std::optional<double>& figure, const std::opti
 
 // A dispatcher's per_call: a list of {"elements", "cycles", "cycles_ci",
 // "rounds"}, each figure within its interval and what its rounds give.
-bool read_per_call(const json& value, unsigned rounds, const RoundsByState& states, std::vector<PerCall>* out,
-                   std::string* problem) {
+bool read_per_call(const json& value, unsigned rounds, const RoundsByState& states, double confidence,
+                   std::vector<PerCall>* out, std::string* problem) {
     out->clear();
     if (value.is_null()) return true;
     if (!value.is_array()) return fail(problem, "per_call is not a list");
@@ -102,7 +102,7 @@ bool read_per_call(const json& value, unsigned rounds, const RoundsByState& stat
         }
         if (!cycles) return fail(problem, field + " has no cycles");
         if (!within_its_interval(*cycles, read.cycles_ci, field + " cycles", problem) ||
-            !agrees_with_its_rounds(cycles, read.cycles_ci, read.rounds, rounds, states, field + " cycles", problem)) {
+            !agrees_with_its_rounds(cycles, read.cycles_ci, read.rounds, states, confidence, field + " cycles", problem)) {
             return false;
         }
         read.cycles = *cycles;
@@ -111,7 +111,8 @@ bool read_per_call(const json& value, unsigned rounds, const RoundsByState& stat
     return true;
 }
 
-bool read_row(const json& row, unsigned rounds, const RoundsByState& states, RowStats* s, std::string* problem) {
+bool read_row(const json& row, unsigned rounds, const RoundsByState& states, double confidence, RowStats* s,
+              std::string* problem) {
     if (!read_row_facts(row, s, problem)) return false;
     const auto field = [&](const char* key) { return row.contains(key) ? row[key] : json(); };
     std::optional<double> min, median, max, cycles, net, tput, lanes, array;
@@ -150,17 +151,16 @@ bool read_row(const json& row, unsigned rounds, const RoundsByState& states, Row
     // kept every round: the median of them, and their interval where
     // they give one (both as written, to three decimals from rounds to
     // four).
-    if (!agrees_with_its_rounds(cycles, s->cycles_ci, s->cycles_rounds, rounds, states, "cycles", problem) ||
-        !agrees_with_its_rounds(net, s->net_ci, s->net_rounds, rounds, states, "net", problem) ||
-        !agrees_with_its_rounds(tput, s->tput_ci, s->tput_rounds, rounds, states, "tput", problem) ||
-        !agrees_with_its_rounds(array, s->array_ci, s->array_rounds, rounds, states, "array", problem)) {
+    if (!agrees_with_its_rounds(cycles, s->cycles_ci, s->cycles_rounds, states, confidence, "cycles", problem) ||
+        !agrees_with_its_rounds(net, s->net_ci, s->net_rounds, states, confidence, "net", problem) ||
+        !agrees_with_its_rounds(tput, s->tput_ci, s->tput_rounds, states, confidence, "tput", problem) ||
+        !agrees_with_its_rounds(array, s->array_ci, s->array_rounds, states, confidence, "array", problem)) {
         return false;
     }
     // What moved with the processor's state is drawn from the rounds again,
     // never taken from the file.
     for (const auto& [name, figures] : {std::pair{"cycles", &s->cycles_rounds}, std::pair{"net", &s->net_rounds},
                                           std::pair{"tput", &s->tput_rounds}, std::pair{"array", &s->array_rounds}}) {
-        if (figures->size() != rounds) continue;
         if (const std::optional<StateSplit> split = state_split(*figures, states)) s->by_state[name] = *split;
     }
     if (cycles) {
@@ -187,7 +187,7 @@ bool read_row(const json& row, unsigned rounds, const RoundsByState& states, Row
     s->clock_ratio = clock_ratio;
     const json proved = field("proved");
     if (proved.is_boolean()) s->proved = proved.get<bool>();
-    return read_per_call(field("per_call"), rounds, states, &s->per_call, problem);
+    return read_per_call(field("per_call"), rounds, states, confidence, &s->per_call, problem);
 }
 
 }  // namespace
@@ -238,6 +238,7 @@ std::string stats_json_text(const StatsRecord& record) {
         return list;
     };
     out["run"]["round_disagreement"] = per_round(run.round_disagreement);
+    out["run"]["confidence"] = std::round(run.confidence * 1e6) / 1e6;
     write_coverage(out, record.coverage, record.caveats);
     out["rows"] = ordered::array();
     for (const RowStats& row : record.rows) {
@@ -358,6 +359,13 @@ std::optional<StatsRecord> parse_stats_record(const std::string& text, std::stri
                      &record.run.round_disagreement, problem)) {
         return std::nullopt;
     }
+    std::optional<double> confidence;
+    if (!read_figure(run.value("confidence", json()), "run confidence", true, &confidence, problem)) return std::nullopt;
+    if (confidence && (*confidence < 0.5 || *confidence >= 1)) {
+        *problem = "run confidence is not between 0.5 and 1";
+        return std::nullopt;
+    }
+    record.run.confidence = confidence.value_or(0.95);
     // Rounds are classed by their state only where the record kept it of
     // every one of them.
     const RoundsByState states = record.run.round_disagreement.size() == record.run.rounds
@@ -368,7 +376,7 @@ std::optional<StatsRecord> parse_stats_record(const std::string& text, std::stri
     for (const json& row : head->rows) {
         ++index;
         RowStats s;
-        if (!read_row(row, record.run.rounds, states, &s, problem)) {
+        if (!read_row(row, record.run.rounds, states, record.run.confidence, &s, problem)) {
             *problem = "row " + std::to_string(index) + " " + *problem;
             return std::nullopt;
         }

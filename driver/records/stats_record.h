@@ -5,7 +5,7 @@
 //   "run": {"date", "repeat", "measure", "cpu", "pinned", "priority_raised",
 //           "tsc_ghz", "interrupted", "rounds", "clock_disagreement",
 //           "clock_disagreement_after_wide", "not_whole": [{"chain", "cycles"}],
-//           "effects": [...], "round_disagreement": [...]}
+//           "effects": [...], "round_disagreement": [...], "confidence"}
 //   "rows": [{"row", "origin", ["compiler"], "requires", "lane_bits", "min", "median", "max", "cycles", "cycles_ci", "net",
 //             "net_ci", "tput", "tput_ci", "lanes_per_cycle", "array", "array_ci", "needs", "rounds",
 //             ["net_withheld"], "clock_ratio", "proved", ["by_state"],
@@ -49,6 +49,9 @@ struct RunInfo {
     // the processor's state in it; none in a record written before it was
     // kept.
     std::vector<double> round_disagreement{};
+    // The confidence of the intervals: 95%, or more where a row's rounds
+    // depended on what they showed (a quick atlas, looks_confidence).
+    double confidence = 0.95;
 
     bool shared() const { return clock_disagreement && std::fabs(*clock_disagreement) > shared_threshold; }
     // The clock chains disagreed right after AVX-512 code and not at rest.
