@@ -239,25 +239,44 @@ INSTANTIATE_TEST_SUITE_P(EndToEndAtlas, FailingAtlasOutput,
                              return std::string(output_name(param_info.param));
                          });
 
-// Checked and timed here: every whole bit scan over all 2^32 inputs, then
-// the timings, then the table and the verdict for this processor's levels;
-// on a terminal, each phase's progress meanwhile.
+// Timed and checked here, the quick way: every row for a first block of
+// rounds, the rows the verdict needs checked over all 2^32 inputs (64-bit
+// ones: and the sweep) in the order of their figures, the rows near a pick
+// timed on up to --repeat rounds; then the table and the verdict for this
+// processor's levels; on a terminal, each phase's progress meanwhile. And
+// the full way, every row checked, then every row timed for every round.
 TEST(EndToEndAtlas, ChecksAndTimesThisProcessor) {
-    // A few rows of each width: checking them all is a benchmark.
+    // A few rows of each width: checking them all is a benchmark. The
+    // second run finds the first's checks in their cache.
+    const std::string cache = testing::TempDir() + "/bsr_atlas_check_cache";
+    std::filesystem::remove_all(cache);
+    const std::vector<std::string> env{"XDG_CACHE_HOME=" + cache};
     ChildSpec spec{atlas({"--repeat", "21", "--format", "json", "gpr_bsr", "gpr_bsr_cpp", "sse_cvtdq2ps_pbsrd_nocare",
                           "gpr64_bsr", "gpr64_lzcnt"}),
-                   {}, ""};
+                   env, ""};
     spec.stderr_on_terminal = true;
     const ChildResult run = run_child(spec);
     ASSERT_EQ(run.exit_status, 0) << run.err;
-    // The rows are checked in the table's order, not the arguments'.
-    for (const char* phase : {"checking 1 of 5 rows: gpr_bsr ", "checking 5 of 5 rows: gpr_bsr_cpp ",
-                              "timing round 1 of 21", "timing round 21 of 21"}) {
+    for (const char* phase : {"timing round 1 of 21", "checking 1 of "}) {
         EXPECT_NE(run.err.find(phase), std::string::npos) << phase << "\n" << run.err;
     }
+    ChildSpec in_full{atlas({"--all", "--repeat", "3", "--format", "json", "gpr_bsr", "gpr64_lzcnt"}), env, ""};
+    in_full.stderr_on_terminal = true;
+    const ChildResult full = run_child(in_full);
+    ASSERT_EQ(full.exit_status, 0) << full.err;
+    for (const char* phase : {"looking for 2 rows in the check cache", "timing round 1 of 3", "timing round 3 of 3"}) {
+        EXPECT_NE(full.err.find(phase), std::string::npos) << phase << "\n" << full.err;
+    }
+    const nlohmann::json all = nlohmann::json::parse(full.out);
+    EXPECT_EQ(all["run"]["timed"]["rounds"], 3);
+    EXPECT_EQ(all["coverage"]["method"], "full");
+    for (const nlohmann::json& row : all["records"]["exactness"]["rows"]) EXPECT_EQ(row["from_cache"], true) << row["row"];
+    std::filesystem::remove_all(cache);
     const nlohmann::json record = nlohmann::json::parse(run.out);
     EXPECT_EQ(record["tool"]["name"], "bsr_atlas");
-    EXPECT_EQ(record["run"]["timed"]["rounds"], 21);
+    EXPECT_GE(record["run"]["timed"]["rounds"], 11);
+    EXPECT_LE(record["run"]["timed"]["rounds"], 21);
+    EXPECT_EQ(record["coverage"]["method"], "quick");
     bool bsr_exact = false;
     for (const nlohmann::json& m : record["methods"]) {
         // A busy machine may leave the baseline off a whole number of

@@ -210,6 +210,7 @@ bool read_row(const json& row, const Range& range, RowReport* r, std::string* pr
     }
     r->check.every_lane = read_flag(row, "every_lane");
     r->from_cache = read_flag(row, "from_cache");
+    r->skipped = read_flag(row, "skipped") && r->check.not_checked.has_value();
     std::uint64_t first_lanes = 0;
     if (!read_lanes(field("first_wrong_lanes"), "first_wrong_lanes", lanes_in_register(*r), &first_lanes, problem) ||
         !read_earlier_faults(field("earlier_faults"), r, problem)) {
@@ -275,6 +276,7 @@ std::string exactness_json_text(const ExactnessRecord& record) {
         row["not_checked"] = c.not_checked ? ordered(*c.not_checked) : ordered(nullptr);
         row["every_lane"] = checked && c.every_lane;
         row["from_cache"] = r.from_cache;
+        if (r.skipped) row["skipped"] = true;
         row["checked_on"] = r.checked_on.empty() ? ordered(nullptr) : ordered(r.checked_on);
         row["earlier_faults"] = earlier_faults_json(r);
         row["seconds"] = r.seconds;

@@ -5,7 +5,7 @@
 //   "run": {"date", "range": {"lo", "hi"}, "threads", "seconds", "cpu_seconds", "interrupted"}
 //   "rows": [{"row", "origin", ["compiler"], "requires", "lane_bits", "wrong_below_2^31", "wrong_from_2^31",
 //             "coverage", "inputs_checked", "first_wrong", "first_wrong_gives", "first_wrong_lanes",
-//             "zero_gives", "zero_varies", "needs", "crashed", "not_checked", "every_lane", "from_cache",
+//             "zero_gives", "zero_varies", "needs", "crashed", "not_checked", "skipped", "every_lane", "from_cache",
 //             "checked_on", "earlier_faults": [{"input", "gives", "lanes", "every_lane", "range",
 //             "coverage", "checked_on"}], "seconds", "cpu_seconds"}]
 //   (a row of 64-bit lanes: "wrong_below_2^63", "wrong_from_2^63"; "coverage"
@@ -41,6 +41,10 @@ struct RowReport : RowFacts {
     RowCheck check{};
     double seconds = 0, cpu_seconds = 0;
     bool from_cache = false;  // its result kept from an earlier run (check_cache.h)
+    // Not checked because the verdict did not need it (a quick atlas): its
+    // check.not_checked says so. Not a failure: the cache fills it when a
+    // later run checks it.
+    bool skipped = false;
     std::string checked_on{};  // when it was checked, UTC, ISO 8601; empty where it was not
     std::vector<EarlierFault> earlier_faults{};  // smallest input first
 };

@@ -14,6 +14,7 @@
 #include "platform.h"
 #include "record.h"
 #include "text.h"
+#include "timing_run.h"
 
 namespace {
 
@@ -27,62 +28,9 @@ StatsRecord run_timings(const char* tool, std::span<const Row* const> rows,
                         const CpuFeatures& features, unsigned repeat, Measure measure,
                         std::optional<unsigned> cpu, volatile std::sig_atomic_t* interrupted,
                         Progress* progress) {
-    StatsRecord record;
-    record.version = tool_version();
-    record.machine = describe_machine();
-    const Placement placement = place_measuring_thread(cpu);
-    for (const std::string& warning : placement.warnings) {
-        std::fprintf(stderr, "%s: warning: %s\n", tool, warning.c_str());
-    }
-    Progress own_progress;
-    Progress& shown = progress != nullptr ? *progress : own_progress;
-    shown.start();
-    Rounds rounds;
-    rounds.before_round = [&](unsigned round) {
-        shown.show(formatted("timing round %u of %u", round + 1, repeat), static_cast<double>(round) / repeat);
-    };
-    rounds.stop = [interrupted] { return *interrupted != 0; };
-
-    RunInfo& run = record.run;
-    run.date = utc_timestamp(std::time(nullptr));
-    run.repeat = repeat;
-    run.measure = measure;
-    run.pinned = placement.pinned;
-    run.priority_raised = placement.priority_raised;
-    const std::uint64_t start_ticks = platform::read_time_stamp_counter();
-    const std::uint64_t start_ns = platform::monotonic_nanoseconds();
-    const Collected collected = collect_stats(every_row(), rows, features, repeat, rounds, measure);
-    const std::uint64_t end_ticks = platform::read_time_stamp_counter();
-    const std::uint64_t end_ns = platform::monotonic_nanoseconds();
-    shown.clear();
-
-    run.cpu = platform::current_processor();
-    run.tsc_ghz = static_cast<double>(end_ticks - start_ticks) /
-                  static_cast<double>(end_ns > start_ns ? end_ns - start_ns : 1);
-    run.interrupted = *interrupted != 0;
-    run.rounds = collected.rounds;
-    run.clock_disagreement = collected.clock_disagreement;
-    run.clock_disagreement_after_wide = collected.clock_disagreement_after_wide;
-    run.not_whole = collected.not_whole;
-    run.round_disagreement = collected.round_disagreement;
-    run.confidence = collected.confidence;
-    record.rows = collected.rows;
-    run.effects = run_effects(run, record.rows);
-    // Which of its bit scans were ever proved on this machine and build.
-    if (std::optional<CheckCache> cache = open_check_cache(tool)) {
-        for (RowStats& stats : record.rows) {
-            const Row* row = find_row(every_row(), stats.name);
-            if (row == nullptr || !row->whole_scan() || !stats.missing.empty()) continue;
-            bool proved = false;
-            for (const bool every_lane : {false, true}) {
-                const std::optional<std::string> key = full_check_key(*row, record.machine, every_lane);
-                proved = proved || (key && cache->find(*key));
-            }
-            stats.proved = proved;
-        }
-    }
-    for (const std::string& warning : run_warnings(record)) std::fprintf(stderr, "%s: warning: %s\n", tool, warning.c_str());
-    return record;
+    TimingRun run(tool, rows, features, measure, repeat, 0.95, cpu, interrupted, progress);
+    (void)run.time(repeat);
+    return run.record(true);
 }
 
 std::vector<std::string> run_warnings(const StatsRecord& record) {
@@ -268,6 +216,12 @@ ExactnessRecord run_checks(std::span<const Row* const> rows, const CpuFeatures& 
         RowPlan& plan = plans[i];
         const Row& row = *plan.row;
         RowReport& report = plan.report;
+        if (plan.work > 0 && settings.cache_only) {
+            report.check.not_checked = settings.skipped_reason;
+            report.skipped = true;
+            record.rows.push_back(std::move(report));
+            continue;
+        }
         if (plan.work > 0) {
             Workers workers;
             workers.threads = record.threads;
@@ -325,7 +279,7 @@ std::optional<std::string> full_check_key(const Row& row, const Machine& machine
 
 bool some_row_failed(const ExactnessRecord& record) {
     for (const RowReport& row : record.rows) {
-        if (row.check.crashed || row.check.not_checked) return true;
+        if (row.check.crashed || (row.check.not_checked && !row.skipped)) return true;
     }
     return false;
 }

@@ -77,6 +77,10 @@ struct CheckSettings {
     // every lane"), and where it goes (null: standard error's).
     std::string phase = "checking";
     Progress* progress = nullptr;
+    // Only what the cache holds: a row it does not answer is reported as
+    // skipped, with this reason, and not checked.
+    bool cache_only = false;
+    std::string skipped_reason = "slower than the pick";
 };
 
 // Checks every input of the range for each of `rows` (those with a
@@ -86,7 +90,8 @@ struct CheckSettings {
 ExactnessRecord run_checks(std::span<const Row* const> rows, const CpuFeatures& features,
                            const CheckSettings& settings, volatile std::sig_atomic_t* interrupted);
 
-// Whether a row of the record failed: crashed, or not checked.
+// Whether a row of the record failed: crashed, or not checked where it
+// was not skipped on purpose.
 bool some_row_failed(const ExactnessRecord& record);
 
 // The cache of checks a tool reads and keeps (CheckCache::default_path),

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include "digest.h"
@@ -18,7 +19,9 @@
 // into two programs (bsr_exactness and bsr_atlas share one check cache)
 // gives one digest, and a routine whose constant or branch differs
 // another.
-std::optional<std::string> routine_digest(const void* entry) {
+namespace {
+
+std::optional<std::string> digest_of_routine(const void* entry) {
     const std::optional<std::vector<Reached>> reached = reach(entry);
     if (!reached) return std::nullopt;
     std::map<std::uintptr_t, std::size_t> place;
@@ -49,6 +52,23 @@ std::optional<std::string> routine_digest(const void* entry) {
         }
     }
     return digest.text();
+}
+
+}  // namespace
+
+// Code does not change while the process runs: each routine is walked
+// once, however often a run asks (the quick atlas asks for every row's
+// facts after every block).
+std::optional<std::string> routine_digest(const void* entry) {
+    static std::mutex mutex;
+    static std::map<const void*, std::optional<std::string>> known;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (const auto found = known.find(entry); found != known.end()) return found->second;
+    }
+    std::optional<std::string> digest = digest_of_routine(entry);
+    const std::lock_guard<std::mutex> lock(mutex);
+    return known.emplace(entry, std::move(digest)).first->second;
 }
 
 #else

@@ -1,5 +1,8 @@
 #include "loop_body.h"
 
+#include <map>
+#include <mutex>
+
 #include <algorithm>
 
 #ifdef BSR_HAVE_ZYDIS
@@ -12,9 +15,15 @@
 
 std::string what_it_does(const Row& row) {
     if (row.origin != MethodOrigin::compiler || row.code == nullptr) return row.computes;
+    // Decoded once per loop, however often a run asks.
+    static std::mutex mutex;
+    static std::map<const void*, std::string> known;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (const auto found = known.find(row.code); found != known.end()) return found->second;
     const std::optional<LoopBody> body = decode_loop_body(row.code);
-    if (body) return std::string(row.computes) + ": " + body->text();
-    return std::string(row.computes) + (loop_decoding_built() ? ": no loop found" : "");
+    std::string text = body ? std::string(row.computes) + ": " + body->text()
+                            : std::string(row.computes) + (loop_decoding_built() ? ": no loop found" : "");
+    return known.emplace(row.code, std::move(text)).first->second;
 }
 
 std::string LoopBody::text() const {

@@ -29,6 +29,8 @@ struct Method {
     bool crashed() const { return checked() && exactness->check.crashed.has_value(); }
     // Why its check did not run or finish, if so (no proof for its shape, a hang).
     bool not_checked() const { return checked() && exactness->check.not_checked.has_value(); }
+    // Not checked because the verdict did not need it (a quick run).
+    bool skipped() const { return not_checked() && exactness->skipped; }
     // Right for every nonzero input of 2^32 (the exactness record covers
     // them all), below its lanes' top bit and from it; for 64-bit lanes,
     // for those and every input of the sweep.

@@ -9,6 +9,7 @@
 #include "atlas.h"
 #include "atlas_chart.h"
 #include "atlas_dispatch.h"
+#include "atlas_measure.h"
 #include "atlas_options.h"
 #include "atlas_report.h"
 #include "atlas_sources.h"
@@ -36,27 +37,6 @@ constexpr char tool[] = "bsr_atlas";
 volatile std::sig_atomic_t interrupted = 0;
 
 int finish(const std::string& text) { return write_output(tool, text) ? 0 : exit_failed_output; }
-
-// The every-lane check of each of `names` (a pass per lane of its
-// register): from the check cache, and with `check_now` by checking it.
-std::vector<RowReport> checked_in_every_lane(const std::vector<std::string>& names, const ExactnessRecord& exactness,
-                                             const CpuFeatures& features, CheckSettings settings, bool check_now) {
-    settings.every_lane = true;
-    settings.recheck = false;
-    settings.phase = "checking in every lane";
-    std::vector<const Row*> rows;
-    for (const std::string& name : names) {
-        const Row* row = find_row(every_row(), name);
-        if (row == nullptr) continue;
-        const std::optional<std::string> key = full_check_key(*row, exactness.machine, true);
-        const bool cached = settings.cache != nullptr && key && settings.cache->find(*key);
-        if (check_now || cached) rows.push_back(row);
-    }
-    if (rows.empty()) return {};
-    ExactnessRecord record = run_checks(rows, features, settings, &interrupted);
-    if (record.interrupted) return {};
-    return record.rows;
-}
 
 std::string report(const Atlas& atlas, OutputFormat format, const AtlasView& view) {
     switch (format) {
@@ -111,43 +91,25 @@ int atlas_main(int argc, char** argv) {
             return usage_error(tool, *refused);
         }
         const CpuFeatures features = detect_cpu_features();
-        const std::vector<const Row*>& whole_scans = options.rows;
         platform::catch_interrupt(&interrupted);
         watch_for_hung_interrupt(tool, &interrupted);
-        CheckSettings settings;
-        settings.threads = options.threads;
-        settings.not_checked = unprovable_rows(whole_scans, features);
-        std::optional<CheckCache> cache = open_check_cache(tool);
-        settings.cache = cache ? &*cache : nullptr;
-        settings.recheck = options.recheck;
-        exactness = run_checks(whole_scans, features, settings, &interrupted);
-        if (interrupted != 0) {
+        const bool quick = options.quick_method();
+        Measured measured = quick ? measure_quickly(options, features, &interrupted)
+                                  : measure_in_full(options, features, &interrupted);
+        if (measured.interrupted_while_checking) {
             std::fprintf(stderr, "%s: interrupted while checking: nothing to report\n", tool);
             return exit_interrupted;
         }
-        // A row that crashed in its check is not timed: its timing runs
-        // in this process.
-        std::vector<const Row*> to_time;
-        for (const Row* row : whole_scans) {
-            const auto report = std::find_if(exactness->rows.begin(), exactness->rows.end(),
-                                             [row](const RowReport& r) { return r.name == row->name; });
-            if (report == exactness->rows.end() || (!report->check.crashed && !report->check.not_checked)) {
-                to_time.push_back(row);
-            }
-        }
-        stats = run_timings(tool, to_time, features, options.repeat, Measure{}, options.cpu, &interrupted);
+        const unsigned rounds = measured.stats ? measured.stats->run.rounds : 0;
         if (interrupted != 0) {
-            std::fprintf(stderr, "%s: interrupted: %u of %u rounds timed\n", tool, stats->run.rounds,
-                         options.repeat);
-            if (stats->run.rounds == 0) return exit_interrupted;
+            std::fprintf(stderr, "%s: interrupted: %u rounds timed\n", tool, rounds);
+            if (rounds == 0) return exit_interrupted;
         }
-        if (interrupted == 0) {
-            prove_picks_in_every_lane(*exactness, *stats, [&](const std::vector<std::string>& names) {
-                return checked_in_every_lane(names, *exactness, features, settings, options.every_lane);
-            });
-        }
-        if (cache && interrupted == 0) save_check_cache(tool, *cache);
-        stats->coverage = exactness->coverage = options.coverage();
+        stats = std::move(measured.stats);
+        exactness = std::move(measured.exactness);
+        Coverage coverage = options.coverage();
+        coverage.method = quick ? "quick" : "full";
+        stats->coverage = exactness->coverage = coverage;
     }
     stats->caveats = merged(stats->caveats, options.caveats);
     exactness->caveats = merged(exactness->caveats, options.caveats);

@@ -15,7 +15,7 @@ namespace {
 struct Declared {
     AtlasOptions options;
     std::vector<std::string> rows, lanes, levels;
-    CommandLine::Option from, fleet, save, strict, force, partial, caveat;
+    CommandLine::Option from, fleet, save, strict, force, partial, caveat, repeat;
     std::vector<std::string> caveats;
     // What measuring takes and records read back do not.
     std::vector<CommandLine::Option> run_options;
@@ -54,8 +54,10 @@ void declare(CommandLine& line, Declared& d) {
     d.partial = line.flag("--fleet-partial", &d.options.fleet_partial,
                           "with --fleet: decide a cell that some machine did not measure from the machines and "
                           "rows that were, saying so; without it such a cell names what is missing");
-    d.run_options.push_back(
-        line.number("--repeat", &d.options.repeat, 1, 100000, "timed rounds (default 101)"));
+    d.repeat = line.number("--repeat", &d.options.repeat, 1, 100000,
+                           "timed rounds (default 101); the quick method's most rounds for a row near a pick "
+                           "(default 301)");
+    d.run_options.push_back(d.repeat);
     d.run_options.push_back(line.number("--threads", &d.options.threads, 1, 1024,
                                         "threads to check on (default: one per processor)"));
     d.run_options.push_back(line.optional_number("--cpu", &d.options.cpu, "the processor to time on"));
@@ -64,21 +66,29 @@ void declare(CommandLine& line, Declared& d) {
     d.run_options.push_back(line.flag("--every-lane", &d.options.every_lane,
                                       "try each pick's inputs in every lane of its register (a pass per lane), "
                                       "until the picks hold; without it, only where the check cache has done so"));
+    d.run_options.push_back(line.flag("--all", &d.options.all,
+                                      "check every row over every input and time every row for every round, "
+                                      "where by default the verdict's needs decide (as --save does)"));
+    d.run_options.push_back(line.flag("--quick", &d.options.quick,
+                                      "with --save: measure what the verdict needs only, where --save measures "
+                                      "in full"));
     d.run_options.push_back(line.rows(&d.rows, "the bit scans to check and time (default: every one)"));
     line.flag("--version", &d.options.version, "print the version");
 }
 
 constexpr char description[] =
-    "Checks every bit scan that this processor runs (or those named) over all 2^32\n"
-    "inputs (64-bit ones: those and a sweep beyond), times each (latency and\n"
-    "throughput, in core cycles, as bsr_latency_stats does), and prints them; then,\n"
-    "for each lane width and instruction-set level this processor runs, the method\n"
-    "right for every nonzero input with the lowest latency and the one with the\n"
-    "most lanes per cycle, and those that tie with them. A row's check is kept in\n"
-    "the check cache and not run again on this machine and build. With --from it\n"
-    "draws the same from records of any machine, measuring nothing; with --fleet,\n"
-    "the method to ship to every machine of several. Ctrl-C ends the timing and\n"
-    "reports the rounds completed (exit status 130).";
+    "Times every bit scan that this processor runs (or those named), latency and\n"
+    "throughput in core cycles as bsr_latency_stats does, checks over all 2^32\n"
+    "inputs (64-bit ones: those and a sweep beyond) the rows the verdict needs, in\n"
+    "the order of their figures, times on only the rows near a pick until they\n"
+    "stand apart, and prints them; then, for each lane width and instruction-set\n"
+    "level this processor runs, the method right for every nonzero input with the\n"
+    "lowest latency and the one with the most lanes per cycle, and those that tie\n"
+    "with them. --all checks and times every row in full, as --save does. A row's\n"
+    "check is kept in the check cache and not run again on this machine and build.\n"
+    "With --from it draws the same from records of any machine, measuring nothing;\n"
+    "with --fleet, the method to ship to every machine of several. Ctrl-C ends the\n"
+    "timing and reports the rounds completed (exit status 130).";
 
 Parsed refused(std::string message) { return {false, false, std::move(message)}; }
 
@@ -110,6 +120,10 @@ ParsedAtlasOptions parse_atlas_options(std::span<const char* const> args) {
         result.parsed = refused("--strict goes with --from or --fleet");
         return result;
     }
+    if (d.options.all && d.options.quick) {
+        result.parsed = refused("--all and --quick ask for two methods: give one");
+        return result;
+    }
     if (line.given(d.partial) && !line.given(d.fleet)) {
         result.parsed = refused("--fleet-partial goes with --fleet");
         return result;
@@ -137,6 +151,7 @@ ParsedAtlasOptions parse_atlas_options(std::span<const char* const> args) {
     }
     result.options = d.options;
     result.options.rows_named = !d.rows.empty();
+    result.options.repeat_given = line.given(d.repeat);
     for (const std::string& bits : d.lanes) {
         std::uint64_t value = 0;
         if (!parse_number(bits, 64, &value) || !is_lane_width(static_cast<unsigned>(value))) {

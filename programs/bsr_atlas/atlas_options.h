@@ -13,7 +13,8 @@
 
 struct AtlasOptions {
     OutputFormat format = OutputFormat::table;
-    unsigned repeat = 101;
+    unsigned repeat = 101;         // the full method's rounds; given, the quick method's cap too
+    bool repeat_given = false;
     unsigned threads = 0;          // 0: one per processor the process may use
     std::optional<unsigned> cpu;   // the processor to time on
     // --from DIR, --from ATLAS.json or --from STATS.json EXACTNESS.json
@@ -31,9 +32,15 @@ struct AtlasOptions {
     std::vector<Caveat> caveats;    // --caveat: known faults, kept in the records --save writes
     bool recheck = false;           // --recheck: check again what the cache holds
     bool every_lane = false;        // --every-lane: try the picks' inputs in every lane
+    bool all = false;               // --all: check and time every row in full
+    bool quick = false;             // --quick: with --save, measure the quick way all the same
     bool version = false;
     std::vector<const Row*> rows;  // the bit scans to check and time, in table order; every one by default
     bool rows_named = false;       // rows were named, not every one taken
+
+    // Whether a run measures the quick way (quick.h): by default, but with
+    // --all, and with --save, whose records are shared, unless --quick.
+    bool quick_method() const { return !all && (save.empty() || quick); }
 
     // What a run of these options covers (coverage.h).
     Coverage coverage() const { return {.lane_widths = lanes, .levels = levels, .rows_named = rows_named, .method = "full"}; }

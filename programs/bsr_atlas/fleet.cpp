@@ -150,10 +150,11 @@ FleetPick fleet_pick(const Fleet& fleet, const std::vector<const FleetMachine*>&
         std::vector<std::size_t> unmeasured;
         for (std::size_t i = 0; i < running.size() && !excluded; ++i) {
             const Method* m = method_named(*running[i]->atlas, row);
-            // Not in its records, or in them without the figure: not
-            // measured there; wrong, unproved or beyond the machine there:
-            // no candidate at all.
-            if (m == nullptr || (m->missing().empty() && m->exact() && !figure_on(i, *m))) {
+            // Not in its records, not checked there (a quick run's "slower
+            // than the pick") or without the figure: not measured there;
+            // wrong, unproved or beyond the machine there: no candidate at
+            // all.
+            if (m == nullptr || m->skipped() || (m->missing().empty() && m->exact() && !figure_on(i, *m))) {
                 unmeasured.push_back(i);
                 continue;
             }

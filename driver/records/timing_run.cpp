@@ -1,0 +1,98 @@
+#include "timing_run.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "check_cache.h"
+#include "machine.h"
+#include "platform.h"
+#include "record.h"
+#include "runs.h"
+#include "text.h"
+
+TimingRun::TimingRun(const char* tool, std::span<const Row* const> rows, const CpuFeatures& features, Measure measure,
+                     unsigned repeat, double confidence, std::optional<unsigned> cpu,
+                     volatile std::sig_atomic_t* interrupted, Progress* progress)
+    : tool_(tool),
+      rows_(rows.begin(), rows.end()),
+      features_(features),
+      measure_(measure),
+      repeat_(repeat),
+      cpu_(cpu),
+      interrupted_(interrupted),
+      progress_(progress != nullptr ? progress : &own_progress_),
+      plan_(plan_timings(every_row(), rows, features, measure)) {
+    timings_.confidence = confidence;
+    timings_.ticks.resize(plan_.size());
+    timings_.cycles.resize(plan_.size());
+    timings_.clock_ratio.resize(plan_.size());
+}
+
+bool TimingRun::time(unsigned rounds, const std::function<bool(const TimedKernel&)>& active) {
+    placement_ = place_measuring_thread(cpu_);
+    if (!started_) {
+        for (const std::string& warning : placement_.warnings) std::fprintf(stderr, "%s: warning: %s\n", tool_, warning.c_str());
+        date_ = utc_timestamp(std::time(nullptr));
+        progress_->start();
+    }
+    std::vector<bool> mask;
+    if (active) {
+        for (const TimedKernel& k : plan_) mask.push_back(active(k));
+    }
+    Rounds hooks;
+    hooks.before_round = [&](unsigned round) {
+        progress_->show(formatted("timing round %u of %u", round + 1, repeat_), static_cast<double>(round) / repeat_);
+    };
+    hooks.stop = [this] { return *interrupted_ != 0; };
+    const std::uint64_t start_ticks = platform::read_time_stamp_counter();
+    const std::uint64_t start_ns = platform::monotonic_nanoseconds();
+    if (!started_) start_rounds(plan_);
+    started_ = true;
+    bool whole = true;
+    for (unsigned i = 0; i < rounds && whole; ++i) whole = time_round(plan_, mask, hooks, core_clock(), &timings_);
+    ticks_ += platform::read_time_stamp_counter() - start_ticks;
+    nanoseconds_ += platform::monotonic_nanoseconds() - start_ns;
+    progress_->clear();
+    return whole;
+}
+
+StatsRecord TimingRun::record(bool warn) const {
+    StatsRecord record;
+    record.version = tool_version();
+    record.machine = describe_machine();
+    const Collected collected = collected_from(every_row(), rows_, features_, plan_, timings_);
+    RunInfo& run = record.run;
+    run.date = date_.empty() ? utc_timestamp(std::time(nullptr)) : date_;
+    run.repeat = repeat_;
+    run.measure = measure_;
+    run.pinned = placement_.pinned;
+    run.priority_raised = placement_.priority_raised;
+    run.cpu = platform::current_processor();
+    run.tsc_ghz = static_cast<double>(ticks_) / static_cast<double>(nanoseconds_ > 0 ? nanoseconds_ : 1);
+    run.interrupted = *interrupted_ != 0;
+    run.rounds = collected.rounds;
+    run.clock_disagreement = collected.clock_disagreement;
+    run.clock_disagreement_after_wide = collected.clock_disagreement_after_wide;
+    run.not_whole = collected.not_whole;
+    run.round_disagreement = collected.round_disagreement;
+    run.confidence = collected.confidence;
+    record.rows = collected.rows;
+    run.effects = run_effects(run, record.rows);
+    // Which of its bit scans were ever proved on this machine and build.
+    if (std::optional<CheckCache> cache = open_check_cache(tool_)) {
+        for (RowStats& stats : record.rows) {
+            const Row* row = find_row(every_row(), stats.name);
+            if (row == nullptr || !row->whole_scan() || !stats.missing.empty()) continue;
+            bool proved = false;
+            for (const bool every_lane : {false, true}) {
+                const std::optional<std::string> key = full_check_key(*row, record.machine, every_lane);
+                proved = proved || (key && cache->find(*key));
+            }
+            stats.proved = proved;
+        }
+    }
+    if (warn) {
+        for (const std::string& warning : run_warnings(record)) std::fprintf(stderr, "%s: warning: %s\n", tool_, warning.c_str());
+    }
+    return record;
+}

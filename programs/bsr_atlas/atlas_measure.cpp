@@ -1,0 +1,184 @@
+#include "atlas_measure.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+
+#include "atlas.h"
+#include "isolated_check.h"
+#include "quick.h"
+#include "runs.h"
+#include "self_check.h"
+#include "timing_run.h"
+
+namespace {
+
+constexpr char measuring_tool[] = "bsr_atlas";
+
+// The checks of the rows as the options ask (threads, cache, --recheck),
+// the rows no canary proves left out with why.
+struct Checking {
+    std::optional<CheckCache> cache;
+    CheckSettings settings;
+
+    Checking(const AtlasOptions& options, const CpuFeatures& features) : cache(open_check_cache(measuring_tool)) {
+        settings.threads = options.threads;
+        settings.not_checked = unprovable_rows(options.rows, features);
+        settings.cache = cache ? &*cache : nullptr;
+        settings.recheck = options.recheck;
+    }
+};
+
+// The every-lane check of each of `names` (a pass per lane of its
+// register): from the check cache, and with `check_now` by checking it.
+std::vector<RowReport> checked_in_every_lane(const std::vector<std::string>& names, const ExactnessRecord& exactness,
+                                             const CpuFeatures& features, CheckSettings settings, bool check_now,
+                                             volatile std::sig_atomic_t* stop_flag) {
+    settings.every_lane = true;
+    settings.recheck = false;
+    settings.phase = "checking in every lane";
+    std::vector<const Row*> rows;
+    for (const std::string& name : names) {
+        const Row* row = find_row(every_row(), name);
+        if (row == nullptr) continue;
+        const std::optional<std::string> key = full_check_key(*row, exactness.machine, true);
+        const bool cached = settings.cache != nullptr && key && settings.cache->find(*key);
+        if (check_now || cached) rows.push_back(row);
+    }
+    if (rows.empty()) return {};
+    ExactnessRecord record = run_checks(rows, features, settings, stop_flag);
+    if (record.interrupted) return {};
+    return record.rows;
+}
+
+// After the timing: the picks tried in every lane where the cache holds
+// it or --every-lane asks, and the cache kept.
+void finish_checks(Measured& measured, Checking& checking, const AtlasOptions& options, const CpuFeatures& features,
+                   volatile std::sig_atomic_t* stop_flag) {
+    if (*stop_flag == 0) {
+        prove_picks_in_every_lane(measured.exactness, *measured.stats, [&](const std::vector<std::string>& names) {
+            return checked_in_every_lane(names, measured.exactness, features, checking.settings, options.every_lane,
+                                         stop_flag);
+        });
+    }
+    if (checking.cache && *stop_flag == 0) save_check_cache(measuring_tool, *checking.cache);
+}
+
+bool failed(const RowReport& r) { return r.check.crashed || (r.check.not_checked && !r.skipped); }
+
+}  // namespace
+
+Measured measure_in_full(const AtlasOptions& options, const CpuFeatures& features,
+                         volatile std::sig_atomic_t* stop_flag) {
+    Measured measured;
+    Checking checking(options, features);
+    measured.exactness = run_checks(options.rows, features, checking.settings, stop_flag);
+    if (*stop_flag != 0) {
+        measured.interrupted_while_checking = true;
+        return measured;
+    }
+    // A row that crashed in its check is not timed: its timing runs in this
+    // process.
+    std::vector<const Row*> to_time;
+    for (const Row* row : options.rows) {
+        const auto report = std::find_if(measured.exactness.rows.begin(), measured.exactness.rows.end(),
+                                         [row](const RowReport& r) { return r.name == row->name; });
+        if (report == measured.exactness.rows.end() || !failed(*report)) to_time.push_back(row);
+    }
+    measured.stats = run_timings(measuring_tool, to_time, features, options.repeat, Measure{}, options.cpu, stop_flag);
+    finish_checks(measured, checking, options, features, stop_flag);
+    return measured;
+}
+
+Measured measure_quickly(const AtlasOptions& options, const CpuFeatures& features,
+                         volatile std::sig_atomic_t* stop_flag) {
+    Measured measured;
+    Checking checking(options, features);
+    QuickSettings quick;
+    if (options.repeat_given) {
+        quick.cap = options.repeat;
+        quick.first_block = std::min(quick.first_block, quick.cap);
+    }
+    // What the cache knows of every row, and the user's rows checked first,
+    // apart as ever: one that crashes there must not crash the timing.
+    CheckSettings lookup = checking.settings;
+    lookup.cache_only = true;
+    lookup.phase = "looking up";
+    measured.exactness = run_checks(options.rows, features, lookup, stop_flag);
+    std::map<std::string, RowReport> known;
+    std::vector<const Row*> apart;
+    for (const Row* row : options.rows) {
+        if (checked_apart(*row)) apart.push_back(row);
+    }
+    const auto keep = [&](const ExactnessRecord& record) {
+        for (const RowReport& r : record.rows) {
+            if (!r.skipped) known[r.name] = r;
+        }
+    };
+    keep(measured.exactness);
+    if (!apart.empty()) keep(run_checks(apart, features, checking.settings, stop_flag));
+    if (*stop_flag != 0) {
+        measured.interrupted_while_checking = true;
+        return measured;
+    }
+    std::vector<const Row*> to_time;
+    for (const Row* row : options.rows) {
+        const auto r = known.find(row->name);
+        if (r == known.end() || !failed(r->second)) to_time.push_back(row);
+    }
+    TimingRun run(measuring_tool, to_time, features, Measure{}, quick.cap, quick.confidence(), options.cpu, stop_flag, nullptr);
+    StatsRecord now;
+    QuickHooks hooks;
+    hooks.time = [&](unsigned rounds, const GoingOn& going, bool all) {
+        std::set<const Row*> baselines;
+        for (const std::string& name : going.latency) {
+            if (const Row* row = find_row(every_row(), name)) baselines.insert(domain_baseline(every_row(), *row));
+        }
+        const bool whole = run.time(rounds, [&](const TimedKernel& k) {
+            if (all) return true;
+            const Figure batch = k.row->array != nullptr ? Figure::array : Figure::throughput;
+            return (k.figure == Figure::latency && (going.latency.count(k.row->name) || baselines.count(k.row))) ||
+                   (k.figure == batch && going.batch.count(k.row->name));
+        });
+        now = run.record(false);
+        return whole;
+    };
+    hooks.stats = [&] { return now; };
+    hooks.check = [&](const std::vector<std::string>& names) {
+        std::vector<const Row*> rows;
+        for (const std::string& name : names) {
+            if (const Row* row = find_row(every_row(), name)) rows.push_back(row);
+        }
+        const ExactnessRecord checked = run_checks(rows, features, checking.settings, stop_flag);
+        keep(checked);
+        return *stop_flag == 0;
+    };
+    hooks.checked = [&](const std::string& name) -> const RowReport* {
+        const auto found = known.find(name);
+        return found == known.end() ? nullptr : &found->second;
+    };
+    const QuickOutcome outcome = run_quick(quick, hooks);
+    if (outcome.blocks == 0) return measured;
+    measured.stats = run.record(true);
+    // Every row as its check has it, else as the lookup left it, skipped,
+    // with why.
+    for (RowReport& r : measured.exactness.rows) {
+        if (const auto found = known.find(r.name); found != known.end()) {
+            r = found->second;
+            continue;
+        }
+        if (!r.skipped) continue;
+        const auto stats = std::find_if(measured.stats->rows.begin(), measured.stats->rows.end(),
+                                         [&](const RowStats& s) { return s.name == r.name; });
+        if (r.compiler_loop() || r.dispatcher()) {
+            r.check.not_checked = "beside the picks, never one of them";
+        } else if (stats == measured.stats->rows.end() || !stands_in_a_cell(*measured.stats, *stats)) {
+            r.check.not_checked = "at no level of the verdict";
+        }
+    }
+    measured.stats->coverage.method = measured.exactness.coverage.method = "quick";
+    finish_checks(measured, checking, options, features, stop_flag);
+    return measured;
+}
