@@ -35,9 +35,12 @@ TEST(WindowsExecutable, ThroughputKernelsSaveWhatWindowsHasTheCalleeKeep) {
     }
 }
 
-// Each test its own prefix: ending one wine server must not end another
-// test's program.
-std::vector<std::string> wine_environment(const std::string& prefix) {
+// One prefix for every test: CTest makes it and starts its server before
+// them (the fixture wine_prefix) and ends the server after them, so no
+// test waits for a prefix of its own to be made, and none ends a server
+// that another's program still runs on.
+std::vector<std::string> wine_environment() {
+    const std::string prefix = WINE_PREFIX;
     return {"WINEPREFIX=" + prefix, "HOME=" + prefix, "WINEDEBUG=-all",
             // No .NET or HTML engine: nothing to install, no dialog to show.
             "WINEDLLOVERRIDES=mscoree,mshtml=", "PATH=/usr/bin:/bin"};
@@ -48,14 +51,13 @@ std::vector<std::string> wine_environment(const std::string& prefix) {
 // build has the user's fixture methods besides (BSR_EXTRA_METHODS works
 // for the cross build too), checked on their own.
 TEST(WindowsExecutable, ExactnessCheckerAgreesWithTheNativeOne) {
-    const std::vector<std::string> env = wine_environment(WINE_PREFIX "-exactness");
+    const std::vector<std::string> env = wine_environment();
     const std::vector<std::string> args{"--range", "0x7FFFFC00", "0x80000400", "--format", "csv"};
     std::vector<std::string> wine_argv{WINE_PATH, BSR_EXACTNESS_EXE_PATH};
     wine_argv.insert(wine_argv.end(), args.begin(), args.end());
     std::vector<std::string> native_argv{BSR_EXACTNESS_PATH};
     native_argv.insert(native_argv.end(), args.begin(), args.end());
     const ChildResult under_wine = run_child({wine_argv, env, ""});
-    run_child({{WINESERVER_PATH, "-k"}, env, ""});
     const ChildResult native = run_child({native_argv, {}, ""});
 
     EXPECT_EQ(under_wine.exit_status, 0);
@@ -86,9 +88,8 @@ TEST(WindowsExecutable, ExactnessCheckerAgreesWithTheNativeOne) {
 // and scanner keeps what Windows x64 has a callee keep (rsi, rdi and
 // xmm6-xmm15 besides those System V keeps too).
 TEST(WindowsExecutable, EveryRoutineKeepsTheWindowsConventionUnderWine) {
-    const std::vector<std::string> env = wine_environment(WINE_PREFIX "-contract");
+    const std::vector<std::string> env = wine_environment();
     const ChildResult run = run_child({{WINE_PATH, BSR_CONTRACT_CHECK_EXE_PATH}, env, ""});
-    run_child({{WINESERVER_PATH, "-k"}, env, ""});
     EXPECT_EQ(run.exit_status, 0) << run.err;
     std::size_t checked = 0;
     for (std::string line : split_lines(run.out)) {
@@ -102,9 +103,8 @@ TEST(WindowsExecutable, EveryRoutineKeepsTheWindowsConventionUnderWine) {
 // A library user's program under wine: CPUID and XCR0 read as on Windows,
 // the same methods as the native build's on this processor, and exact.
 TEST(WindowsExecutable, DispatchTakesTheNativeMethodsUnderWine) {
-    const std::vector<std::string> env = wine_environment(WINE_PREFIX "-dispatch");
+    const std::vector<std::string> env = wine_environment();
     const ChildResult under_wine = run_child({{WINE_PATH, DISPATCH_PROBE_EXE_PATH}, env, ""});
-    run_child({{WINESERVER_PATH, "-k"}, env, ""});
     const ChildResult native = run_child({{DISPATCH_PROBE_PATH}, {}, ""});
     EXPECT_EQ(under_wine.exit_status, 0) << under_wine.out;
     std::vector<std::string> lines;
@@ -119,12 +119,10 @@ TEST(WindowsExecutable, DispatchTakesTheNativeMethodsUnderWine) {
 
 TEST(WindowsExecutable, PrintsTheTableWithWindowsLineEndsUnderWine) {
     // The table's shape, not its figures: its waits return at once.
-    const std::vector<std::string> env = wine_environment(WINE_PREFIX);
+    const std::vector<std::string> env = wine_environment();
     std::vector<std::string> waits_at_once = env;
     waits_at_once.push_back("LD_PRELOAD=" FAST_SLEEP_PATH);
     const ChildResult run = run_child({{WINE_PATH, BSR_LATENCY_EXE_PATH, "--help", "junk"}, waits_at_once, "junk\n"});
-    // wine keeps a server per prefix running for a while; end it now.
-    run_child({{WINESERVER_PATH, "-k"}, env, ""});
 
     EXPECT_EQ(run.exit_status, 0);
     std::vector<std::string> lines = split_lines(run.out);
