@@ -1,2 +1,0 @@
-// Nothing of its own: the unit whose precompiled headers the test programs
-// of the core share (tests/CMakeLists.txt).
