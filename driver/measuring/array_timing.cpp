@@ -10,22 +10,6 @@
 
 namespace {
 
-struct alignas(4096) Batch {
-    unsigned char bytes[array_batch_bytes];
-};
-
-const Batch& inputs_of(unsigned lane_bits) {
-    constexpr std::size_t widths = std::size(lane_widths);
-    static Batch batches[widths];
-    static bool filled[widths] = {};
-    const unsigned which = lane_width_index(lane_bits);
-    if (!filled[which]) {
-        fill_batch_inputs(lane_bits, batches[which].bytes, array_batch_bytes);
-        filled[which] = true;
-    }
-    return batches[which];
-}
-
 // The results start a cache line below the inputs' place in their page. A
 // load whose address agrees in its low 12 bits with an older store still
 // under way waits for it (4K aliasing, on most x86 cores); arrays at the
@@ -54,13 +38,13 @@ std::size_t array_batch_registers(const Row& row) { return array_batch_bytes / (
 
 std::uint32_t run_array_batches(const Row& row) {
     unsigned char* out = results_place();
-    const Batch& in = inputs_of(row.lane_bits);
+    const unsigned char* in = inputs_of_width<array_batch_bytes>(row.lane_bits);
     const std::size_t registers = array_batch_registers(row);
     const std::size_t passes = (steps_per_call + registers - 1) / registers;
-    for (std::size_t pass = 0; pass < passes; ++pass) row.array(in.bytes, out, registers);
+    for (std::size_t pass = 0; pass < passes; ++pass) row.array(in, out, registers);
     return static_cast<std::uint32_t>(passes * registers);
 }
 
 std::vector<ArrayBuffer> array_buffers(const Row& row) {
-    return {{inputs_of(row.lane_bits).bytes, array_batch_bytes}, {results_place(), array_batch_bytes}};
+    return {{inputs_of_width<array_batch_bytes>(row.lane_bits), array_batch_bytes}, {results_place(), array_batch_bytes}};
 }

@@ -8,7 +8,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <vector>
+
+#include "bsr/lane_widths.h"
 
 #include "run_table.h"
 
@@ -21,6 +24,24 @@ std::size_t array_batch_registers(const Row& row);
 // the same in every run: a value whose cost depends on its input (none of
 // the rows' does, as far as is known) meets all kinds.
 void fill_batch_inputs(unsigned lane_bits, unsigned char* bytes, std::size_t size);
+
+// `size` bytes of such inputs for lanes of `lane_bits`, page-aligned and
+// filled at the first call for each width (one block of each size per
+// width for the whole process).
+template <std::size_t size>
+const unsigned char* inputs_of_width(unsigned lane_bits) {
+    struct alignas(4096) Block {
+        unsigned char bytes[size];
+    };
+    static Block blocks[std::size(lane_widths)];
+    static bool filled[std::size(lane_widths)] = {};
+    const unsigned which = lane_width_index(lane_bits);
+    if (!filled[which]) {
+        fill_batch_inputs(lane_bits, blocks[which].bytes, size);
+        filled[which] = true;
+    }
+    return blocks[which].bytes;
+}
 
 // Runs the row's array kernel over the batch as many times as it takes to
 // do about as many steps as a latency kernel's call; returns the registers

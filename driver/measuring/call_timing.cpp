@@ -12,22 +12,6 @@ namespace {
 // The largest array: 4096 elements of 64 bits.
 constexpr std::size_t largest_bytes = 4096 * 8;
 
-struct alignas(4096) Arrays {
-    unsigned char bytes[largest_bytes];
-};
-
-const Arrays& call_inputs_of(unsigned lane_bits) {
-    constexpr std::size_t widths = std::size(lane_widths);
-    static Arrays arrays[widths];
-    static bool filled[widths] = {};
-    const unsigned which = lane_width_index(lane_bits);
-    if (!filled[which]) {
-        fill_batch_inputs(lane_bits, arrays[which].bytes, largest_bytes);
-        filled[which] = true;
-    }
-    return arrays[which];
-}
-
 }  // namespace
 
 std::uint32_t run_calls(const Row& row, std::size_t elements) {
@@ -37,10 +21,10 @@ std::uint32_t run_calls(const Row& row, std::size_t elements) {
         unsigned char bytes[largest_bytes + 4096];
     } results;
     unsigned char* out = results.bytes + 4096 - 64;
-    const Arrays& in = call_inputs_of(row.lane_bits);
+    const unsigned char* in = inputs_of_width<largest_bytes>(row.lane_bits);
     const std::size_t registers = elements * row.lane_bits / (32 * std::size_t{row.width});
     const std::size_t lanes = std::size_t{steps_per_call} * row.lanes;
     const std::size_t calls = std::max<std::size_t>(1, lanes / elements);
-    for (std::size_t call = 0; call < calls; ++call) row.array(in.bytes, out, registers);
+    for (std::size_t call = 0; call < calls; ++call) row.array(in, out, registers);
     return static_cast<std::uint32_t>(calls);
 }

@@ -174,42 +174,42 @@ std::string machine_text(const Machine& m) {
     return printable(m.brand.empty() ? m.vendor : m.brand) + (known ? " (" + printable(m.microarchitecture) + ")" : "");
 }
 
-}  // namespace
-
-std::optional<std::vector<DispatchLine>> dispatch_lines(const Atlas& atlas, std::string* problem) {
+// The table's lines, a lane width and level at a time: the batch pick of
+// vectors there, or that of one value where `values_win` (one machine's
+// rule or a fleet's) says it does more; `row_of` gives the row the
+// library calls.
+template <typename Choose, typename ValuesWin, typename RowOf>
+std::optional<std::vector<DispatchLine>> table_lines(Choose choose, ValuesWin values_win, RowOf row_of,
+                                                     std::string* problem) {
     std::vector<DispatchLine> lines;
     for (unsigned bits : lane_widths) {
         for (const DispatchLevel& token : bsr::dispatch_detail::dispatch_levels()) {
             const Level* vectors = atlas_level(token.name, false);
             const Level* values = vectors != nullptr ? one_value_level(*vectors) : nullptr;
             if (vectors == nullptr || values == nullptr) continue;
-            const Chosen v = atlas_choice(atlas, *vectors, bits);
-            const Chosen s = atlas_choice(atlas, *values, one_value_bits(bits));
-            const bool one_value = s.row != nullptr && (v.row == nullptr || *s.row->batch() > *v.row->batch());
-            const Chosen& chosen = one_value ? s : v;
+            const auto v = choose(*vectors, bits);
+            const auto s = choose(*values, one_value_bits(bits));
+            const bool one_value = s.row != nullptr && (v.row == nullptr || values_win(*s.row, *v.row));
+            const auto& chosen = one_value ? s : v;
             if (chosen.row == nullptr) continue;
-            lines.push_back(line_of(*chosen.row, bits, token, one_value, chosen.why));
+            lines.push_back(line_of(row_of(*chosen.row), bits, token, one_value, chosen.why));
         }
     }
     return complete(std::move(lines), problem);
 }
 
+}  // namespace
+
+std::optional<std::vector<DispatchLine>> dispatch_lines(const Atlas& atlas, std::string* problem) {
+    return table_lines([&](const Level& level, unsigned bits) { return atlas_choice(atlas, level, bits); },
+                       [](const Method& one, const Method& vectors) { return *one.batch() > *vectors.batch(); },
+                       [](const Method& row) -> const Method& { return row; }, problem);
+}
+
 std::optional<std::vector<DispatchLine>> dispatch_lines(const Fleet& fleet, std::string* problem) {
-    std::vector<DispatchLine> lines;
-    for (unsigned bits : lane_widths) {
-        for (const DispatchLevel& token : bsr::dispatch_detail::dispatch_levels()) {
-            const Level* vectors = atlas_level(token.name, false);
-            const Level* values = vectors != nullptr ? one_value_level(*vectors) : nullptr;
-            if (vectors == nullptr || values == nullptr) continue;
-            const FleetChosen v = fleet_choice(fleet, *vectors, bits);
-            const FleetChosen s = fleet_choice(fleet, *values, one_value_bits(bits));
-            const bool one_value = s.row != nullptr && (v.row == nullptr || faster_everywhere(*s.row, *v.row));
-            const FleetChosen& chosen = one_value ? s : v;
-            if (chosen.row == nullptr) continue;
-            lines.push_back(line_of(*chosen.row->on.front().method, bits, token, one_value, chosen.why));
-        }
-    }
-    return complete(std::move(lines), problem);
+    return table_lines([&](const Level& level, unsigned bits) { return fleet_choice(fleet, level, bits); },
+                       faster_everywhere,
+                       [](const FleetCandidate& row) -> const Method& { return *row.on.front().method; }, problem);
 }
 
 std::vector<std::string> dispatch_sources(const Atlas& atlas) {
