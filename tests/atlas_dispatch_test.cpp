@@ -149,18 +149,7 @@ TEST(AtlasDispatch, AWidthWithoutAMethodAtX86_64HasNoTable) {
     EXPECT_FALSE(parse_atlas_options(std::vector<const char*>{"--format", "dispatch", "--lanes", "32"}).parsed.ok);
 }
 
-// The library's levels are the atlas's levels of vectors, by name and
-// by what each runs: the table's lines mean the verdict's levels.
-TEST(AtlasDispatch, TheLibrarysLevelsAreTheVerdictsLevelsOfVectors) {
-    std::vector<std::pair<std::string, Features>> verdicts, library;
-    for (const Level& level : levels()) {
-        if (!level.scalar) verdicts.emplace_back(level.name, level.features);
-    }
-    for (const auto& level : bsr::dispatch_detail::dispatch_levels()) library.emplace_back(level.name, level.features);
-    EXPECT_EQ(library, verdicts);
-}
-
-// dispatch/dispatch_table.h, which the library compiles, is what the
+// library/dispatch_table.h, which the library compiles, is what the
 // command of docs/dispatch.md writes from the fleet of docs/records/:
 // records added or the verdict changed, the table follows.
 TEST(AtlasDispatch, TheRepositorysTableIsTheFleetsOfDocsRecords) {
@@ -174,11 +163,11 @@ TEST(AtlasDispatch, TheRepositorysTableIsTheFleetsOfDocsRecords) {
     ASSERT_TRUE(fleet) << problem;
     const auto lines = dispatch_lines(*fleet, &problem);
     ASSERT_TRUE(lines) << problem;
-    std::ifstream file(SOURCE_DIR "/dispatch/dispatch_table.h");
+    std::ifstream file(SOURCE_DIR "/library/dispatch_table.h");
     std::stringstream committed;
     committed << file.rdbuf();
     EXPECT_EQ(pick_lines(committed.str()), pick_lines(dispatch_header(*lines, dispatch_sources(*fleet))))
-        << "regenerate dispatch/dispatch_table.h as docs/dispatch.md says";
+        << "regenerate library/dispatch_table.h as docs/dispatch.md says";
 }
 
 }  // namespace atlas_dispatch_test

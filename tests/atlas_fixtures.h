@@ -9,7 +9,7 @@
 #include <optional>
 #include <utility>
 
-#include "cpu_features.h"
+#include "cpu.h"
 #include "exactness_record.h"
 #include "stats_record.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "checked_call.h"
-#include "cpu_features.h"
+#include "cpu.h"
 
 struct EntryReport {
     std::string routine;

@@ -34,14 +34,6 @@ FakeProcessor listing(Features listed, std::optional<std::uint64_t> xcr0) {
     return p;
 }
 
-std::size_t level_named(const std::string& name) {
-    for (std::size_t i = 0; i < dispatch_levels().size(); ++i) {
-        if (dispatch_levels()[i].name == name) return i;
-    }
-    ADD_FAILURE() << name << " is no level";
-    return 0;
-}
-
 TEST(Dispatch, TakesTheHighestLevelTheProcessorListsAndItsSystemSaves) {
     using namespace x86_64_level;
     struct Case {
@@ -80,20 +72,6 @@ TEST(Dispatch, TakesTheHighestLevelTheProcessorListsAndItsSystemSaves) {
             }
         }
     }
-}
-
-// Each level's code is built for the level's target, which must be what
-// the level's machines run: no more, or it could fault there; no less, or
-// a method the level runs might not compile.
-TEST(Dispatch, EachLevelsTargetIsTheLevel) {
-    const char* targets[] = {BSR_DISPATCH_LEVEL_x86_64, BSR_DISPATCH_LEVEL_ssse3, BSR_DISPATCH_LEVEL_sse41,
-                             BSR_DISPATCH_LEVEL_avx2, BSR_DISPATCH_LEVEL_avx512};
-    ASSERT_EQ(std::size(targets), dispatch_levels().size());
-    for (std::size_t i = 0; i < std::size(targets); ++i) {
-        EXPECT_EQ(features_text(features_of_target(targets[i])), features_text(dispatch_levels()[i].features))
-            << dispatch_levels()[i].name;
-    }
-    EXPECT_EQ(level_named("x86-64"), 0U);
 }
 
 // Every line of the table is a row of the tools that calls the function

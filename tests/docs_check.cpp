@@ -123,7 +123,7 @@ std::vector<std::string> docs_problems(const std::filesystem::path& page_path, c
     const auto path_exists = [&](const std::string& text, const std::filesystem::path& from) {
         std::string path = text.substr(0, text.find('#'));
         if (path.empty()) return true;
-        for (const std::filesystem::path& base : {from, root, root / "include"}) {
+        for (const std::filesystem::path& base : {from, root, root / "include", root / "library" / "include"}) {
             if (std::filesystem::exists(base / path)) return true;
         }
         return false;

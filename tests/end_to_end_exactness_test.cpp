@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "child_process.h"
-#include "cpu_features.h"
+#include "cpu.h"
 #include "run_table.h"
 #include "lines.h"
 

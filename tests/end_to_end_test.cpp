@@ -14,7 +14,7 @@
 #include <regex>
 
 #include "child_process.h"
-#include "cpu_features.h"
+#include "cpu.h"
 #include "run_table.h"
 #include "lines.h"
 #include "table_shape.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <string>
 
-#include "cpu_features.h"
+#include "cpu.h"
 
 class FakeProcessor final : public Processor {
 public:

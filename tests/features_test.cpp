@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "cpu_features.h"
+#include "cpu.h"
 #include "fake_processor.h"
 #include "microarchitecture.h"
 #include "run_table.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "cpu_features.h"
+#include "cpu.h"
 
 struct CodeImage {
     const std::uint8_t* bytes;

@@ -10,7 +10,7 @@
 #include "atlas.h"
 #include "atlas_report.h"
 #include "atlas_sources.h"
-#include "cpu_features.h"
+#include "cpu.h"
 #include "exactness_compare.h"
 #include "exactness_report.h"
 #include "fleet.h"

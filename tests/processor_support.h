@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cpu_features.h"
+#include "cpu.h"
 
 inline bool this_processor_runs(Features needs) { return can_run(detect_cpu_features(), needs); }
 

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "checker.h"
-#include "cpu_features.h"
+#include "cpu.h"
 #include "narrow_check.h"
 #include "sweep.h"
 

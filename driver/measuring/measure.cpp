@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "clear_vectors.h"
-#include "cpu_features.h"
+#include "cpu.h"
 #include "platform.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <span>
 #include <string>
 
-#include "cpu_features.h"
+#include "cpu.h"
 #include "exactness_check.h"
 #include "run_table.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "clock.h"
-#include "cpu_features.h"
+#include "cpu.h"
 #include "run_table.h"
 #include "statistics.h"
 

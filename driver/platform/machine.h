@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "cpu_features.h"
+#include "cpu.h"
 
 struct Machine {
     std::string vendor;  // "GenuineIntel", "AuthenticAMD"

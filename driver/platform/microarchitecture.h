@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "cpu_features.h"
+#include "cpu.h"
 
 inline constexpr char unknown_microarchitecture[] = "unknown";
 

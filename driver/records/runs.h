@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "cpu_features.h"
+#include "cpu.h"
 #include "check_cache.h"
 #include "exactness_record.h"
 #include "progress.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bank.h"
-#include "cpu_features.h"
+#include "cpu.h"
 #include "kernel_types.h"
 
 using bsr::MethodOrigin;

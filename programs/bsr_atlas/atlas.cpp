@@ -11,12 +11,6 @@
 
 namespace {
 
-constexpr Features baseline = x86_64_level::v1;
-constexpr Features ssse3 = baseline | feature::sse3 | feature::ssse3;
-constexpr Features sse41 = x86_64_level::v2;
-constexpr Features v3 = x86_64_level::v3;
-constexpr Features v4 = x86_64_level::v4;
-
 bool within(Features needs, Features level) { return (needs & ~level) == 0; }
 
 // The best of `candidates` by `figure` (the lowest, or the highest), with
@@ -179,16 +173,6 @@ std::optional<Interval> Method::lanes_interval() const {
     return Interval{lanes / stats->tput_ci->hi, lanes / stats->tput_ci->lo};
 }
 
-const std::vector<Level>& levels() {
-    static const std::vector<Level> all{
-        {"x86-64", baseline, true},      {"LZCNT", baseline | feature::lzcnt, true},
-        {"x86-64", baseline, false},     {"SSSE3", ssse3, false},
-        {"SSE4.1", sse41, false},        {"AVX2", v3, false},
-        {"AVX-512", v4, false},
-    };
-    return all;
-}
-
 std::string width_heading(unsigned lane_bits) {
     return std::to_string(lane_bits) + "-bit " + (lane_bits >= 32 ? "values and lanes" : "lanes");
 }
@@ -202,25 +186,6 @@ std::string verdict_kind(const Level& level, unsigned lane_bits) {
 bool runs_at(Features needs, const Level& level) { return within(needs, level.features); }
 
 std::string method_key(const Method& m) { return m.facts().method + " " + zero_text(m); }
-
-const char* level_named(const std::string& text) {
-    std::string lower;
-    for (const char c : text) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    static const std::vector<std::pair<const char*, const char*>> aliases{
-        {"x86-64-v1", "x86-64"}, {"x86-64-v2", "SSE4.1"}, {"x86-64-v3", "AVX2"}, {"x86-64-v4", "AVX-512"},
-        {"avx512", "AVX-512"}};
-    for (const auto& [alias, name] : aliases) {
-        if (lower == alias) return name;
-    }
-    for (const Level& level : levels()) {
-        std::string name;
-        for (const char* c = level.name; *c != '\0'; ++c) {
-            name += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
-        }
-        if (lower == name) return level.name;
-    }
-    return nullptr;
-}
 
 std::vector<const Row*> narrowed(const std::vector<const Row*>& rows, const std::vector<unsigned>& lanes,
                                  const std::vector<std::string>& named) {

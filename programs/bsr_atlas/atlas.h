@@ -62,20 +62,9 @@ struct Method {
 // What it gives for 0: "-127", "varies"; "-" where it was not checked.
 std::string zero_text(const Method& method);
 
-// A level of x86-64 that code is built for: baseline, SSSE3, SSE4.1, AVX2
-// (x86-64-v3, LZCNT included), AVX-512 (x86-64-v4); and for one value at a
-// time, baseline (BSR) and LZCNT.
-struct Level {
-    const char* name;
-    Features features;  // with everything below it
-    bool scalar;        // for the gpr_ rows, else for the vector rows
-};
-const std::vector<Level>& levels();
-
-// The name of the level that `text` names, as levels() gives it, without
-// regard to case ("avx2", "SSE4.1"; x86-64-v2 to -v4 for SSE4.1, AVX2 and
-// AVX-512); null where it names none.
-const char* level_named(const std::string& text);
+// The levels of a verdict are those of levels.def (Level, levels(),
+// level_named: driver/platform/cpu.h): for one value at a time, x86-64
+// (BSR) and LZCNT; for vectors, x86-64 to AVX-512.
 
 // Of `rows`, those of the lane widths `lanes` that a level named in
 // `levels` runs (all of them, where either is empty): what a verdict

@@ -13,8 +13,8 @@ namespace {
 
 std::size_t level_index(const Method& m) {
     const Level* level = level_of(m);
-    for (std::size_t i = 0; i < std::size(level_shapes); ++i) {
-        if (level != nullptr && std::string(level->name) == level_shapes[i].level) return i;
+    for (std::size_t i = 0; i < level_shapes().size(); ++i) {
+        if (level != nullptr && std::string(level->name) == level_shapes()[i].level) return i;
     }
     return 0;
 }
@@ -69,7 +69,7 @@ std::string atlas_svg(const Atlas& atlas, const AtlasView& view) {
                                     .lanes = *m.batch(),
                                     .net_interval = m.stats->net_ci,
                                     .lanes_interval = m.batch_interval(),
-                                    .shape = level_shapes[level].name,
+                                    .shape = level_shapes()[level].name,
                                     .colour = palette_colour(level),
                                     .filled = exact,
                                     .label = marked_name(atlas, m),
@@ -81,8 +81,8 @@ std::string atlas_svg(const Atlas& atlas, const AtlasView& view) {
         panels.push_back(std::move(panel));
     }
     std::vector<LegendEntry> legend{{nullptr, "", false, 0, "level"}};
-    for (std::size_t i = 0; i < std::size(level_shapes); ++i) {
-        legend.push_back({level_shapes[i].name, palette_colour(i), true, 0, level_shapes[i].level});
+    for (std::size_t i = 0; i < level_shapes().size(); ++i) {
+        legend.push_back({level_shapes()[i].name, palette_colour(i), true, 0, level_shapes()[i].level});
     }
     legend.push_back({"circle", palette_colour(0), true, 0, "exact"});
     legend.push_back({"circle", palette_colour(0), false, 0, "wrong for some inputs"});

@@ -10,15 +10,6 @@
 
 namespace {
 
-using bsr::dispatch_detail::DispatchLevel;
-
-const Level* atlas_level(const char* name, bool scalar) {
-    for (const Level& level : levels()) {
-        if (level.scalar == scalar && std::string(level.name) == name) return &level;
-    }
-    return nullptr;
-}
-
 // The highest level of one value whose code runs where `vectors` does
 // (LZCNT from AVX2 on).
 const Level* one_value_level(const Level& vectors) {
@@ -74,7 +65,7 @@ const Method* callable(const Method& pick, const std::vector<const Method*>& ord
     return nullptr;
 }
 
-DispatchLine line_of(const Method& row, unsigned lane_bits, const DispatchLevel& level, bool one_value,
+DispatchLine line_of(const Method& row, unsigned lane_bits, const Level& level, bool one_value,
                      std::string why) {
     return {.lane_bits = lane_bits,
             .level = level.token,
@@ -183,16 +174,15 @@ std::optional<std::vector<DispatchLine>> table_lines(Choose choose, ValuesWin va
                                                      std::string* problem) {
     std::vector<DispatchLine> lines;
     for (unsigned bits : lane_widths) {
-        for (const DispatchLevel& token : bsr::dispatch_detail::dispatch_levels()) {
-            const Level* vectors = atlas_level(token.name, false);
-            const Level* values = vectors != nullptr ? one_value_level(*vectors) : nullptr;
-            if (vectors == nullptr || values == nullptr) continue;
-            const auto v = choose(*vectors, bits);
+        for (const Level& vectors : bsr::dispatch_detail::dispatch_levels()) {
+            const Level* values = one_value_level(vectors);
+            if (values == nullptr) continue;
+            const auto v = choose(vectors, bits);
             const auto s = choose(*values, one_value_bits(bits));
             const bool one_value = s.row != nullptr && (v.row == nullptr || values_win(*s.row, *v.row));
             const auto& chosen = one_value ? s : v;
             if (chosen.row == nullptr) continue;
-            lines.push_back(line_of(row_of(*chosen.row), bits, token, one_value, chosen.why));
+            lines.push_back(line_of(row_of(*chosen.row), bits, vectors, one_value, chosen.why));
         }
     }
     return complete(std::move(lines), problem);

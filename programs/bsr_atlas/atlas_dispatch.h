@@ -1,4 +1,4 @@
-// --format dispatch: the table of bsr::highest_bits (dispatch/dispatch_table.h),
+// --format dispatch: the table of bsr::highest_bits (library/dispatch_table.h),
 // drawn from the verdict of one machine or of a fleet: for each lane width
 // and vector level, the method with the most lanes per cycle, by the row
 // of its bsr/bitscan.h function (a hand-written pick by its twin), or the

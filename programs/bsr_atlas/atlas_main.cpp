@@ -16,7 +16,7 @@
 #include "fleet.h"
 #include "fleet_report.h"
 #include "command_line_types.h"
-#include "cpu_features.h"
+#include "cpu.h"
 #include "exactness_record.h"
 #include "machine.h"
 #include "output.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "atlas_options.h"
-#include "cpu_features.h"
+#include "cpu.h"
 #include "exactness_record.h"
 #include "stats_record.h"
 

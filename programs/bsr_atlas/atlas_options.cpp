@@ -27,10 +27,9 @@ void declare(CommandLine& line, Declared& d) {
     for (unsigned bits : lane_widths) widths.push_back(std::to_string(bits));
     const std::string lanes_help = "the lane widths to answer for: " + joined(widths) + " (default: every one)";
     line.list("--lanes", &d.lanes, lanes_help.c_str(), "BITS,...");
-    line.list("--level", &d.levels,
-              "the instruction-set levels to answer for: x86-64, LZCNT, SSSE3, SSE4.1, AVX2 (or x86-64-v3), "
-              "AVX-512 (or x86-64-v4) (default: every one the machine runs)",
-              "LEVEL,...");
+    const std::string levels_help =
+        "the instruction-set levels to answer for: " + level_names_text() + " (default: every one the machine runs)";
+    line.list("--level", &d.levels, levels_help.c_str(), "LEVEL,...");
     d.save = line.text("--save", &d.options.save,
                        "keep the records in DIR (stats.json, exactness.json, atlas.json), for --from", "DIR");
     d.from = line.values("--from", &d.options.from, 1, 2,
@@ -166,8 +165,7 @@ ParsedAtlasOptions parse_atlas_options(std::span<const char* const> args) {
     for (const std::string& text : d.levels) {
         const char* name = level_named(text);
         if (name == nullptr) {
-            result.parsed = refused("--level: " + text +
-                                    " is not a level (x86-64, LZCNT, SSSE3, SSE4.1, AVX2, AVX-512)");
+            result.parsed = refused("--level: " + text + " is not a level (" + level_names_text() + ")");
             return result;
         }
         if (std::find(result.options.levels.begin(), result.options.levels.end(), name) ==

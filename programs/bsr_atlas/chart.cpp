@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "cpu.h"
 #include "text.h"
 
 namespace {
@@ -265,8 +266,21 @@ std::string plot(const ChartPanel& panel, double plot_top, std::vector<Box> take
 
 }  // namespace
 
+const std::vector<Shape>& level_shapes() {
+    static const std::vector<Shape> shapes = [] {
+        std::vector<Shape> distinct;
+        for (const Level& level : levels()) {
+            const bool named = std::any_of(distinct.begin(), distinct.end(),
+                                           [&](const Shape& s) { return std::string(s.level) == level.name; });
+            if (!named) distinct.push_back({level.name, level.shape});
+        }
+        return distinct;
+    }();
+    return shapes;
+}
+
 const char* shape_of_level(const std::string& level) {
-    for (const Shape& s : level_shapes) {
+    for (const Shape& s : level_shapes()) {
         if (level == s.level) return s.name;
     }
     return "circle";

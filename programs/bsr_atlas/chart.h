@@ -12,16 +12,14 @@
 
 #include "statistics.h"
 
-// The shapes of the levels, one per level, and the colours to tell points
-// apart by (levels, or machines).
+// The markers of the levels (levels.def), each level's name once in the
+// order of the list, and the colours to tell points apart by (levels, or
+// machines).
 struct Shape {
     const char* level;
     const char* name;  // circle, plus, square, triangle, diamond, star
 };
-inline constexpr Shape level_shapes[] = {
-    {"x86-64", "circle"}, {"LZCNT", "plus"}, {"SSSE3", "square"},
-    {"SSE4.1", "triangle"}, {"AVX2", "diamond"}, {"AVX-512", "star"},
-};
+const std::vector<Shape>& level_shapes();
 const char* shape_of_level(const std::string& level);
 // Colours that stay apart for the colour-blind, the first for a level or
 // a machine.

@@ -73,7 +73,7 @@ std::string fleet_svg(const Fleet& fleet, const AtlasView& view) {
         legend.push_back({"circle", palette_colour(i), true, 0, fleet.machines[i].name});
     }
     legend.push_back({nullptr, "", false, 0, "level"});
-    for (const Shape& s : level_shapes) legend.push_back({s.name, "#555555", true, 0, s.level});
+    for (const Shape& s : level_shapes()) legend.push_back({s.name, "#555555", true, 0, s.level});
     legend.push_back({"circle", "#555555", false, 0, "wrong for some inputs"});
     legend.push_back({"circle", "#000000", true, 2, "the fleet's pick"});
     legend.push_back({"circle", palette_colour(0), true, 1, "a machine's own pick"});

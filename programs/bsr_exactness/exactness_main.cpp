@@ -6,7 +6,7 @@
 #include <span>
 
 #include "command_line_types.h"
-#include "cpu_features.h"
+#include "cpu.h"
 #include "exactness_check.h"
 #include "exactness_compare.h"
 #include "exactness_options.h"

@@ -1,6 +1,6 @@
 // bsr_latency: time-stamp-counter ticks per step of each latency kernel.
 // Takes no input; prints one table to standard output; always exits 0.
-#include "cpu_features.h"
+#include "cpu.h"
 #include "run_benchmark.h"
 #include "run_table.h"
 

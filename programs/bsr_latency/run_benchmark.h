@@ -4,7 +4,7 @@
 
 #include <span>
 
-#include "cpu_features.h"
+#include "cpu.h"
 #include "run_table.h"
 
 inline constexpr char header_line[] = "algorithm                         cycles\n";

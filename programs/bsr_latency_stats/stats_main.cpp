@@ -5,7 +5,7 @@
 #include <ctime>
 #include <span>
 
-#include "cpu_features.h"
+#include "cpu.h"
 #include "machine.h"
 #include "output.h"
 #include "placement.h"

@@ -10,27 +10,24 @@
 #include <span>
 
 #include "cpu_features.h"
+#include "levels.h"
 
 namespace bsr::dispatch_detail {
 
-// A level of the table, with everything below it: the vector levels of
-// the atlas's verdict (levels() of programs/bsr_atlas/atlas.cpp, which a
-// test holds them to), lowest first.
-struct DispatchLevel {
-    const char* token;  // as the table names it: x86_64, ssse3, sse41, avx2, avx512
-    const char* name;   // as the atlas names it: x86-64, SSSE3, SSE4.1, AVX2, AVX-512
-    Features features;
+// The levels of the table: the vector levels of levels.def, lowest first,
+// each with everything below it; a line of the table names one by its
+// token (LevelToken::avx2), an index into dispatch_levels().
+using cpu::Level;
+constexpr std::span<const Level> dispatch_levels() { return cpu::vector_levels(); }
+enum class LevelToken : std::size_t {
+#define BSR_LEVEL_TOKEN_VALUES(token)
+#define BSR_LEVEL_TOKEN_VECTORS(token) token,
+#define LEVEL(kind, token, ...) BSR_LEVEL_TOKEN_##kind(token)
+#include "levels.def"
+#undef LEVEL
+#undef BSR_LEVEL_TOKEN_VALUES
+#undef BSR_LEVEL_TOKEN_VECTORS
 };
-std::span<const DispatchLevel> dispatch_levels();
-
-// The tokens by which the table names them, in the same order, and the
-// GCC target of each, which the table's code of the level is built for.
-enum class LevelToken : std::size_t { x86_64, ssse3, sse41, avx2, avx512 };
-#define BSR_DISPATCH_LEVEL_x86_64 "sse2"
-#define BSR_DISPATCH_LEVEL_ssse3 "ssse3"
-#define BSR_DISPATCH_LEVEL_sse41 "sse4.2,popcnt"
-#define BSR_DISPATCH_LEVEL_avx2 "avx2,fma,f16c,bmi,bmi2,lzcnt,popcnt"
-#define BSR_DISPATCH_LEVEL_avx512 "avx512f,avx512cd,avx512vl,avx512bw,avx512dq,bmi,bmi2,lzcnt,popcnt"
 
 // The code of one table entry: the elements of in[0..n) scanned into
 // out[0..n), 0 giving -1; in and out the same array or apart.
@@ -50,7 +47,7 @@ std::span<const TableEntry> dispatch_table();
 
 // The highest level that `processor` lists and its operating system saves
 // the registers of (XCR0): an index into dispatch_levels().
-std::size_t highest_level(const Processor& processor);
+std::size_t highest_level(const cpu::Processor& processor);
 
 // The entry of `lane_bits` at the highest level of the table not above
 // `level`: what a machine at `level` takes. Every width has one at x86-64.

@@ -1,11 +1,16 @@
-// The instruction-set extensions that the rows need, as the processor
-// reports them and the operating system enables them.
-#ifndef BSR_LATENCY_DRIVER_CPU_FEATURES_H
-#define BSR_LATENCY_DRIVER_CPU_FEATURES_H
+// The instruction-set extensions, as the processor reports them and the
+// operating system enables them: the feature check that the library
+// bsr::bitscan runs at its first call and the tools run before they time
+// or check a row. Its names live in bsr::cpu, so that a program linking
+// the library meets none of them in its own namespace.
+#ifndef BSR_CPU_CPU_FEATURES_H
+#define BSR_CPU_CPU_FEATURES_H
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+namespace bsr::cpu {
 
 // A set of extensions, one bit each, as features.def lists them.
 using Features = std::uint32_t;
@@ -126,5 +131,7 @@ std::vector<std::string> target_names(Features features);
 // "avx512f,avx512cd,avx512vl", "sse4.1", ""), with those they imply, and
 // `unknown` for a name this tool does not know.
 Features features_of_target(const std::string& target);
+
+}  // namespace bsr::cpu
 
 #endif

@@ -2,9 +2,9 @@
 
 #include <cpuid.h>
 
-#include <array>
-#include <sstream>
+#include <string_view>
 
+namespace bsr::cpu {
 namespace {
 
 constexpr std::uint32_t bit(unsigned n) { return 1U << n; }
@@ -142,8 +142,11 @@ std::vector<std::string> target_names(Features features) {
 
 Features features_of_target(const std::string& target) {
     Features set = feature::sse2;  // every x86-64 target has it
-    std::istringstream items(target);
-    for (std::string item; std::getline(items, item, ',');) {
+    std::string_view rest = target;
+    while (!rest.empty()) {
+        const std::size_t comma = rest.find(',');
+        const std::string_view item = rest.substr(0, comma);
+        rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
         if (item.empty()) continue;
         Features named = feature::unknown;
         for (const Named& n : names) {
@@ -153,3 +156,5 @@ Features features_of_target(const std::string& target) {
     }
     return with_implied(set);
 }
+
+}  // namespace bsr::cpu

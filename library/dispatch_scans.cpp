@@ -48,9 +48,14 @@ constexpr std::size_t chains_of(std::size_t register_bytes, std::string_view isa
 }  // namespace
 
 // The first `count` elements of the array at `p` into a register, the
-// rest of it zero, and back: masked loads and stores, at the AVX-512
-// level only (AVX-512BW and VL have them for every width and register).
-#define BSR_DISPATCH_AVX512_HELPER __attribute__((target("avx512f,avx512bw,avx512vl"), always_inline)) inline
+// rest of it zero, and back: masked loads and stores, at a level that has
+// AVX-512BW and VL (which have them for every width and register).
+constexpr cpu::Features masking = cpu::feature::avx512bw | cpu::feature::avx512vl;
+constexpr bool masks_at(LevelToken level) {
+    return (dispatch_levels()[static_cast<std::size_t>(level)].features & masking) == masking;
+}
+#define BSR_DISPATCH_MASKING_TARGET "avx512f,avx512bw,avx512vl"
+#define BSR_DISPATCH_AVX512_HELPER __attribute__((target(BSR_DISPATCH_MASKING_TARGET), always_inline)) inline
 
 template <typename Register, unsigned bits>
 BSR_DISPATCH_AVX512_HELPER Register masked_load(const unsigned char* p, std::size_t count) {
@@ -101,27 +106,23 @@ BSR_DISPATCH_AVX512_HELPER void masked_store(unsigned char* p, std::size_t count
     if (fix) r = (Vector)((Lanes)r | (Lanes)((Lanes)x == 0));
 
 // The last register of an array whose length is not a whole number of
-// registers, `count` elements at `i`: through a zeroed register on the
-// stack below AVX-512, masked at it.
-#define BSR_DISPATCH_PARTIAL_BUFFERED(bits, function, Register)                                          \
+// registers, `count` elements at `i`: masked where the level has masks,
+// else through a zeroed register on the stack.
+#define BSR_DISPATCH_TAIL_MASKED(bits, function, Register)                                               \
+    const Register x = masked_load<Register, bits>(from + i * bytes, count);                            \
+    BSR_DISPATCH_REGISTER(function, x, r)                                                                \
+    masked_store<Register, bits>(to + i * bytes, count, r);
+#define BSR_DISPATCH_TAIL_BUFFERED(bits, function, Register)                                             \
     Register x{};                                                                                        \
     std::memcpy(&x, from + i * bytes, count * bytes);                                                    \
     BSR_DISPATCH_REGISTER(function, x, r)                                                                \
     std::memcpy(to + i * bytes, &r, count * bytes);
-#define BSR_DISPATCH_PARTIAL_x86_64 BSR_DISPATCH_PARTIAL_BUFFERED
-#define BSR_DISPATCH_PARTIAL_ssse3 BSR_DISPATCH_PARTIAL_BUFFERED
-#define BSR_DISPATCH_PARTIAL_sse41 BSR_DISPATCH_PARTIAL_BUFFERED
-#define BSR_DISPATCH_PARTIAL_avx2 BSR_DISPATCH_PARTIAL_BUFFERED
-#define BSR_DISPATCH_PARTIAL_avx512(bits, function, Register)                                            \
-    const Register x = masked_load<Register, bits>(from + i * bytes, count);                            \
-    BSR_DISPATCH_REGISTER(function, x, r)                                                                \
-    masked_store<Register, bits>(to + i * bytes, count, r);
 
 // A vector method over lanes of the array's width: whole turns of
 // `chains` registers, as the row's array loop runs them, then whole
 // registers, then the last one partly filled. Each load comes before the
 // store of the same register, so in place is safe.
-#define BSR_DISPATCH_BODY_LANES(bits, level, function, Register, isa, zero)                              \
+#define BSR_DISPATCH_BODY_LANES(bits, tail, function, Register, isa, zero)                              \
     using Vector = Register;                                                                             \
     using Out = Element<bits>::Out;                                                                      \
     typedef Out Lanes __attribute__((vector_size(sizeof(Register))));                                    \
@@ -146,13 +147,13 @@ BSR_DISPATCH_AVX512_HELPER void masked_store(unsigned char* p, std::size_t count
         std::memcpy(to + i * bytes, &r, sizeof r);                                                       \
     }                                                                                                    \
     if (const std::size_t count = n - i; count > 0) {                                                    \
-        BSR_DISPATCH_PARTIAL_##level(bits, function, Register)                                           \
+        BSR_DISPATCH_TAIL_##tail(bits, function, Register)                                               \
     }
 
 // A method of one value (a 32-bit or 64-bit integer) on each element,
 // widened to it: exact for every value of the wider type, so for every
 // element of a narrower one.
-#define BSR_DISPATCH_BODY_VALUES(bits, level, function, Register, isa, zero)                                    \
+#define BSR_DISPATCH_BODY_VALUES(bits, tail, function, Register, isa, zero)                                    \
     using In = Element<bits>::In;                                                                        \
     using Out = Element<bits>::Out;                                                                      \
     constexpr std::size_t bytes = (bits) / 8;                                                            \
@@ -166,13 +167,17 @@ BSR_DISPATCH_AVX512_HELPER void masked_store(unsigned char* p, std::size_t count
         std::memcpy(to + i * bytes, &r, bytes);                                                          \
     }
 
-// Each level's code is compiled for the level: its method's target and
-// everything of the level besides (BSR_DISPATCH_LEVEL_), which every
-// machine that takes it has.
+// Each line's code is compiled for its method's target, which every
+// machine that takes the line has; at a level with masks, for those too,
+// in a second copy that the table takes there (masks_at).
 #define BSR_DISPATCH_PICK(bits, level, kind, row, function, Register, isa, zero)                         \
-    __attribute__((target(BSR_DISPATCH_LEVEL_##level "," isa))) static void scan_##bits##_##level(       \
+    __attribute__((target(isa))) static void scan_##bits##_##level(                                      \
         const void* in, void* out, std::size_t n) {                                                      \
-        BSR_DISPATCH_BODY_##kind(bits, level, function, Register, isa, zero)                             \
+        BSR_DISPATCH_BODY_##kind(bits, BUFFERED, function, Register, isa, zero)                          \
+    }                                                                                                    \
+    __attribute__((target(isa "," BSR_DISPATCH_MASKING_TARGET))) static void                             \
+        scan_##bits##_##level##_masked(const void* in, void* out, std::size_t n) {                       \
+        BSR_DISPATCH_BODY_##kind(bits, MASKED, function, Register, isa, zero)                            \
     }
 #include BSR_DISPATCH_TABLE_FILE
 #undef BSR_DISPATCH_PICK
@@ -212,7 +217,7 @@ std::span<const TableEntry> dispatch_table() {
     static const TableEntry table[] = {
 #define BSR_DISPATCH_PICK(bits, level, kind, row, function, Register, isa, zero) \
     {bits, static_cast<std::size_t>(LevelToken::level), std::string_view(#kind) == "VALUES", #row, #function, zero, \
-     scan_##bits##_##level},
+     masks_at(LevelToken::level) ? scan_##bits##_##level##_masked : scan_##bits##_##level},
 #include BSR_DISPATCH_TABLE_FILE
 #undef BSR_DISPATCH_PICK
     };

@@ -10,23 +10,12 @@
 
 namespace bsr::dispatch_detail {
 
-std::span<const DispatchLevel> dispatch_levels() {
-    static constexpr DispatchLevel levels[] = {
-        {"x86_64", "x86-64", x86_64_level::v1},
-        {"ssse3", "SSSE3", x86_64_level::v1 | feature::sse3 | feature::ssse3},
-        {"sse41", "SSE4.1", x86_64_level::v2},
-        {"avx2", "AVX2", x86_64_level::v3},
-        {"avx512", "AVX-512", x86_64_level::v4},
-    };
-    return levels;
-}
-
-std::size_t highest_level(const Processor& processor) {
-    const CpuFeatures features = detect_cpu_features(processor);
+std::size_t highest_level(const cpu::Processor& processor) {
+    const cpu::CpuFeatures features = cpu::detect_cpu_features(processor);
     std::size_t highest = 0;
-    const std::span<const DispatchLevel> levels = dispatch_levels();
+    const std::span<const Level> levels = dispatch_levels();
     for (std::size_t i = 0; i < levels.size(); ++i) {
-        if (can_run(features, levels[i].features)) highest = i;
+        if (cpu::can_run(features, levels[i].features)) highest = i;
     }
     return highest;
 }
@@ -57,7 +46,7 @@ const TableEntry* const* chosen() {
     static const struct Chosen {
         const TableEntry* entries[4];
         Chosen() {
-            const std::size_t level = dispatch_detail::highest_level(this_processor());
+            const std::size_t level = dispatch_detail::highest_level(cpu::this_processor());
             for (std::size_t i = 0; i < 4; ++i) entries[i] = &dispatch_detail::entry_for(widths[i], level);
         }
     } chosen;
