@@ -52,7 +52,7 @@ StatsRecord widest_stats(const char* microarchitecture) {
     record.run.tsc_ghz = 2.6;
     record.run.clock_disagreement = 0.048;
     record.run.clock_disagreement_after_wide = 0.05;
-    record.run.not_whole = {{"sse_nothing", 1.67}, {"the ADD clock chain", 1.06}};
+    record.run.not_whole = {{"sse_nothing", 1.67}, {"the ADD clock chain", 1.06, true}};
     for (const Row& row : every_row()) {
         RowStats s;
         static_cast<RowFacts&>(s) = facts_of(row);

@@ -13,6 +13,7 @@
 #include "placement.h"
 #include "code_digest.h"
 #include "record.h"
+#include "runs.h"
 #include "record_json.h"
 #include "stats_compare.h"
 #include "stats_report.h"
@@ -371,7 +372,8 @@ TEST(Record, ADispatchersCallsAndCostPerCallReadBack) {
 // clock after AVX-512 code, a withheld net~ and a row's clock_ratio.
 TEST(Record, WhatMovedTheFiguresReadsBack) {
     StatsRecord record = full_record();
-    record.run.not_whole = {{"sse_nothing", 1.67}};
+    // A clock chain is told from a baseline by its field, whatever its name.
+    record.run.not_whole = {{"sse_nothing", 1.67}, {"the ADD chain", 1.06, true}};
     record.run.clock_disagreement_after_wide = 0.048;
     record.run.effects = {effect_not_whole, effect_clock_after_wide};
     record.rows[0].net = std::nan("");
@@ -382,9 +384,15 @@ TEST(Record, WhatMovedTheFiguresReadsBack) {
     std::string problem;
     const auto file = parse_stats_record(format_stats(record, OutputFormat::json), &problem);
     ASSERT_TRUE(file) << problem;
-    ASSERT_EQ(file->run.not_whole.size(), 1u);
+    ASSERT_EQ(file->run.not_whole.size(), 2u);
     EXPECT_EQ(file->run.not_whole[0].chain, "sse_nothing");
     EXPECT_EQ(file->run.not_whole[0].cycles, 1.67);
+    EXPECT_FALSE(file->run.not_whole[0].clock);
+    EXPECT_TRUE(file->run.not_whole[1].clock);
+    const std::vector<std::string> warnings = run_warnings(*file);
+    ASSERT_GE(warnings.size(), 2u);
+    EXPECT_NE(warnings[0].find("the net~ of the rows it is the baseline of is not given"), std::string::npos);
+    EXPECT_EQ(warnings[1].find("baseline"), std::string::npos) << warnings[1];
     EXPECT_EQ(file->run.clock_disagreement_after_wide, 0.048);
     EXPECT_EQ(file->run.effects, record.run.effects);
     EXPECT_TRUE(std::isnan(file->rows[0].net));

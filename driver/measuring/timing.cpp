@@ -392,8 +392,8 @@ Collected collected_from(std::span<const Row> table, std::span<const Row* const>
     // its whole cycles.
     if (const std::optional<double> d = collected.clock_disagreement) {
         const double add = clock.one_cycle.cycles_per_instruction, imul = clock.three_cycle.cycles_per_instruction;
-        const NotWhole chain = *d > 0 ? NotWhole{"the ADD clock chain", add * (1 + *d)}
-                                      : NotWhole{"the IMUL clock chain", imul / (1 + *d)};
+        const NotWhole chain = *d > 0 ? NotWhole{"the ADD clock chain", add * (1 + *d), true}
+                                      : NotWhole{"the IMUL clock chain", imul / (1 + *d), true};
         if (!reads_whole(chain.cycles)) collected.not_whole.push_back(chain);
     }
     return collected;

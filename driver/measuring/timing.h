@@ -114,6 +114,7 @@ inline constexpr double whole_tolerance = 0.01;
 struct NotWhole {
     std::string chain;  // "sse_nothing", "the ADD clock chain"
     double cycles;
+    bool clock = false;  // one of the clock chains, not a row's baseline
 };
 
 // "sse_nothing reads 1.67 cycles, 17% from a whole number".

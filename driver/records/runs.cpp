@@ -38,9 +38,7 @@ std::vector<std::string> run_warnings(const StatsRecord& record) {
     std::vector<std::string> warnings;
     for (const NotWhole& chain : run.not_whole) {
         warnings.push_back(not_whole_text(chain) + ", which it takes on every x86-64 core" +
-                           (chain.chain.find("clock") == std::string::npos
-                                ? ": the net~ of the rows it is the baseline of is not given"
-                                : ""));
+                           (chain.clock ? "" : ": the net~ of the rows it is the baseline of is not given"));
     }
     if (run.shared()) warnings.push_back(shared_warning(*run.clock_disagreement));
     if (run.clock_changed_after_wide()) {

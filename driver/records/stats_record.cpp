@@ -229,7 +229,8 @@ std::string stats_json_text(const StatsRecord& record) {
                        : nullptr}};
     out["run"]["not_whole"] = ordered::array();
     for (const NotWhole& chain : run.not_whole) {
-        out["run"]["not_whole"].push_back({{"chain", chain.chain}, {"cycles", rounded(chain.cycles)}});
+        out["run"]["not_whole"].push_back(
+            {{"chain", chain.chain}, {"cycles", rounded(chain.cycles)}, {"clock", chain.clock}});
     }
     out["run"]["effects"] = run.effects;
     const auto per_round = [](const std::vector<double>& figures) {
@@ -343,6 +344,10 @@ std::optional<StatsRecord> parse_stats_record(const std::string& text, std::stri
                 return std::nullopt;
             }
             read.cycles = *cycles;
+            // Records before "clock" was kept: a clock chain is no row.
+            const json clock = chain.value("clock", json(known_row(read.chain) == nullptr));
+            if (!clock.is_boolean()) return fail(problem, "run not_whole clock is not true or false"), std::nullopt;
+            read.clock = clock.get<bool>();
             record.run.not_whole.push_back(read);
         }
     }
