@@ -5,6 +5,7 @@
 
 #include <bsr/dispatch.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string>
@@ -72,6 +73,18 @@ TEST(Dispatch, TakesTheHighestLevelTheProcessorListsAndItsSystemSaves) {
             }
         }
     }
+}
+
+// On a virtual machine each CPUID traps to the host: the first call asks
+// each leaf once, and XCR0 once.
+TEST(Dispatch, TheChoiceReadsEachCpuidLeafOnce) {
+    const FakeProcessor processor = listing(x86_64_level::v4, 0xE7);
+    EXPECT_STREQ(dispatch_levels()[highest_level(processor)].name, "AVX-512");
+    EXPECT_FALSE(processor.cpuid_reads.empty());
+    for (const auto& [leaf, reads] : processor.cpuid_reads) {
+        EXPECT_EQ(reads, 1) << "leaf 0x" << std::hex << leaf.first << ", subleaf " << leaf.second;
+    }
+    EXPECT_EQ(processor.xcr0_reads, 1);
 }
 
 // Every line of the table is a row of the tools that calls the function
@@ -178,6 +191,38 @@ TEST(Dispatch, TheCallTakesThisMachinesLevelAndGivesTheBitScan) {
     std::vector<std::int32_t> too_short(words.size() - 1);
     EXPECT_THROW(bsr::highest_bits(std::span<const std::uint32_t>(words), std::span<std::int32_t>(too_short)),
                  std::length_error);
+}
+
+// The levels it carries, lowest first, and a cap for tests: every width
+// takes the table's line at the cap, or at the machine's own level where
+// the cap lies above it, and runs it; a name of no level changes nothing;
+// no cap is the machine's own level again.
+TEST(Dispatch, ACapTakesEachLevelsMethodsAndNamesTheLevel) {
+    const std::size_t own = highest_level(this_processor());
+    std::vector<std::string> carried;
+    for (std::size_t i = 0; bsr::carried_level(i) != nullptr; ++i) carried.emplace_back(bsr::carried_level(i));
+    ASSERT_EQ(carried.size(), dispatch_levels().size());
+    std::vector<std::uint16_t> in{0, 1, 0x8000, 0x00FF};
+    std::vector<std::int16_t> out(in.size());
+    for (std::size_t level = 0; level < carried.size(); ++level) {
+        SCOPED_TRACE(carried[level]);
+        EXPECT_STREQ(carried[level].c_str(), dispatch_levels()[level].name);
+        ASSERT_TRUE(bsr::cap_level(carried[level].c_str()));
+        const std::size_t taken = std::min(level, own);
+        EXPECT_STREQ(bsr::dispatched_level(), dispatch_levels()[taken].name);
+        for (unsigned bits : {8U, 16U, 32U, 64U}) {
+            EXPECT_STREQ(bsr::dispatched_method(bits), entry_for(bits, taken).row);
+            EXPECT_EQ(current_method(bits).scan, entry_for(bits, taken).scan);
+        }
+        bsr::highest_bits(in.data(), out.data(), in.size());
+        EXPECT_EQ(out, (std::vector<std::int16_t>{-1, 0, 15, 7}));
+    }
+    ASSERT_TRUE(bsr::cap_level("ssse3"));
+    EXPECT_FALSE(bsr::cap_level("AVX-2"));
+    EXPECT_STREQ(bsr::dispatched_level(), "SSSE3");
+    ASSERT_TRUE(bsr::cap_level(nullptr));
+    EXPECT_STREQ(bsr::dispatched_level(), dispatch_levels()[own].name);
+    for (unsigned bits : {8U, 16U, 32U, 64U}) EXPECT_STREQ(bsr::dispatched_method(bits), entry_for(bits, own).row);
 }
 
 }  // namespace
