@@ -130,6 +130,18 @@ BSR_BITSCAN_FUNCTION("ssse3") __m128i highest_bits_8_pshufb_ssse3(__m128i x) {
     return _mm_max_epu8(_mm_shuffle_epi8(high_nibble, high), _mm_shuffle_epi8(low_nibble, x));
 }
 
+// The lookups of highest_bits_8_pshufb_ssse3 with -1 for a zero nibble in
+// both tables, and the signed maximum (PMAXSB): a zero byte takes -1 from
+// both, each other byte its index as before (a byte with bit 7 set looks
+// up 0 in the low table, below its high nibble's 7). Exact. 0 gives -1,
+// at no cost: what a batch needs where 0 must give -1.
+BSR_BITSCAN_FUNCTION("sse4.1") __m128i highest_bits_8_pshufb_signed_sse41(__m128i x) {
+    const __m128i low_nibble = _mm_setr_epi8(-1, 0, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+    const __m128i high_nibble = _mm_setr_epi8(-1, 4, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7);
+    const __m128i high = _mm_and_si128(_mm_srli_epi16(x, 4), _mm_set1_epi8(15));
+    return _mm_max_epi8(_mm_shuffle_epi8(high_nibble, high), _mm_shuffle_epi8(low_nibble, x));
+}
+
 // The nibble lookups of highest_bits_pshufb_ssse3 in 16-bit lanes: each
 // byte gets 8 plus its scan (0 for a zero byte), the low byte loses 8
 // (saturating), and the larger byte of the word is its scan, a nonzero
@@ -265,6 +277,17 @@ BSR_BITSCAN_FUNCTION("avx2") __m256i highest_bits_8_pshufb_avx2(__m256i x) {
         _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 4, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7));
     const __m256i high = _mm256_and_si256(_mm256_srli_epi16(x, 4), _mm256_set1_epi8(15));
     return _mm256_max_epu8(_mm256_shuffle_epi8(high_nibble, high), _mm256_shuffle_epi8(low_nibble, x));
+}
+
+// highest_bits_8_pshufb_signed_sse41 at 256 bits, the tables in both
+// halves. 0 gives -1.
+BSR_BITSCAN_FUNCTION("avx2") __m256i highest_bits_8_pshufb_signed_avx2(__m256i x) {
+    const __m256i low_nibble =
+        _mm256_broadcastsi128_si256(_mm_setr_epi8(-1, 0, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
+    const __m256i high_nibble =
+        _mm256_broadcastsi128_si256(_mm_setr_epi8(-1, 4, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7));
+    const __m256i high = _mm256_and_si256(_mm256_srli_epi16(x, 4), _mm256_set1_epi8(15));
+    return _mm256_max_epi8(_mm256_shuffle_epi8(high_nibble, high), _mm256_shuffle_epi8(low_nibble, x));
 }
 
 // highest_bits_16_pshufb_ssse3 at 256 bits, the tables in both halves. 0 gives 0.
@@ -423,6 +446,17 @@ BSR_BITSCAN_FUNCTION("avx512f,avx512bw") __m512i highest_bits_8_pshufb_512(__m51
         _mm512_broadcast_i32x4(_mm_setr_epi8(0, 4, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7));
     const __m512i high = _mm512_and_si512(_mm512_srli_epi16(x, 4), _mm512_set1_epi8(15));
     return _mm512_max_epu8(_mm512_shuffle_epi8(high_nibble, high), _mm512_shuffle_epi8(low_nibble, x));
+}
+
+// highest_bits_8_pshufb_signed_sse41 at 512 bits, the tables in every
+// quarter. 0 gives -1.
+BSR_BITSCAN_FUNCTION("avx512f,avx512bw") __m512i highest_bits_8_pshufb_signed_512(__m512i x) {
+    const __m512i low_nibble =
+        _mm512_broadcast_i32x4(_mm_setr_epi8(-1, 0, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
+    const __m512i high_nibble =
+        _mm512_broadcast_i32x4(_mm_setr_epi8(-1, 4, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7));
+    const __m512i high = _mm512_and_si512(_mm512_srli_epi16(x, 4), _mm512_set1_epi8(15));
+    return _mm512_max_epi8(_mm512_shuffle_epi8(high_nibble, high), _mm512_shuffle_epi8(low_nibble, x));
 }
 
 // highest_bits_8_gfni_sse at 512 bits, in EVEX form. 0 gives 0.
