@@ -173,6 +173,50 @@ TEST(Dispatch, EveryLineGivesTheBitScanAndMinusOneForZeroAtEveryLength) {
     }
 }
 
+// The code of every line the processor runs from arrays at every place
+// within a cache line: whole elements apart (where the loop first stores
+// part of a register, to store whole ones on their alignment after it),
+// in and out at different places, elements off their own alignment, and
+// in place; lengths about where the loop begins to align, and longer. It
+// writes nothing before or past `out`'s elements.
+TEST(Dispatch, EveryLineGivesTheBitScanFromEveryPlaceInACacheLine) {
+    for (const TableEntry& entry : dispatch_table()) {
+        SCOPED_TRACE(std::string(entry.row) + " at " + dispatch_levels()[entry.level].name);
+        if (!this_processor_runs(dispatch_levels()[entry.level].features)) continue;
+        const unsigned bits = entry.lane_bits, bytes = bits / 8;
+        const std::vector<std::uint64_t> some = inputs(bits);
+        const auto xs = [&](std::size_t i) { return some[i % some.size()]; };
+        for (const std::size_t n : {std::size_t{256} / bytes - 1, std::size_t{256} / bytes, std::size_t{333}}) {
+            for (std::size_t out_at = 0; out_at < 64; ++out_at) {
+                for (const std::size_t in_at : {out_at, (out_at + 8) % 64, std::size_t{0}}) {
+                    alignas(64) unsigned char in[64 + 333 * 8], out[64 + 333 * 8 + 64];
+                    for (std::size_t i = 0; i < n; ++i) std::memcpy(in + in_at + i * bytes, &some[i % some.size()], bytes);
+                    std::memset(out, 0xA5, sizeof out);
+                    entry.scan(in + in_at, out + out_at, n);
+                    for (std::size_t i = 0; i < n; ++i) {
+                        std::uint64_t v = 0;
+                        std::memcpy(&v, out + out_at + i * bytes, bytes);
+                        const unsigned shift = 64 - bits;
+                        ASSERT_EQ(static_cast<std::int64_t>(v << shift) >> shift, scan(xs(i)))
+                            << "n = " << n << ", in at +" << in_at << ", out at +" << out_at << ", element " << i;
+                    }
+                    for (std::size_t i = 0; i < out_at; ++i) ASSERT_EQ(out[i], 0xA5) << "before out, +" << out_at;
+                    for (std::size_t i = out_at + n * bytes; i < sizeof out; ++i) ASSERT_EQ(out[i], 0xA5) << "past the end";
+                }
+                alignas(64) unsigned char same[64 + 333 * 8];
+                for (std::size_t i = 0; i < n; ++i) std::memcpy(same + out_at + i * bytes, &some[i % some.size()], bytes);
+                entry.scan(same + out_at, same + out_at, n);
+                for (std::size_t i = 0; i < n; ++i) {
+                    std::uint64_t v = 0;
+                    std::memcpy(&v, same + out_at + i * bytes, bytes);
+                    const unsigned shift = 64 - bits;
+                    ASSERT_EQ(static_cast<std::int64_t>(v << shift) >> shift, scan(xs(i))) << "in place at +" << out_at;
+                }
+            }
+        }
+    }
+}
+
 TEST(Dispatch, TheCallTakesThisMachinesLevelAndGivesTheBitScan) {
     const std::size_t level = highest_level(this_processor());
     for (unsigned bits : {8U, 16U, 32U, 64U}) EXPECT_STREQ(bsr::dispatched_method(bits), entry_for(bits, level).row);
