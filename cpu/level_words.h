@@ -22,10 +22,13 @@ constexpr bool same_without_case(std::string_view a, std::string_view b) {
 // Whether `text` is `name` or one of `aliases` (space-separated).
 constexpr bool goes_by(std::string_view name, std::string_view aliases, std::string_view text) {
     if (same_without_case(name, text)) return true;
+    // Without substr, whose bounds check would bring the standard
+    // library's exceptions into the library.
     while (!aliases.empty()) {
         const std::size_t space = aliases.find(' ');
-        if (same_without_case(aliases.substr(0, space), text)) return true;
-        aliases = space == std::string_view::npos ? std::string_view{} : aliases.substr(space + 1);
+        const std::size_t length = space == std::string_view::npos ? aliases.size() : space;
+        if (same_without_case(std::string_view(aliases.data(), length), text)) return true;
+        aliases.remove_prefix(length == aliases.size() ? length : length + 1);
     }
     return false;
 }
