@@ -107,6 +107,7 @@ namespace dispatch_detail {
 Method current_method(unsigned lane_bits) {
     machine();
     const std::size_t i = width_index(lane_bits);
+    if (i == 4) return {nullptr, nullptr};
     return {names[i].load(std::memory_order_relaxed), scans[i].load(std::memory_order_relaxed)};
 }
 
