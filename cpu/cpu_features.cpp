@@ -2,8 +2,6 @@
 
 #include <cpuid.h>
 
-#include <string_view>
-
 namespace bsr::cpu {
 namespace {
 
@@ -28,29 +26,49 @@ constexpr Listing listings[] = {
 #undef FEATURE
 };
 
-// Each extension, its names (as people write it, as GCC's target
-// attribute does) and what it implies directly.
-struct Named {
-    Features feature;
-    const char* text;
-    const char* target;
-    Features implies;
+// The leaves that list them, each once: on a virtual machine every CPUID
+// traps to the host (3 microseconds on our Zen 5), so the check asks each leaf
+// one time, not once per extension.
+struct Leaves {
+    std::uint32_t leaf[sizeof listings / sizeof listings[0]] = {};
+    std::size_t count = 0;
 };
-constexpr Named names[] = {
-#define FEATURE(token, flag, text, target, leaf, reg, bit, state, implies) \
-    Named{feature::flag, text, target, [] { using namespace feature_token; return Features{implies}; }()},
-#include "features.def"
-#undef FEATURE
-    Named{feature::unknown, "an extension this tool does not know", "", 0},
-};
+constexpr Leaves listing_leaves() {
+    Leaves leaves;
+    for (const Listing& l : listings) {
+        bool known = false;
+        for (std::size_t i = 0; i < leaves.count; ++i) known = known || leaves.leaf[i] == l.leaf;
+        if (!known) leaves.leaf[leaves.count++] = l.leaf;
+    }
+    return leaves;
+}
+constexpr Leaves leaves = listing_leaves();
+constexpr bool lists_leaf_1() {
+    for (std::size_t i = 0; i < leaves.count; ++i) {
+        if (leaves.leaf[i] == 1) return true;
+    }
+    return false;
+}
+static_assert(lists_leaf_1(), "leaf 1 lists SSE2, and OSXSAVE beside it");
+
+// The highest basic and extended leaves, each read once, when first
+// needed.
+std::uint32_t highest_leaf(std::uint32_t range) {
+    static const std::uint32_t basic = static_cast<std::uint32_t>(__get_cpuid_max(0, nullptr));
+    if (range == 0) return basic;
+    static const std::uint32_t extended = static_cast<std::uint32_t>(__get_cpuid_max(0x80000000U, nullptr));
+    return extended;
+}
 
 class RealProcessor final : public Processor {
 public:
     CpuidRegs cpuid(std::uint32_t leaf, std::uint32_t subleaf) const override {
         CpuidRegs r{};
         // Leaves above the maximum answer zeros rather than another leaf.
-        const std::uint32_t max = __get_cpuid_max(leaf & 0x80000000U, nullptr);
-        if (max < leaf) return r;
+        // Every x86-64 has the extended leaves up to 0x80000001 (which
+        // lists long mode itself): no need to ask for those.
+        const std::uint32_t range = leaf & 0x80000000U;
+        if (!(range != 0 && leaf <= 0x80000001U) && highest_leaf(range) < leaf) return r;
         __cpuid_count(leaf, subleaf, r.eax, r.ebx, r.ecx, r.edx);
         return r;
     }
@@ -64,27 +82,25 @@ public:
 
 }  // namespace
 
-Features with_implied(Features features) {
-    for (Features before = 0; before != features;) {
-        before = features;
-        for (const Named& n : names) {
-            if (features & n.feature) features |= n.implies;
-        }
-    }
-    return features;
-}
-
 const Processor& this_processor() {
     static const RealProcessor processor;
     return processor;
 }
 
 CpuFeatures detect_cpu_features(const Processor& processor) {
+    CpuidRegs answers[sizeof leaves.leaf / sizeof leaves.leaf[0]];
+    CpuidRegs leaf_1{};
+    for (std::size_t i = 0; i < leaves.count; ++i) {
+        answers[i] = processor.cpuid(leaves.leaf[i], 0);
+        if (leaves.leaf[i] == 1) leaf_1 = answers[i];
+    }
     CpuFeatures f;
     for (const Listing& l : listings) {
-        if ((processor.cpuid(l.leaf, 0).*l.reg >> l.bit) & 1) f.listed |= l.feature;
+        std::size_t i = 0;
+        while (leaves.leaf[i] != l.leaf) ++i;
+        if ((answers[i].*l.reg >> l.bit) & 1) f.listed |= l.feature;
     }
-    if ((processor.cpuid(1, 0).ecx & osxsave_bit) != 0) {
+    if ((leaf_1.ecx & osxsave_bit) != 0) {
         const std::uint64_t xcr0 = processor.xcr0();
         f.os_saves_avx = (xcr0 & avx_state) == avx_state;
         f.os_saves_avx512 = (xcr0 & avx512_state) == avx512_state;
@@ -97,64 +113,6 @@ Features missing_features(const CpuFeatures& f, Features needs) {
     if (!f.os_saves_avx) missing |= needs & (feature::needs_avx_state | feature::needs_avx512_state);
     if (!f.os_saves_avx512) missing |= needs & feature::needs_avx512_state;
     return missing;
-}
-
-std::string features_text(Features features) {
-    // Only what nothing else of the set implies.
-    Features shown = 0;
-    for (const Named& n : names) {
-        if ((features & n.feature) == 0) continue;
-        const Features others = features & ~n.feature;
-        bool implied = false;
-        for (const Named& o : names) {
-            if ((others & o.feature) && (with_implied(o.feature) & n.feature)) implied = true;
-        }
-        if (!implied) shown |= n.feature;
-    }
-    // Every x86-64 has SSE2: named only alone.
-    if (shown != feature::sse2) shown &= ~feature::sse2;
-    std::string text, avx512;
-    for (const Named& n : names) {
-        if ((shown & n.feature) == 0) continue;
-        // Appended piece by piece: "" + std::string trips GCC 12's -Wrestrict.
-        if (feature::needs_avx512_state & n.feature & ~feature::avx512f) {
-            avx512 += avx512.empty() ? "AVX-512" : "+";
-            avx512 += n.text;
-        } else {
-            if (!text.empty()) text += '+';
-            text += n.text;
-        }
-    }
-    if (!avx512.empty()) {
-        if (!text.empty()) text += '+';
-        text += avx512;
-    }
-    return text.empty() ? "-" : text;
-}
-
-std::vector<std::string> target_names(Features features) {
-    std::vector<std::string> out;
-    for (const Named& n : names) {
-        if ((features & n.feature) && *n.target != '\0') out.push_back(n.target);
-    }
-    return out;
-}
-
-Features features_of_target(const std::string& target) {
-    Features set = feature::sse2;  // every x86-64 target has it
-    std::string_view rest = target;
-    while (!rest.empty()) {
-        const std::size_t comma = rest.find(',');
-        const std::string_view item = rest.substr(0, comma);
-        rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
-        if (item.empty()) continue;
-        Features named = feature::unknown;
-        for (const Named& n : names) {
-            if (item == n.target) named = n.feature;
-        }
-        set |= named;
-    }
-    return with_implied(set);
 }
 
 }  // namespace bsr::cpu

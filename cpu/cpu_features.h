@@ -7,8 +7,6 @@
 #define BSR_CPU_CPU_FEATURES_H
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 namespace bsr::cpu {
 
@@ -113,24 +111,6 @@ Features missing_features(const CpuFeatures& features, Features needs);
 inline bool can_run(const CpuFeatures& features, Features needs) {
     return missing_features(features, needs) == 0;
 }
-
-// `features` with everything they imply: AVX2 brings AVX and SSE4.2 down
-// to SSE2, AVX-512CD brings AVX-512F and AVX2, and so on.
-Features with_implied(Features features);
-
-// A set as people write it: "SSE4.1", "AVX2", "AVX-512CD+VL" (AVX-512F
-// is named only alone: every other AVX-512 extension implies it),
-// "LZCNT"; "-" for none.
-std::string features_text(Features features);
-
-// The set as GCC's target attribute names its extensions, each of them:
-// "sse2", "ssse3", "avx512vl". features_of_target reads them back.
-std::vector<std::string> target_names(Features features);
-
-// The extensions that a GCC target string names ("avx2",
-// "avx512f,avx512cd,avx512vl", "sse4.1", ""), with those they imply, and
-// `unknown` for a name this tool does not know.
-Features features_of_target(const std::string& target);
 
 }  // namespace bsr::cpu
 

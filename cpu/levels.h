@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <span>
-#include <string>
 #include <string_view>
 
 #include "cpu_features.h"
@@ -56,10 +55,6 @@ const char* level_named(std::string_view text);
 // The level of `kind` that `text` names (as level_named reads it); null
 // where it names none of that kind.
 const Level* level_of_kind(std::string_view text, bool scalar);
-
-// Every name --level takes, for help and errors: "x86-64, LZCNT, SSSE3,
-// SSE4.1 (or x86-64-v2), AVX2 (or x86-64-v3), AVX-512 (or x86-64-v4, avx512)".
-std::string level_names_text();
 
 }  // namespace bsr::cpu
 

@@ -1,8 +1,8 @@
-// What bsr::highest_bits decides at its first call, as pure functions of
-// the processor's answers, so that the tests can ask them of a fake
-// processor (tests/fake_processor.h): the levels of the table, the highest
-// one a processor and its operating system run, and the table's method of
-// each lane width there.
+// What bsr::highest_bits decides at its first call on x86-64, as pure
+// functions of the processor's answers, so that the tests can ask them of
+// a fake processor (tests/fake_processor.h): the levels of the table, the
+// highest one a processor and its operating system run, and the table's
+// method of each lane width there.
 #ifndef BSR_LATENCY_DISPATCH_DISPATCH_CHOICE_H
 #define BSR_LATENCY_DISPATCH_DISPATCH_CHOICE_H
 
@@ -10,6 +10,7 @@
 #include <span>
 
 #include "cpu_features.h"
+#include "dispatch_target.h"
 #include "levels.h"
 
 namespace bsr::dispatch_detail {
@@ -28,10 +29,6 @@ enum class LevelToken : std::size_t {
 #undef BSR_LEVEL_TOKEN_VALUES
 #undef BSR_LEVEL_TOKEN_VECTORS
 };
-
-// The code of one table entry: the elements of in[0..n) scanned into
-// out[0..n), 0 giving -1; in and out the same array or apart.
-using Scan = void (*)(const void* in, void* out, std::size_t n);
 
 // A line of the table (dispatch_table.h, or the one BSR_DISPATCH_TABLE names).
 struct TableEntry {

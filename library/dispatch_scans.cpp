@@ -4,6 +4,7 @@
 // time, and makes 0 give -1 where the method gives another value.
 #include <bsr/bitscan.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -105,24 +106,42 @@ BSR_DISPATCH_AVX512_HELPER void masked_store(unsigned char* p, std::size_t count
     Vector r = function(x);                   \
     if (fix) r = (Vector)((Lanes)r | (Lanes)((Lanes)x == 0));
 
-// The last register of an array whose length is not a whole number of
-// registers, `count` elements at `i`: masked where the level has masks,
+// Part of a register, `count` elements at element `at`: the elements
+// before the first aligned store, and the last of an array whose length
+// is not a whole number of registers. Masked where the level has masks,
 // else through a zeroed register on the stack.
-#define BSR_DISPATCH_TAIL_MASKED(bits, function, Register)                                               \
-    const Register x = masked_load<Register, bits>(from + i * bytes, count);                            \
-    BSR_DISPATCH_REGISTER(function, x, r)                                                                \
-    masked_store<Register, bits>(to + i * bytes, count, r);
-#define BSR_DISPATCH_TAIL_BUFFERED(bits, function, Register)                                             \
-    Register x{};                                                                                        \
-    std::memcpy(&x, from + i * bytes, count * bytes);                                                    \
-    BSR_DISPATCH_REGISTER(function, x, r)                                                                \
-    std::memcpy(to + i * bytes, &r, count * bytes);
+#define BSR_DISPATCH_PART_MASKED(bits, function, Register, at, count)                                   \
+    {                                                                                                    \
+        const Register x = masked_load<Register, bits>(from + (at) * bytes, count);                     \
+        BSR_DISPATCH_REGISTER(function, x, r)                                                            \
+        masked_store<Register, bits>(to + (at) * bytes, count, r);                                       \
+    }
+#define BSR_DISPATCH_PART_BUFFERED(bits, function, Register, at, count)                                 \
+    {                                                                                                    \
+        Register x{};                                                                                    \
+        std::memcpy(&x, from + (at) * bytes, (count) * bytes);                                           \
+        BSR_DISPATCH_REGISTER(function, x, r)                                                            \
+        std::memcpy(to + (at) * bytes, &r, (count) * bytes);                                             \
+    }
 
-// A vector method over lanes of the array's width: whole turns of
-// `chains` registers, as the row's array loop runs them, then whole
-// registers, then the last one partly filled. Each load comes before the
-// store of the same register, so in place is safe.
-#define BSR_DISPATCH_BODY_LANES(bits, tail, function, Register, isa, zero)                              \
+// Where the stores begin to fall on whole registers of memory, which then
+// never straddle two cache lines (a store that does costs two, and on an
+// array offset by 8 or 16 bytes every other wide one would): the
+// elements before it, of an array long enough to gain from it and whose
+// elements lie on their own alignment. 0 where there is none.
+template <std::size_t register_bytes, std::size_t bytes>
+static std::size_t elements_before_aligned(const void* out, std::size_t n) {
+    const std::size_t off = reinterpret_cast<std::uintptr_t>(out) % register_bytes;
+    if (off == 0 || off % bytes != 0 || n * bytes < 4 * register_bytes) return 0;
+    return (register_bytes - off) / bytes;
+}
+
+// A vector method over lanes of the array's width: the elements before
+// the first aligned store, whole turns of `chains` registers, as the
+// row's array loop runs them, then whole registers, then the last one
+// partly filled. Each load comes before the store of the same register,
+// so in place is safe.
+#define BSR_DISPATCH_BODY_LANES(bits, part, function, Register, isa, zero)                              \
     using Vector = Register;                                                                             \
     using Out = Element<bits>::Out;                                                                      \
     typedef Out Lanes __attribute__((vector_size(sizeof(Register))));                                    \
@@ -131,7 +150,8 @@ BSR_DISPATCH_AVX512_HELPER void masked_store(unsigned char* p, std::size_t count
     constexpr bool fix = fixes_zero(zero);                                                               \
     const auto* from = static_cast<const unsigned char*>(in);                                            \
     auto* to = static_cast<unsigned char*>(out);                                                         \
-    std::size_t i = 0;                                                                                   \
+    std::size_t i = elements_before_aligned<sizeof(Register), bytes>(out, n);                            \
+    if (i > 0) BSR_DISPATCH_PART_##part(bits, function, Register, 0, i)                                  \
     for (; i + chains * per <= n; i += chains * per) {                                                   \
         _Pragma("GCC unroll 16") for (std::size_t c = 0; c < chains; ++c) {                              \
             Register x;                                                                                  \
@@ -146,14 +166,12 @@ BSR_DISPATCH_AVX512_HELPER void masked_store(unsigned char* p, std::size_t count
         BSR_DISPATCH_REGISTER(function, x, r)                                                            \
         std::memcpy(to + i * bytes, &r, sizeof r);                                                       \
     }                                                                                                    \
-    if (const std::size_t count = n - i; count > 0) {                                                    \
-        BSR_DISPATCH_TAIL_##tail(bits, function, Register)                                               \
-    }
+    if (i < n) BSR_DISPATCH_PART_##part(bits, function, Register, i, n - i)
 
 // A method of one value (a 32-bit or 64-bit integer) on each element,
 // widened to it: exact for every value of the wider type, so for every
 // element of a narrower one.
-#define BSR_DISPATCH_BODY_VALUES(bits, tail, function, Register, isa, zero)                                    \
+#define BSR_DISPATCH_BODY_VALUES(bits, part, function, Register, isa, zero)                                    \
     using In = Element<bits>::In;                                                                        \
     using Out = Element<bits>::Out;                                                                      \
     constexpr std::size_t bytes = (bits) / 8;                                                            \

@@ -22,6 +22,15 @@ BITSCAN_ROW(avx2_vplzcntd_pbsrw_cpp, vplzcntd_pbsrw, avx2_vplzcntd_pbsrw,
 BITSCAN_ROW(avx512_vplzcntd_pbsrw_cpp, vplzcntd_pbsrw, avx512_vplzcntd_pbsrw,
             "avx512f,avx512cd,avx512bw", __m512i, 16,
             bsr::highest_bits_16_vplzcntd_512, ZERO_DEFINED)
+BITSCAN_ROW(sse_pshufb_signed_pbsrb_cpp, pshufb_signed_pbsrb, sse_pshufb_signed_pbsrb,
+            "sse4.1", __m128i, 8,
+            bsr::highest_bits_8_pshufb_signed_sse41, ZERO_DEFINED)
+BITSCAN_ROW(avx2_pshufb_signed_pbsrb_cpp, pshufb_signed_pbsrb, avx2_pshufb_signed_pbsrb,
+            "avx2", __m256i, 8,
+            bsr::highest_bits_8_pshufb_signed_avx2, ZERO_DEFINED)
+BITSCAN_ROW(avx512_pshufb_signed_pbsrb_cpp, pshufb_signed_pbsrb, avx512_pshufb_signed_pbsrb,
+            "avx512f,avx512bw", __m512i, 8,
+            bsr::highest_bits_8_pshufb_signed_512, ZERO_DEFINED)
 BITSCAN_ROW(sse_gfni_pbsrb_cpp, gfni_pbsrb, sse_gfni_pbsrb,
             "gfni", __m128i, 8,
             bsr::highest_bits_8_gfni_sse, ZERO_DEFINED)

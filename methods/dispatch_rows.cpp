@@ -15,7 +15,7 @@
 #include "bank.h"
 #include "bsr/lane_widths.h"
 #include "checker.h"
-#include "dispatch_choice.h"
+#include "dispatch_target.h"
 #include "run_table.h"
 
 namespace {
@@ -88,8 +88,7 @@ void register_width() {
     row.array = over_registers<In, Out>;
     // The code it runs here, beyond the call's indirect jump: whose digest
     // tells one machine's pick from another's, and which the tests decode.
-    const std::size_t level = bsr::dispatch_detail::highest_level(this_processor());
-    row.code = checks_it.code = reinterpret_cast<const void*>(bsr::dispatch_detail::entry_for(bits, level).scan);
+    row.code = checks_it.code = reinterpret_cast<const void*>(bsr::dispatch_detail::current_method(bits).scan);
     row.canary = checks_it.name;
     checks_it.step_once = step_once<In, Out, canary_over_registers<In, Out>>;
     checks_it.array = canary_over_registers<In, Out>;

@@ -139,6 +139,50 @@ TEST(AtlasDispatch, AFleetsPicksByTheRowsTheLibraryCalls) {
     EXPECT_EQ(pick_lines(header).size(), 20U);
 }
 
+// A row the figures cannot tell from the one the library would call,
+// whose function gives -1 for 0 where that one's gives another value, is
+// called instead (the library then corrects nothing); one measurably
+// slower is not. On one machine and in a fleet alike.
+TEST(AtlasDispatch, AMethodAsFastWhoseZeroGivesMinusOneIsCalledInstead) {
+    const std::initializer_list<Timed> rows = {
+        {"gpr_bsr_cpp", 1.0, 1.4, 0, 0, bsr_zero, false, 1.4},
+        {"gpr64_bsr_cpp", 1.0, 1.6, 0, 0, bsr_zero, false, 1.6},
+        {"sse_cvtdq2ps_pbsrw_cpp", 13.0, 2.6, 0, 0, -127, false, 2.6},
+        {"sse_cvtdq2ps_pbsrd_clampcare_cpp", 13.0, 2.0, 0, 0, -127, false, 2.0},
+        {"avx2_pshufb_pbsrb", 8.0, 23.8, 0, 0, 0, false, 23.8},
+        {"avx2_pshufb_pbsrb_cpp", 8.0, 23.0, 0, 0, 0, false, 23.0},
+        {"avx2_pshufb_signed_pbsrb_cpp", 8.0, 20.0, 0, 0, -1, false, 20.0},
+        {"avx512_pshufb_pbsrb", 8.0, 47.1, 0, 0, 0, false, 47.1},
+        {"avx512_pshufb_pbsrb_cpp", 8.0, 46.7, 0, 0, 0, false, 46.7},
+        {"avx512_pshufb_signed_pbsrb_cpp", 8.0, 46.6, 0, 0, -1, false, 46.6},
+    };
+    const std::vector<std::string> expected{
+        "8 avx2 LANES avx2_pshufb_pbsrb_cpp bsr::highest_bits_8_pshufb_avx2 __m256i avx2 0",
+        "8 avx512 LANES avx512_pshufb_signed_pbsrb_cpp bsr::highest_bits_8_pshufb_signed_512 __m512i avx512bw -1"};
+    const auto byte_lines_at_the_top = [](const std::vector<DispatchLine>& lines) {
+        const std::vector<std::string> texts = line_texts(lines);
+        return std::vector<std::string>{texts[3], texts[4]};
+    };
+    std::string problem;
+    const auto atlas = one_machine(rows);
+    const auto lines = dispatch_lines(*atlas, &problem);
+    ASSERT_TRUE(lines) << problem;
+    EXPECT_EQ(byte_lines_at_the_top(*lines), expected);
+    EXPECT_NE(dispatch_header(*lines, dispatch_sources(*atlas)).find("avx512_pshufb_signed_pbsrb_cpp as fast, 0 giving -1"),
+              std::string::npos);
+
+    std::vector<MachineRecords> machines;
+    for (const char* name : {"one", "two"}) {
+        auto [stats, exactness] = records_of(rows);
+        machines.push_back({name, name, stats, exactness});
+    }
+    const auto fleet = make_fleet(std::move(machines), false, &problem);
+    ASSERT_TRUE(fleet) << problem;
+    const auto fleet_lines = dispatch_lines(*fleet, &problem);
+    ASSERT_TRUE(fleet_lines) << problem;
+    EXPECT_EQ(byte_lines_at_the_top(*fleet_lines), expected);
+}
+
 TEST(AtlasDispatch, AWidthWithoutAMethodAtX86_64HasNoTable) {
     const auto atlas = one_machine({{"sse_pshufb_pbsrb", 8.0, 8.0, 0, 0, 0, false, 8.0},
                                  {"sse_pshufb_pbsrb_cpp", 8.0, 6.0, 0, 0, 0, false, 6.0}});

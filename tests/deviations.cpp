@@ -115,6 +115,9 @@ const std::map<std::string, std::optional<std::int64_t>>& zeros() {
         {"avx2_gfni_vpopcntb_pbsrb", -1},
         {"sse_gfni_vpopcntb_pbsrb", -1},
         {"avx512_vplzcntd_pbsrb_cpp", -1},  // compiled only: 31 - 32, truncated to a byte
+        {"sse_pshufb_signed_pbsrb", -1},  // -1 from both tables
+        {"avx2_pshufb_signed_pbsrb", -1},
+        {"avx512_pshufb_signed_pbsrb", -1},
         {"avx512_vplzcntd_pbsrw", -1},
         {"avx2_vplzcntd_pbsrw", -1},
         {"sse_vplzcntd_pbsrw", -1},

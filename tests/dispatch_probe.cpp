@@ -1,11 +1,13 @@
 // A program of a library user's: bsr::highest_bits on each lane width,
-// linked against bsr::bitscan alone. It prints the method it takes at
-// each width ("32 avx2_cvtdq2ps_pbsrd_clampcare_cpp") and then "exact"
-// where every result of a sample of inputs (every highest set bit, with
-// and without lower bits, and 0) is the index of the highest set bit, 0
-// giving -1, into another array and in place; else what was wrong, with
-// exit status 1. The tests run it here, under qemu as older processors,
-// and under wine.
+// linked against bsr::bitscan alone. It prints the level it takes
+// ("level AVX2") and the method at each width ("32
+// avx2_cvtdq2ps_pbsrd_clampcare_cpp"), then "exact" where every result
+// is the index of the highest set bit, 0 giving -1, into another array
+// and in place: of every input for 8 and 16 bits, of a sample for 32 and
+// 64 (every highest set bit, with and without lower bits, and 0); else
+// what was wrong, with exit status 1. The tests run it here (under each
+// BSR_MAX_LEVEL), under qemu as older processors and as AArch64, and
+// under wine.
 #include <bsr/dispatch.h>
 
 #include <cstdint>
@@ -15,12 +17,17 @@
 
 namespace {
 
-// Every highest set bit k of the width: 2^k, 2^(k+1) - 1, and 2^k with
-// some of the bits below it; and 0, at several places.
+// Every input of 8 or 16 bits, in a scrambled order. Of 32 or 64: every
+// highest set bit k, as 2^k, 2^(k+1) - 1, and 2^k with some of the bits
+// below it; and 0, at several places.
 template <typename In>
 std::vector<In> sample() {
     constexpr unsigned bits = 8 * sizeof(In);
     std::vector<In> values{0};
+    if constexpr (bits <= 16) {
+        for (std::uint32_t v = 0; v < (1U << bits); ++v) values.push_back(static_cast<In>(v * 40503U));
+        return values;
+    }
     std::uint64_t mix = 0x9E3779B97F4A7C15ULL;
     for (unsigned k = 0; k < bits; ++k) {
         const std::uint64_t top = std::uint64_t{1} << k;
@@ -73,6 +80,7 @@ bool exact() {
 }  // namespace
 
 int main() {
+    std::printf("level %s\n", bsr::dispatched_level());
     for (unsigned bits : {8U, 16U, 32U, 64U}) std::printf("%u %s\n", bits, bsr::dispatched_method(bits));
     const bool right = exact<std::uint8_t, std::int8_t>() & exact<std::uint16_t, std::int16_t>() &
                        exact<std::uint32_t, std::int32_t>() & exact<std::uint64_t, std::int64_t>();

@@ -5,6 +5,7 @@
 
 #include <bsr/dispatch.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string>
@@ -72,6 +73,18 @@ TEST(Dispatch, TakesTheHighestLevelTheProcessorListsAndItsSystemSaves) {
             }
         }
     }
+}
+
+// On a virtual machine each CPUID traps to the host: the first call asks
+// each leaf once, and XCR0 once.
+TEST(Dispatch, TheChoiceReadsEachCpuidLeafOnce) {
+    const FakeProcessor processor = listing(x86_64_level::v4, 0xE7);
+    EXPECT_STREQ(dispatch_levels()[highest_level(processor)].name, "AVX-512");
+    EXPECT_FALSE(processor.cpuid_reads.empty());
+    for (const auto& [leaf, reads] : processor.cpuid_reads) {
+        EXPECT_EQ(reads, 1) << "leaf 0x" << std::hex << leaf.first << ", subleaf " << leaf.second;
+    }
+    EXPECT_EQ(processor.xcr0_reads, 1);
 }
 
 // Every line of the table is a row of the tools that calls the function
@@ -160,6 +173,50 @@ TEST(Dispatch, EveryLineGivesTheBitScanAndMinusOneForZeroAtEveryLength) {
     }
 }
 
+// The code of every line the processor runs from arrays at every place
+// within a cache line: whole elements apart (where the loop first stores
+// part of a register, to store whole ones on their alignment after it),
+// in and out at different places, elements off their own alignment, and
+// in place; lengths about where the loop begins to align, and longer. It
+// writes nothing before or past `out`'s elements.
+TEST(Dispatch, EveryLineGivesTheBitScanFromEveryPlaceInACacheLine) {
+    for (const TableEntry& entry : dispatch_table()) {
+        SCOPED_TRACE(std::string(entry.row) + " at " + dispatch_levels()[entry.level].name);
+        if (!this_processor_runs(dispatch_levels()[entry.level].features)) continue;
+        const unsigned bits = entry.lane_bits, bytes = bits / 8;
+        const std::vector<std::uint64_t> some = inputs(bits);
+        const auto xs = [&](std::size_t i) { return some[i % some.size()]; };
+        for (const std::size_t n : {std::size_t{256} / bytes - 1, std::size_t{256} / bytes, std::size_t{333}}) {
+            for (std::size_t out_at = 0; out_at < 64; ++out_at) {
+                for (const std::size_t in_at : {out_at, (out_at + 8) % 64, std::size_t{0}}) {
+                    alignas(64) unsigned char in[64 + 333 * 8], out[64 + 333 * 8 + 64];
+                    for (std::size_t i = 0; i < n; ++i) std::memcpy(in + in_at + i * bytes, &some[i % some.size()], bytes);
+                    std::memset(out, 0xA5, sizeof out);
+                    entry.scan(in + in_at, out + out_at, n);
+                    for (std::size_t i = 0; i < n; ++i) {
+                        std::uint64_t v = 0;
+                        std::memcpy(&v, out + out_at + i * bytes, bytes);
+                        const unsigned shift = 64 - bits;
+                        ASSERT_EQ(static_cast<std::int64_t>(v << shift) >> shift, scan(xs(i)))
+                            << "n = " << n << ", in at +" << in_at << ", out at +" << out_at << ", element " << i;
+                    }
+                    for (std::size_t i = 0; i < out_at; ++i) ASSERT_EQ(out[i], 0xA5) << "before out, +" << out_at;
+                    for (std::size_t i = out_at + n * bytes; i < sizeof out; ++i) ASSERT_EQ(out[i], 0xA5) << "past the end";
+                }
+                alignas(64) unsigned char same[64 + 333 * 8];
+                for (std::size_t i = 0; i < n; ++i) std::memcpy(same + out_at + i * bytes, &some[i % some.size()], bytes);
+                entry.scan(same + out_at, same + out_at, n);
+                for (std::size_t i = 0; i < n; ++i) {
+                    std::uint64_t v = 0;
+                    std::memcpy(&v, same + out_at + i * bytes, bytes);
+                    const unsigned shift = 64 - bits;
+                    ASSERT_EQ(static_cast<std::int64_t>(v << shift) >> shift, scan(xs(i))) << "in place at +" << out_at;
+                }
+            }
+        }
+    }
+}
+
 TEST(Dispatch, TheCallTakesThisMachinesLevelAndGivesTheBitScan) {
     const std::size_t level = highest_level(this_processor());
     for (unsigned bits : {8U, 16U, 32U, 64U}) EXPECT_STREQ(bsr::dispatched_method(bits), entry_for(bits, level).row);
@@ -178,6 +235,38 @@ TEST(Dispatch, TheCallTakesThisMachinesLevelAndGivesTheBitScan) {
     std::vector<std::int32_t> too_short(words.size() - 1);
     EXPECT_THROW(bsr::highest_bits(std::span<const std::uint32_t>(words), std::span<std::int32_t>(too_short)),
                  std::length_error);
+}
+
+// The levels it carries, lowest first, and a cap for tests: every width
+// takes the table's line at the cap, or at the machine's own level where
+// the cap lies above it, and runs it; a name of no level changes nothing;
+// no cap is the machine's own level again.
+TEST(Dispatch, ACapTakesEachLevelsMethodsAndNamesTheLevel) {
+    const std::size_t own = highest_level(this_processor());
+    std::vector<std::string> carried;
+    for (std::size_t i = 0; bsr::carried_level(i) != nullptr; ++i) carried.emplace_back(bsr::carried_level(i));
+    ASSERT_EQ(carried.size(), dispatch_levels().size());
+    std::vector<std::uint16_t> in{0, 1, 0x8000, 0x00FF};
+    std::vector<std::int16_t> out(in.size());
+    for (std::size_t level = 0; level < carried.size(); ++level) {
+        SCOPED_TRACE(carried[level]);
+        EXPECT_STREQ(carried[level].c_str(), dispatch_levels()[level].name);
+        ASSERT_TRUE(bsr::cap_level(carried[level].c_str()));
+        const std::size_t taken = std::min(level, own);
+        EXPECT_STREQ(bsr::dispatched_level(), dispatch_levels()[taken].name);
+        for (unsigned bits : {8U, 16U, 32U, 64U}) {
+            EXPECT_STREQ(bsr::dispatched_method(bits), entry_for(bits, taken).row);
+            EXPECT_EQ(current_method(bits).scan, entry_for(bits, taken).scan);
+        }
+        bsr::highest_bits(in.data(), out.data(), in.size());
+        EXPECT_EQ(out, (std::vector<std::int16_t>{-1, 0, 15, 7}));
+    }
+    ASSERT_TRUE(bsr::cap_level("ssse3"));
+    EXPECT_FALSE(bsr::cap_level("AVX-2"));
+    EXPECT_STREQ(bsr::dispatched_level(), "SSSE3");
+    ASSERT_TRUE(bsr::cap_level(nullptr));
+    EXPECT_STREQ(bsr::dispatched_level(), dispatch_levels()[own].name);
+    for (unsigned bits : {8U, 16U, 32U, 64U}) EXPECT_STREQ(bsr::dispatched_method(bits), entry_for(bits, own).row);
 }
 
 }  // namespace

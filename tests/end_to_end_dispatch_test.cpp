@@ -1,12 +1,16 @@
 // A library user's program (dispatch_probe.cpp) linked against
-// bsr::bitscan: here, and under qemu as older processors, it takes the
-// table's method of that processor's level at every width, says so, and
-// gives the bit scan of its sample, 0 giving -1, without an instruction
-// the processor lacks.
+// bsr::bitscan: here, under each cap BSR_MAX_LEVEL sets, and under qemu as
+// older processors, it takes the table's method of that level at every
+// width, says so, and gives the bit scan of its inputs, 0 giving -1,
+// without an instruction the processor lacks; a cap that names no level
+// ends it, saying which it takes.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cctype>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -18,9 +22,10 @@ namespace {
 
 using namespace bsr::dispatch_detail;
 
-// What the probe must print at `level`: each width's row, then "exact".
+// What the probe must print at `level`: the level, each width's row,
+// then "exact".
 std::vector<std::string> expected_lines(std::size_t level) {
-    std::vector<std::string> lines;
+    std::vector<std::string> lines{std::string("level ") + dispatch_levels()[level].name};
     for (unsigned bits : {8U, 16U, 32U, 64U}) {
         lines.push_back(std::to_string(bits) + " " + entry_for(bits, level).row);
     }
@@ -39,6 +44,48 @@ TEST(EndToEndDispatch, TakesThisProcessorsLevel) {
     const ChildResult run = run_child({{DISPATCH_PROBE_PATH}, {}, ""});
     EXPECT_EQ(run.exit_status, 0) << run.out;
     EXPECT_EQ(split_lines(run.out), expected_lines(highest_level(this_processor())));
+}
+
+// Each level the library carries, by its name and in another case, and
+// by the psABI's names: the probe takes that level's methods where this
+// machine runs it, and its own level where the cap lies above it.
+TEST(EndToEndDispatch, BsrMaxLevelCapsTheLevelAtEachLevel) {
+    const std::size_t own = highest_level(this_processor());
+    struct Cap {
+        std::string value;
+        std::size_t level;
+    };
+    std::vector<Cap> caps;
+    for (std::size_t i = 0; i < dispatch_levels().size(); ++i) {
+        std::string lower = dispatch_levels()[i].name;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        caps.push_back({dispatch_levels()[i].name, i});
+        caps.push_back({lower, i});
+    }
+    caps.push_back({"x86-64-v3", level_named("AVX2")});
+    caps.push_back({"", own});  // empty: no cap
+    for (const Cap& cap : caps) {
+        SCOPED_TRACE("BSR_MAX_LEVEL=" + cap.value);
+        const ChildResult run = run_child({{DISPATCH_PROBE_PATH}, {"BSR_MAX_LEVEL=" + cap.value}, ""});
+        EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
+        EXPECT_EQ(split_lines(run.out), expected_lines(std::min(cap.level, own)));
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+// A name of no level: the first call says what it takes, to standard
+// error, and ends the program, before any result.
+TEST(EndToEndDispatch, BsrMaxLevelOfNoLevelEndsTheProgramSayingWhatItTakes) {
+    for (const char* value : {"AVX-2", "LZCNT", "avx512f"}) {
+        SCOPED_TRACE(value);
+        const ChildResult run = run_child({{DISPATCH_PROBE_PATH}, {std::string("BSR_MAX_LEVEL=") + value}, ""});
+        EXPECT_EQ(run.signal, SIGABRT);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, std::string("bsr::highest_bits: BSR_MAX_LEVEL=") + value +
+                               " names no level of this build, which carries x86-64 (or x86-64-v1), SSSE3, "
+                               "SSE4.1 (or x86-64-v2), AVX2 (or x86-64-v3), AVX-512 (or x86-64-v4, avx512); "
+                               "unset, it takes the machine's own\n");
+    }
 }
 
 // qemu's models: a Core 2 (SSSE3, no SSE4.1), a Nehalem (SSE4.2, no AVX)

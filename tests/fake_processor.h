@@ -15,8 +15,10 @@ public:
     std::map<std::pair<std::uint32_t, std::uint32_t>, CpuidRegs> subleaves;  // the others
     std::uint64_t xcr0_value = 0;
     mutable int xcr0_reads = 0;
+    mutable std::map<std::pair<std::uint32_t, std::uint32_t>, int> cpuid_reads;  // by leaf and subleaf
 
     CpuidRegs cpuid(std::uint32_t leaf, std::uint32_t subleaf) const override {
+        ++cpuid_reads[{leaf, subleaf}];
         if (subleaf != 0) {
             const auto found = subleaves.find({leaf, subleaf});
             return found != subleaves.end() ? found->second : CpuidRegs{};

@@ -113,7 +113,7 @@ TEST(WindowsExecutable, DispatchTakesTheNativeMethodsUnderWine) {
         lines.push_back(line);
     }
     EXPECT_EQ(lines, split_lines(native.out));
-    EXPECT_EQ(lines.size(), 5U);
+    EXPECT_EQ(lines.size(), 6U);  // the level, four widths, "exact"
     EXPECT_EQ(lines.empty() ? "" : lines.back(), "exact");
 }
 

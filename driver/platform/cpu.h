@@ -7,6 +7,7 @@
 
 #include "cpu_features.h"
 #include "levels.h"
+#include "names.h"
 
 using bsr::cpu::can_run;
 using bsr::cpu::CpuFeatures;

@@ -65,6 +65,14 @@ const Method* callable(const Method& pick, const std::vector<const Method*>& ord
     return nullptr;
 }
 
+// Whether the library is better off calling `other` than `row`, which
+// the figures cannot tell it from (`as_fast`): `other`'s function gives
+// -1 for 0, as the library does, and `row`'s another value, which costs a
+// correction of every register.
+bool minus_one_instead(const Method& row, const Method& other, bool as_fast) {
+    return as_fast && !other.facts().function.empty() && zero_text(row) != "-1" && zero_text(other) == "-1";
+}
+
 DispatchLine line_of(const Method& row, unsigned lane_bits, const Level& level, bool one_value,
                      std::string why) {
     return {.lane_bits = lane_bits,
@@ -103,7 +111,15 @@ Chosen atlas_choice(const Atlas& atlas, const Level& level, unsigned lane_bits) 
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](const Method* a, const Method* b) { return *a->batch() > *b->batch(); });
     const Method& pick = *verdict->throughput.method;
-    return {callable(pick, ordered), pick.name + ", " + batch_text(pick) + " lanes/cycle"};
+    const Method* row = callable(pick, ordered);
+    for (const Method* m : ordered) {
+        if (row == nullptr) break;
+        const auto a = m->batch_interval(), b = row->batch_interval();
+        if (minus_one_instead(*row, *m, a && b && a->hi >= b->lo)) {
+            return {m, pick.name + ", " + batch_text(pick) + " lanes/cycle; " + m->name + " as fast, 0 giving -1"};
+        }
+    }
+    return {row, pick.name + ", " + batch_text(pick) + " lanes/cycle"};
 }
 
 // ---- a fleet ----
@@ -128,9 +144,16 @@ FleetChosen fleet_choice(const Fleet& fleet, const Level& level, unsigned lane_b
         const FleetCandidate& pick = *v.batch.pick();
         const Method* row = callable(*pick.on.front().method, ordered);
         if (row == nullptr) return {};
-        return {candidate_named(v.batch, row->name),
-                pick.row + formatted(", at worst %.2fx a machine's best (", pick.worst().ratio) +
-                    pick.worst().machine->name + ")"};
+        const std::string why = pick.row + formatted(", at worst %.2fx a machine's best (", pick.worst().ratio) +
+                                pick.worst().machine->name + ")";
+        const FleetCandidate* called = candidate_named(v.batch, row->name);
+        for (const FleetCandidate& c : v.batch.ranked) {
+            const bool as_fast = called != nullptr && c.worst_interval.lo <= called->worst_interval.hi;
+            if (minus_one_instead(*row, *c.on.front().method, as_fast)) {
+                return {&c, why + "; " + c.row + " as fast, 0 giving -1"};
+            }
+        }
+        return {called, why};
     }
     return {};
 }

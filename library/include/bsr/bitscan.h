@@ -15,6 +15,7 @@
 #define BSR_BITSCAN_H
 
 #include <immintrin.h>
+#include <x86intrin.h>  // _bit_scan_reverse and __bsrq, which Clang's immintrin.h leaves out
 
 #include <cstdint>
 
@@ -129,6 +130,18 @@ BSR_BITSCAN_FUNCTION("ssse3") __m128i highest_bits_8_pshufb_ssse3(__m128i x) {
     return _mm_max_epu8(_mm_shuffle_epi8(high_nibble, high), _mm_shuffle_epi8(low_nibble, x));
 }
 
+// The lookups of highest_bits_8_pshufb_ssse3 with -1 for a zero nibble in
+// both tables, and the signed maximum (PMAXSB): a zero byte takes -1 from
+// both, each other byte its index as before (a byte with bit 7 set looks
+// up 0 in the low table, below its high nibble's 7). Exact. 0 gives -1,
+// at no cost: what a batch needs where 0 must give -1.
+BSR_BITSCAN_FUNCTION("sse4.1") __m128i highest_bits_8_pshufb_signed_sse41(__m128i x) {
+    const __m128i low_nibble = _mm_setr_epi8(-1, 0, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+    const __m128i high_nibble = _mm_setr_epi8(-1, 4, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7);
+    const __m128i high = _mm_and_si128(_mm_srli_epi16(x, 4), _mm_set1_epi8(15));
+    return _mm_max_epi8(_mm_shuffle_epi8(high_nibble, high), _mm_shuffle_epi8(low_nibble, x));
+}
+
 // The nibble lookups of highest_bits_pshufb_ssse3 in 16-bit lanes: each
 // byte gets 8 plus its scan (0 for a zero byte), the low byte loses 8
 // (saturating), and the larger byte of the word is its scan, a nonzero
@@ -159,7 +172,8 @@ BSR_BITSCAN_FUNCTION("avx512f,avx512cd,avx512vl,avx512bw") __m128i highest_bits_
 // alone; a second affine map sends the one bit at j to 7 - j, the index
 // it had before. Exact; 0 stays 0 and gives 0.
 BSR_BITSCAN_FUNCTION("gfni") __m128i highest_bits_8_gfni_sse(__m128i x) {
-    const __m128i reversed = _mm_gf2p8affine_epi64_epi8(x, _mm_set1_epi64x(0x8040201008040201LL), 0);
+    const __m128i reversal = _mm_set1_epi64x(static_cast<long long>(0x8040201008040201ULL));
+    const __m128i reversed = _mm_gf2p8affine_epi64_epi8(x, reversal, 0);
     const __m128i lowest = _mm_and_si128(reversed, _mm_sub_epi8(_mm_setzero_si128(), reversed));
     return _mm_gf2p8affine_epi64_epi8(lowest, _mm_set1_epi64x(0x55330F0000000000LL), 0);
 }
@@ -265,6 +279,17 @@ BSR_BITSCAN_FUNCTION("avx2") __m256i highest_bits_8_pshufb_avx2(__m256i x) {
     return _mm256_max_epu8(_mm256_shuffle_epi8(high_nibble, high), _mm256_shuffle_epi8(low_nibble, x));
 }
 
+// highest_bits_8_pshufb_signed_sse41 at 256 bits, the tables in both
+// halves. 0 gives -1.
+BSR_BITSCAN_FUNCTION("avx2") __m256i highest_bits_8_pshufb_signed_avx2(__m256i x) {
+    const __m256i low_nibble =
+        _mm256_broadcastsi128_si256(_mm_setr_epi8(-1, 0, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
+    const __m256i high_nibble =
+        _mm256_broadcastsi128_si256(_mm_setr_epi8(-1, 4, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7));
+    const __m256i high = _mm256_and_si256(_mm256_srli_epi16(x, 4), _mm256_set1_epi8(15));
+    return _mm256_max_epi8(_mm256_shuffle_epi8(high_nibble, high), _mm256_shuffle_epi8(low_nibble, x));
+}
+
 // highest_bits_16_pshufb_ssse3 at 256 bits, the tables in both halves. 0 gives 0.
 BSR_BITSCAN_FUNCTION("avx2") __m256i highest_bits_16_pshufb_avx2(__m256i x) {
     const __m256i low_nibble = _mm256_broadcastsi128_si256(
@@ -288,7 +313,7 @@ BSR_BITSCAN_FUNCTION("avx512f,avx512cd,avx512vl,avx512bw") __m256i highest_bits_
 // highest_bits_8_gfni_sse at 256 bits, in VEX form. 0 gives 0.
 BSR_BITSCAN_FUNCTION("gfni,avx2") __m256i highest_bits_8_gfni_avx2(__m256i x) {
     const __m256i reversed =
-        _mm256_gf2p8affine_epi64_epi8(x, _mm256_set1_epi64x(0x8040201008040201LL), 0);
+        _mm256_gf2p8affine_epi64_epi8(x, _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ULL)), 0);
     const __m256i lowest = _mm256_and_si256(reversed, _mm256_sub_epi8(_mm256_setzero_si256(), reversed));
     return _mm256_gf2p8affine_epi64_epi8(lowest, _mm256_set1_epi64x(0x55330F0000000000LL), 0);
 }
@@ -368,10 +393,13 @@ BSR_BITSCAN_FUNCTION("avx512f,avx512dq,avx512vl") __m256i highest_bits_vcvtuqq2p
 // ---- sixteen lanes, eight 64-bit lanes ----
 
 // GCC 12's AVX-512 intrinsics warn of the undefined vector they start
-// from (GCC bug 105593); nothing here reads it.
+// from (GCC bug 105593); nothing here reads it. (Clang neither warns nor
+// knows the second warning.)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 // highest_bits_vplzcntd_128 at 512 bits. 0 gives -1.
 BSR_BITSCAN_FUNCTION("avx512f,avx512cd") __m512i highest_bits_vplzcntd_512(__m512i x) {
@@ -420,9 +448,21 @@ BSR_BITSCAN_FUNCTION("avx512f,avx512bw") __m512i highest_bits_8_pshufb_512(__m51
     return _mm512_max_epu8(_mm512_shuffle_epi8(high_nibble, high), _mm512_shuffle_epi8(low_nibble, x));
 }
 
+// highest_bits_8_pshufb_signed_sse41 at 512 bits, the tables in every
+// quarter. 0 gives -1.
+BSR_BITSCAN_FUNCTION("avx512f,avx512bw") __m512i highest_bits_8_pshufb_signed_512(__m512i x) {
+    const __m512i low_nibble =
+        _mm512_broadcast_i32x4(_mm_setr_epi8(-1, 0, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
+    const __m512i high_nibble =
+        _mm512_broadcast_i32x4(_mm_setr_epi8(-1, 4, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7));
+    const __m512i high = _mm512_and_si512(_mm512_srli_epi16(x, 4), _mm512_set1_epi8(15));
+    return _mm512_max_epi8(_mm512_shuffle_epi8(high_nibble, high), _mm512_shuffle_epi8(low_nibble, x));
+}
+
 // highest_bits_8_gfni_sse at 512 bits, in EVEX form. 0 gives 0.
 BSR_BITSCAN_FUNCTION("gfni,avx512f,avx512bw") __m512i highest_bits_8_gfni_512(__m512i x) {
-    const __m512i reversed = _mm512_gf2p8affine_epi64_epi8(x, _mm512_set1_epi64(0x8040201008040201LL), 0);
+    const __m512i reversal = _mm512_set1_epi64(static_cast<long long>(0x8040201008040201ULL));
+    const __m512i reversed = _mm512_gf2p8affine_epi64_epi8(x, reversal, 0);
     const __m512i lowest = _mm512_and_si512(reversed, _mm512_sub_epi8(_mm512_setzero_si512(), reversed));
     return _mm512_gf2p8affine_epi64_epi8(lowest, _mm512_set1_epi64(0x55330F0000000000LL), 0);
 }
@@ -433,7 +473,8 @@ BSR_BITSCAN_FUNCTION("gfni,avx512f,avx512bw") __m512i highest_bits_8_gfni_512(__
 // minus their count is k. Exact. 0 reverses to 0, all 8 bits are kept,
 // and it gives -1.
 BSR_BITSCAN_FUNCTION("gfni,avx512f,avx512bw,avx512bitalg") __m512i highest_bits_8_gfni_vpopcntb_512(__m512i x) {
-    const __m512i reversed = _mm512_gf2p8affine_epi64_epi8(x, _mm512_set1_epi64(0x8040201008040201LL), 0);
+    const __m512i reversal = _mm512_set1_epi64(static_cast<long long>(0x8040201008040201ULL));
+    const __m512i reversed = _mm512_gf2p8affine_epi64_epi8(x, reversal, 0);
     const __m512i below = _mm512_andnot_si512(reversed, _mm512_sub_epi8(reversed, _mm512_set1_epi8(1)));
     return _mm512_sub_epi8(_mm512_set1_epi8(7), _mm512_popcnt_epi8(below));
 }
@@ -442,13 +483,15 @@ BSR_BITSCAN_FUNCTION("gfni,avx512f,avx512bw,avx512bitalg") __m512i highest_bits_
 // gives -1.
 BSR_BITSCAN_FUNCTION("gfni,avx512f,avx512vl,avx512bw,avx512bitalg")
 __m128i highest_bits_8_gfni_vpopcntb_128(__m128i x) {
-    const __m128i reversed = _mm_gf2p8affine_epi64_epi8(x, _mm_set1_epi64x(0x8040201008040201LL), 0);
+    const __m128i reversal = _mm_set1_epi64x(static_cast<long long>(0x8040201008040201ULL));
+    const __m128i reversed = _mm_gf2p8affine_epi64_epi8(x, reversal, 0);
     const __m128i below = _mm_andnot_si128(reversed, _mm_sub_epi8(reversed, _mm_set1_epi8(1)));
     return _mm_sub_epi8(_mm_set1_epi8(7), _mm_popcnt_epi8(below));
 }
 BSR_BITSCAN_FUNCTION("gfni,avx512f,avx512vl,avx512bw,avx512bitalg")
 __m256i highest_bits_8_gfni_vpopcntb_256(__m256i x) {
-    const __m256i reversed = _mm256_gf2p8affine_epi64_epi8(x, _mm256_set1_epi64x(0x8040201008040201LL), 0);
+    const __m256i reversal = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ULL));
+    const __m256i reversed = _mm256_gf2p8affine_epi64_epi8(x, reversal, 0);
     const __m256i below = _mm256_andnot_si256(reversed, _mm256_sub_epi8(reversed, _mm256_set1_epi8(1)));
     return _mm256_sub_epi8(_mm256_set1_epi8(7), _mm256_popcnt_epi8(below));
 }

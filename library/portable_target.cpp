@@ -1,0 +1,35 @@
+// The library's code on a processor it has no vector code for, one level:
+// the plain loop, std::bit_width(x) - 1, which gives -1 for 0 and which
+// the compiler makes what it can of for the build's target.
+#include <bit>
+#include <cstdint>
+
+#include "dispatch_target.h"
+
+namespace bsr::dispatch_detail {
+namespace {
+
+template <typename In, typename Out>
+void portable_scan(const void* in, void* out, std::size_t n) {
+    const auto* from = static_cast<const In*>(in);
+    auto* to = static_cast<Out*>(out);
+    for (std::size_t i = 0; i < n; ++i) to[i] = static_cast<Out>(std::bit_width(from[i]) - 1);
+}
+
+}  // namespace
+
+std::size_t level_count() { return 1; }
+const char* level_name(std::size_t) { return "portable"; }
+const char* level_aliases(std::size_t) { return ""; }
+std::size_t machine_level() { return 0; }
+
+Method method_at(unsigned lane_bits, std::size_t) {
+    switch (lane_bits) {
+        case 8: return {"portable_bit_width_pbsrb", portable_scan<std::uint8_t, std::int8_t>};
+        case 16: return {"portable_bit_width_pbsrw", portable_scan<std::uint16_t, std::int16_t>};
+        case 32: return {"portable_bit_width_pbsrd", portable_scan<std::uint32_t, std::int32_t>};
+        default: return {"portable_bit_width_pbsrq", portable_scan<std::uint64_t, std::int64_t>};
+    }
+}
+
+}  // namespace bsr::dispatch_detail
