@@ -19,6 +19,7 @@
 #include "atlas.h"
 #include "atlas_fixtures.h"
 #include "atlas_chart.h"
+#include "atlas_options.h"
 #include "atlas_report.h"
 #include "record.h"
 #include "run_table.h"
@@ -672,6 +673,29 @@ TEST(AtlasVerdict, PicksTriedInOneLaneAreNamed) {
                                        "avx2_pshufb_pbsrd; bsr_atlas --every-lane"),
               std::string::npos)
         << atlas_table(*atlas);
+}
+
+}  // namespace
+
+namespace {
+
+// A list option takes one value each time it is given, commas between its
+// values: a row named after it is a row, never a level or lane width it
+// is not (which the error would then blame).
+TEST(AtlasOptions, ARowAfterAListIsARow) {
+    const ParsedAtlasOptions parsed =
+        parse_atlas_options(std::vector<const char*>{"--level", "AVX-512", "avx512_vplzcntd_pbsrd", "--lanes", "32",
+                                                     "sse_vplzcntd_pbsrd", "--level", "avx2,sse4.1"});
+    ASSERT_TRUE(parsed.parsed.ok) << parsed.parsed.error;
+    EXPECT_EQ(parsed.options.levels, (std::vector<std::string>{"AVX-512", "AVX2", "SSE4.1"}));
+    EXPECT_EQ(parsed.options.lanes, std::vector<unsigned>{32});
+    std::vector<std::string> rows;
+    for (const Row* row : parsed.options.rows) rows.push_back(row->name);
+    EXPECT_EQ(rows, (std::vector<std::string>{"avx512_vplzcntd_pbsrd", "sse_vplzcntd_pbsrd"}));
+    const ParsedAtlasOptions bad = parse_atlas_options(std::vector<const char*>{"--level", "AVX-512", "no_such_row"});
+    EXPECT_FALSE(bad.parsed.ok);
+    EXPECT_EQ(bad.parsed.error.find("not a level"), std::string::npos) << bad.parsed.error;
+    EXPECT_NE(bad.parsed.error.find("no_such_row"), std::string::npos) << bad.parsed.error;
 }
 
 }  // namespace
