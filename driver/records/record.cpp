@@ -135,8 +135,10 @@ bool write_record_file(const std::string& path, const std::string& text, std::st
     }
     std::filesystem::rename(partial, target, error);
     if (error) {
-        std::filesystem::remove(partial, error);
+        // The rename's reason, not that of taking the partial file away.
         *problem = cannot + error.message();
+        std::error_code ignored;
+        std::filesystem::remove(partial, ignored);
         return false;
     }
     return true;
