@@ -9,7 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -21,7 +23,9 @@
 #include "atlas_chart.h"
 #include "atlas_options.h"
 #include "atlas_report.h"
+#include "atlas_sources.h"
 #include "record.h"
+#include "record_set.h"
 #include "run_table.h"
 
 namespace {
@@ -696,6 +700,70 @@ TEST(AtlasOptions, ARowAfterAListIsARow) {
     EXPECT_FALSE(bad.parsed.ok);
     EXPECT_EQ(bad.parsed.error.find("not a level"), std::string::npos) << bad.parsed.error;
     EXPECT_NE(bad.parsed.error.find("no_such_row"), std::string::npos) << bad.parsed.error;
+}
+
+}  // namespace
+
+namespace {
+
+std::map<std::string, std::string> files_in(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::ifstream in(entry.path());
+        files[entry.path().filename().string()].assign(std::istreambuf_iterator<char>(in),
+                                                       std::istreambuf_iterator<char>());
+    }
+    return files;
+}
+
+// --save replaces a folder's record whole or not at all: a write that
+// fails on its third file (a disk that fills up) leaves the earlier three
+// files as they were, byte for byte, nothing of the new beside them, and
+// --from reads the earlier record still; one that succeeds replaces all
+// three.
+TEST(AtlasSave, AFailureOnTheThirdFileLeavesTheEarlierRecordWhole) {
+    const std::string folder = testing::TempDir() + "/bsr_atlas_whole";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const auto earlier = haswell();
+    ASSERT_TRUE(save_records("bsr_atlas", folder, earlier->stats, earlier->exactness, atlas_json_text(*earlier)));
+    const std::map<std::string, std::string> before = files_in(folder);
+    ASSERT_EQ(before.size(), 3u);
+
+    StatsRecord stats = haswell_stats();
+    ExactnessRecord exactness = haswell_exactness();
+    stats.run.date = exactness.date = "2026-12-31T23:59:59Z";
+    std::string problem;
+    const auto later = make_atlas(stats, exactness, &problem);
+    ASSERT_TRUE(later) << problem;
+    int writes = 0;
+    const NewFileWriter full_on_the_third = [&](const std::string& path, const std::string& text, std::string* reason) {
+        if (++writes == 3) {
+            *reason = "No space left on device";
+            return false;
+        }
+        return write_new_file(path, text, reason);
+    };
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(save_records("bsr_atlas", folder, later->stats, later->exactness, atlas_json_text(*later),
+                              full_on_the_third));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("--save: cannot write " + folder + "/atlas.json: No space left on device; the records there "
+                        "are as they were"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(writes, 3);
+    EXPECT_TRUE(files_in(folder) == before) << "the earlier three, byte for byte, and nothing beside them";
+    const auto read = load_machine("bsr_atlas", {folder}, true);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->stats.run.date, earlier->stats.run.date);
+
+    ASSERT_TRUE(save_records("bsr_atlas", folder, later->stats, later->exactness, atlas_json_text(*later)));
+    const std::map<std::string, std::string> after = files_in(folder);
+    ASSERT_EQ(after.size(), 3u);
+    for (const auto& [name, text] : after) EXPECT_TRUE(text != before.at(name)) << name;
+    EXPECT_EQ(load_machine("bsr_atlas", {folder}, true)->stats.run.date, "2026-12-31T23:59:59Z");
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

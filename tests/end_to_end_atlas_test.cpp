@@ -187,13 +187,20 @@ TEST(EndToEndAtlas, SaveIsSafeAndKeepsItsCaveats) {
         EXPECT_NE(shown.out.find("caveat: record: older build"), std::string::npos);
         EXPECT_NE(shown.out.find("sse_pshufb_pbsrd!"), std::string::npos) << "an xmm row is marked";
     }
-    // atlas.json cannot be written where a folder of that name stands.
+    // atlas.json cannot be written where a folder of that name stands: the
+    // other two records are left as they were, not replaced alone.
     std::filesystem::remove(folder + "/atlas.json");
     std::filesystem::create_directories(folder + "/atlas.json/in-the-way");
+    const std::uintmax_t stats_size = std::filesystem::file_size(folder + "/stats.json");
+    const auto stats_time = std::filesystem::last_write_time(folder + "/stats.json");
     const ChildResult blocked = run_child({from_fixtures({"--save", folder, "--force"}), {}, ""});
     EXPECT_EQ(blocked.exit_status, 1);
     EXPECT_NE(blocked.out.find("lowest latency:"), std::string::npos) << "the report first, whatever the files";
-    EXPECT_NE(blocked.err.find("cannot write " + folder + "/atlas.json: "), std::string::npos) << blocked.err;
+    EXPECT_NE(blocked.err.find(folder + "/atlas.json is not a file: the records there are as they were"),
+              std::string::npos)
+        << blocked.err;
+    EXPECT_EQ(std::filesystem::file_size(folder + "/stats.json"), stats_size);
+    EXPECT_EQ(std::filesystem::last_write_time(folder + "/stats.json"), stats_time);
     std::filesystem::remove_all(folder);
 }
 
