@@ -117,6 +117,7 @@ TEST(AtlasDispatch, AFleetsPicksByTheRowsTheLibraryCalls) {
             {"sse_cvtdq2ps_pbsrd_clampcare_cpp", 13.0, 2.0, 0, 0, -127, false, 2.0},
             {"dispatch_pbsrd", 0, 0, 0, 0, -1, false, 60.0},
         });
+        if (std::string(name) == "two") stats.run.date = exactness.date = "2026-12-15T08:00:00Z";
         machines.push_back({name, name, stats, exactness});
     }
     std::string problem;

@@ -220,6 +220,30 @@ FleetPick fleet_pick(const Fleet& fleet, const std::vector<const FleetMachine*>&
     return result;
 }
 
+// Two of the fleet's machines whose records are of one run (one machine,
+// timed and checked at the same moments, the same figures and checks,
+// from one folder or two copies of it): the same machine given twice,
+// which would count twice. Nothing where none are.
+std::optional<std::string> given_twice(const std::vector<FleetMachine>& machines) {
+    for (std::size_t i = 0; i < machines.size(); ++i) {
+        for (std::size_t j = i + 1; j < machines.size(); ++j) {
+            const Atlas& a = *machines[i].atlas;
+            const Atlas& b = *machines[j].atlas;
+            if (a.stats.run.date != b.stats.run.date || a.exactness.date != b.exactness.date ||
+                !head_differences(a.stats.machine, a.stats.version, b.stats.machine, b.stats.version).empty() ||
+                stats_json_text(a.stats) != stats_json_text(b.stats) ||
+                exactness_json_text(a.exactness) != exactness_json_text(b.exactness)) {
+                continue;
+            }
+            return printable(machines[i].name) + " (" + printable(machines[i].source) + ") and " +
+                   printable(machines[j].name) + " (" + printable(machines[j].source) +
+                   ") are the records of one run, timed " + printable(a.stats.run.date) +
+                   ": the same machine given twice; give each machine once";
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool Fleet::disagrees_on(const std::string& row) const {
@@ -256,6 +280,10 @@ std::unique_ptr<const Fleet> make_fleet(std::vector<MachineRecords> records, boo
                 return nullptr;
             }
         }
+    }
+    if (const std::optional<std::string> twice = given_twice(fleet->machines)) {
+        *problem = *twice;
+        return nullptr;
     }
     // Every row that two machines checked must have been found wrong at
     // the same inputs on both.
