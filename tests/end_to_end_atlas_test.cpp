@@ -264,7 +264,7 @@ TEST(EndToEndAtlas, ChecksAndTimesThisProcessor) {
     spec.stderr_on_terminal = true;
     const ChildResult run = run_child(spec);
     ASSERT_EQ(run.exit_status, 0) << run.err;
-    for (const char* phase : {"timing round 1 of 21", "checking 1 of "}) {
+    for (const char* phase : {"timing round 1 of at most 21 (1 of a block of 11)", "checking 1 of "}) {
         EXPECT_NE(run.err.find(phase), std::string::npos) << phase << "\n" << run.err;
     }
     ChildSpec in_full{atlas({"--all", "--repeat", "3", "--format", "json", "gpr_bsr", "gpr64_lzcnt"}), env, ""};
