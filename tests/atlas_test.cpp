@@ -389,6 +389,7 @@ TEST(AtlasVerdict, RecordsThatCannotGiveAVerdictAreRefused) {
 struct Chart {
     tinyxml2::XMLDocument doc;
     std::map<std::string, bool> markers;  // method, filled
+    std::map<std::string, std::string> proof;  // method, its marker's class: exact, inexact, unchecked
     std::vector<std::string> loops;       // the compilers' loops' lines
     std::vector<double> loop_heights;     // where each line runs across
     std::vector<const tinyxml2::XMLElement*> labels, axes;
@@ -405,6 +406,8 @@ void walk(const tinyxml2::XMLElement* e, Chart* chart) {
             const bool filled = std::string(shape->Attribute("fill")) != "#ffffff";
             EXPECT_EQ(filled, cls == "method exact") << title;
             chart->markers[title.substr(0, title.find(':'))] = filled;
+            chart->proof[title.substr(0, title.find(':'))] = cls.substr(7);
+            EXPECT_EQ(shape->Attribute("stroke-dasharray") != nullptr, cls == "method unchecked") << title;
             for (const tinyxml2::XMLElement* part = shape; part != nullptr; part = part->NextSiblingElement()) {
                 const std::string kind = part->Attribute("class") != nullptr ? part->Attribute("class") : "";
                 if (kind == "pick") chart->ringed.insert(title.substr(0, title.find(':')));
@@ -764,6 +767,58 @@ TEST(AtlasSave, AFailureOnTheThirdFileLeavesTheEarlierRecordWhole) {
     for (const auto& [name, text] : after) EXPECT_TRUE(text != before.at(name)) << name;
     EXPECT_EQ(load_machine("bsr_atlas", {folder}, true)->stats.run.date, "2026-12-31T23:59:59Z");
     std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+
+namespace {
+
+// Proved exact, proved wrong and not checked are three things, in every
+// format and the chart: a row a quick run did not need is "not checked",
+// never "wrong for some inputs", beside the picks as in the table.
+TEST(AtlasReport, ProvedExactProvedWrongAndNotCheckedStayApart) {
+    auto [stats, exactness] = records_of({
+        {"avx2_cvtdq2ps_pbsrd_clampcare", 13.0, 8.0, 0, 0, -127, false, 4.0},
+        {"avx2_pshufb_pbsrd", 18.0, 3.0, 0, 0, 0, false, 3.0},
+        {"sse_cvtdq2ps_pbsrd_nocare", 7.0, 4.0, 127, 0, -127, false, 4.0},
+        {"loop_gcc_v3_pbsrd", 0, 0, 0, 0, -1, false, 0.7},
+        {"loop_clang_v3_pbsrd", 0, 0, 0, 0, -1, false, 1.5},
+    });
+    for (RowReport& r : exactness.rows) {
+        if (r.name != "avx2_pshufb_pbsrd" && r.name != "loop_clang_v3_pbsrd") continue;
+        r.check = RowCheck{};
+        r.check.not_checked = "slower than the pick";
+        r.skipped = true;
+    }
+    std::string problem;
+    const auto atlas = make_atlas(stats, exactness, &problem);
+    ASSERT_TRUE(atlas) << problem;
+    const std::string table = atlas_table(*atlas);
+    EXPECT_NE(table.find("loop_gcc_v3_pbsrd 0.70 ±0.01, pick 5.7x faster\n"), std::string::npos) << table;
+    EXPECT_NE(table.find("loop_clang_v3_pbsrd 1.50 ±0.02, pick 2.7x faster; not checked\n"), std::string::npos) << table;
+    EXPECT_EQ(table.find("wrong for some inputs"), std::string::npos) << table;
+
+    const auto chart = parse_chart(atlas_svg(*atlas));
+    EXPECT_EQ(chart->proof, (std::map<std::string, std::string>{{"avx2_cvtdq2ps_pbsrd_clampcare", "exact"},
+                                                                 {"avx2_pshufb_pbsrd", "unchecked"},
+                                                                 {"sse_cvtdq2ps_pbsrd_nocare", "inexact"}}));
+    const std::string svg = atlas_svg(*atlas);
+    EXPECT_NE(svg.find("avx2_pshufb_pbsrd: net~ 18.00 ±0.05, 3.00 lanes/cycle, not checked"), std::string::npos);
+    EXPECT_NE(svg.find("sse_cvtdq2ps_pbsrd_nocare: net~ 7.00 ±0.05, 4.00 lanes/cycle, wrong for some inputs"),
+              std::string::npos);
+
+    const nlohmann::json j = nlohmann::json::parse(atlas_json_text(*atlas));
+    std::map<std::string, std::string> proof;
+    for (const nlohmann::json& m : j["methods"]) proof[m["row"]] = m["proof"];
+    EXPECT_EQ(proof, (std::map<std::string, std::string>{{"avx2_cvtdq2ps_pbsrd_clampcare", "exact"},
+                                                         {"avx2_pshufb_pbsrd", "not checked"},
+                                                         {"sse_cvtdq2ps_pbsrd_nocare", "wrong for some inputs"},
+                                                         {"loop_gcc_v3_pbsrd", "exact"},
+                                                         {"loop_clang_v3_pbsrd", "not checked"}}));
+    const std::string markdown = atlas_markdown(*atlas);
+    EXPECT_NE(markdown.find("| `avx2_pshufb_pbsrd` | 18.00 ±0.05 | 3.00 ±0.03 | not checked (slower than the pick)"),
+              std::string::npos)
+        << markdown;
 }
 
 }  // namespace

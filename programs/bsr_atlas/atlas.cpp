@@ -139,6 +139,15 @@ std::optional<ZeroDiffers> zero_differs(const std::vector<LevelVerdict>& below, 
 
 }  // namespace
 
+const char* proof_text(Proof proof) {
+    switch (proof) {
+        case Proof::exact: return "exact";
+        case Proof::wrong: return "wrong for some inputs";
+        case Proof::not_checked: return "not checked";
+    }
+    return "not checked";
+}
+
 std::string zero_text(const Method& m) {
     return m.checked() ? zero_text(m.exactness->check, "-") : "-";
 }

@@ -13,6 +13,16 @@
 #include "exactness_record.h"
 #include "stats_record.h"
 
+// What the checks proved of a method, three things every report keeps
+// apart: right for every nonzero input; wrong for some (or its check
+// crashed on some); or nothing, not checked (a quick run did not need it,
+// no canary proves its shape, its check hung, the machine cannot run it,
+// or the exactness record lacks it).
+enum class Proof { exact, wrong, not_checked };
+
+// "exact", "wrong for some inputs", "not checked": as reports word them.
+const char* proof_text(Proof proof);
+
 // One method: what the stats record and the exactness record say of it.
 struct Method {
     std::string name;
@@ -35,6 +45,10 @@ struct Method {
     // them all), below its lanes' top bit and from it; for 64-bit lanes,
     // for those and every input of the sweep.
     bool exact() const { return checked() && !crashed() && !not_checked() && exactness->check.wrong.total() == 0; }
+    Proof proof() const {
+        if (exact()) return Proof::exact;
+        return crashed() || (checked() && !not_checked() && missing().empty()) ? Proof::wrong : Proof::not_checked;
+    }
     // What it gives for 0 is one value (LZCNT: 63), not "varies" (BSR).
     bool zero_defined() const { return checked() && exactness->check.zero.has_value(); }
     // The width of the lanes it scans, as its check recorded it.

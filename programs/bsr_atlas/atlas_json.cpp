@@ -46,6 +46,7 @@ std::string atlas_json_text(const Atlas& atlas, const AtlasView& view) {
         j["wrong_from_" + top] = checked ? ordered(m.exactness->check.wrong.from_top_bit) : nullptr;
         j["coverage"] = checked ? ordered(m.swept() ? "sweep" : "all") : nullptr;
         j["exact"] = m.exact();
+        j["proof"] = proof_text(m.proof());
         const auto& first = checked ? m.exactness->check.first : std::nullopt;
         j["first_wrong"] = first ? ordered(first->x) : nullptr;
         j["first_wrong_gives"] = first ? ordered(first->gives) : nullptr;

@@ -117,7 +117,9 @@ std::string loop_lines(const LoopBeside& l) {
     std::string text = m.name + " " + batch_text(m);
     if (!l.pick_faster_by) text += l.loop->missing().empty() ? "" : " " + not_run(m);
     else text += ", " + lead_text(l);
-    if (m.checked() && !m.exact()) text += "; wrong for some inputs";
+    // Beside the pick, but proved all the same where it was checked: one
+    // not checked is said to be, never taken for wrong.
+    if (m.missing().empty() && m.proof() != Proof::exact) text += std::string("; ") + proof_text(m.proof());
     std::string out = verdict_line((l.compiler + "'s loop:").c_str(), text);
     if (m.stats != nullptr && !m.stats->compiler.empty()) out += verdict_line("", printable(m.stats->compiler));
     return out;
