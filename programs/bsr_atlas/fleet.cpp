@@ -82,25 +82,6 @@ double ratio(const Ranking& r, double value, double best) {
     return r.lowest ? value / best : best / value;
 }
 
-// Whether a machine's records measured `level` of `lane_bits`: their
-// coverage names the width and a level whose code runs this one's (a run
-// narrowed to AVX2 measured the rows of every level below it too), or
-// every width and level.
-bool measured_at(const Atlas& atlas, unsigned lane_bits, const Level& level) {
-    for (const Coverage* c : {&atlas.stats.coverage, &atlas.exactness.coverage}) {
-        const auto& widths = c->lane_widths;
-        if (!widths.empty() && std::find(widths.begin(), widths.end(), lane_bits) == widths.end()) return false;
-        if (c->levels.empty()) continue;
-        const bool covered = std::any_of(c->levels.begin(), c->levels.end(), [&](const std::string& name) {
-            return std::any_of(levels().begin(), levels().end(), [&](const Level& named) {
-                return name == named.name && runs_at(level.features, named);
-            });
-        });
-        if (!covered) return false;
-    }
-    return true;
-}
-
 // Whether a row can stand for the fleet at the level at all, by its facts:
 // a bit scan of the width and kind that the level runs, no compiler's loop
 // or dispatcher, no row whose machines disagree on what it gets wrong.
@@ -244,6 +225,31 @@ std::optional<std::string> given_twice(const std::vector<FleetMachine>& machines
     return std::nullopt;
 }
 
+// Whether `one` does more lanes per cycle than `vectors` on every machine
+// that `vectors` was timed on.
+bool faster_everywhere(const FleetCandidate& one, const FleetCandidate& vectors) {
+    for (const OnMachine& v : vectors.on) {
+        const auto there = std::find_if(one.on.begin(), one.on.end(),
+                                        [&](const OnMachine& o) { return o.machine == v.machine; });
+        if (there == one.on.end() || there->figure <= v.figure) return false;
+    }
+    return true;
+}
+
+// The method of one value that stands for a level of vectors, where one
+// does (FleetOneValue).
+void add_one_value(FleetVerdict& v, const std::vector<FleetVerdict>& verdict) {
+    if (v.level->scalar || v.batch_undecided()) return;
+    const unsigned bits = v.lane_bits == 64 ? 64 : 32;
+    for (auto s = verdict.rbegin(); s != verdict.rend(); ++s) {
+        if (!s->level->scalar || s->lane_bits != bits || !runs_at(s->level->features, *v.level)) continue;
+        const FleetCandidate* one = s->batch.pick();
+        if (one == nullptr) return;
+        if (v.batch.pick() == nullptr || faster_everywhere(*one, *v.batch.pick())) v.one_value = {one, s->level, bits};
+        return;
+    }
+}
+
 }  // namespace
 
 bool Fleet::disagrees_on(const std::string& row) const {
@@ -327,5 +333,6 @@ std::unique_ptr<const Fleet> make_fleet(std::vector<MachineRecords> records, boo
             fleet->verdict.push_back(std::move(v));
         }
     }
+    for (FleetVerdict& v : fleet->verdict) add_one_value(v, fleet->verdict);
     return fleet;
 }

@@ -127,6 +127,18 @@ std::string fleet_pick_lines(const char* what, const FleetVerdict& v, const Flee
     return out + candidates_table(v, p);
 }
 
+// Where a method of one value on each element does more lanes per cycle
+// than the vectors on every machine, or none of them runs: that method,
+// and why, in the words of the dispatch table.
+std::string fleet_one_value_line(const FleetVerdict& v) {
+    const FleetCandidate* one = v.one_value.pick;
+    if (one == nullptr) return "";
+    const FleetCandidate* vectors = v.batch.pick();
+    return verdict_line("one value:", fleet_pick_text(*one, "lanes per cycle") + "; " +
+                                          one_value_reason(v.one_value.bits, v.lane_bits,
+                                                           vectors == nullptr ? "" : vectors->row + ", on every machine"));
+}
+
 std::string fleet_verdict_lines(const FleetVerdict& v) {
     std::vector<const FleetMachine*> runs = v.running;
     runs.insert(runs.end(), v.not_measured.begin(), v.not_measured.end());
@@ -136,6 +148,7 @@ std::string fleet_verdict_lines(const FleetVerdict& v) {
     std::string out = fleet_kind(v) + ", " + v.level->name + " (" + who + "):\n";
     out += fleet_pick_lines("lowest latency:", v, v.latency, "net~");
     out += fleet_pick_lines("most lanes/cycle:", v, v.batch, "lanes per cycle");
+    out += fleet_one_value_line(v);
     return out;
 }
 
@@ -168,6 +181,18 @@ std::string fleet_summary(const Fleet& fleet, const AtlasView& view, unsigned la
     };
     out += row({"level", "lowest latency", "most lanes/cycle"});
     for (const auto& cells : lines) out += row(cells);
+    // A method of one value that stands for levels of vectors, with them.
+    std::vector<std::pair<std::string, std::string>> one_values;
+    for (const FleetVerdict& v : fleet.verdict) {
+        if (v.lane_bits != lane_bits || !view.shows(*v.level) || v.one_value.pick == nullptr) continue;
+        const std::string what = v.one_value.pick->row + formatted(" %.2fx", v.one_value.pick->worst().ratio);
+        auto it = std::find_if(one_values.begin(), one_values.end(), [&](const auto& o) { return o.first == what; });
+        if (it == one_values.end()) it = one_values.insert(one_values.end(), {what, ""});
+        it->second += (it->second.empty() ? "" : ", ") + std::string(v.level->name);
+    }
+    for (const auto& [what, at] : one_values) {
+        out += wrapped("  one value at a time, most lanes/cycle: " + what + " (at " + at + ")", output_columns, "    ");
+    }
     return out;
 }
 
