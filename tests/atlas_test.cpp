@@ -592,7 +592,7 @@ TEST(AtlasReport, MarkdownTablesAreWhole) {
         EXPECT_EQ(cells, header_cells) << line;
     }
     EXPECT_EQ(tables, 2u);
-    EXPECT_NE(md.find("| vectors, AVX2 | `avx2_cvtdq2ps_pbsrd_clampcare` (0 gives -127) | 9.05 ±0.10 | "
+    EXPECT_NE(md.find("| vectors, AVX2 | `avx2_cvtdq2ps_pbsrd_clampcare` (one lane) (0 gives -127) | 9.05 ±0.10 | "
                       "`sse_cvtdq2ps_pbsrd_bothcare_sse41` |"),
               std::string::npos)
         << md;

@@ -37,7 +37,7 @@ TEST(EndToEndAtlas, FromRecordsInEachFormat) {
         // The fixture's rows were tried in one lane only, and say so.
         {"table", "32-bit values and lanes:\nmethod ",
          "  lowest latency:   avx2_cvtdq2ps_pbsrd_clampcare (one lane), 9.05 ±0.10; 0 gives -127"},
-        {"markdown", "**Intel(R) Core(TM) i7-4770", "| vectors, SSSE3 | `sse_pshufb_pbsrd` (0 gives 0)"},
+        {"markdown", "**Intel(R) Core(TM) i7-4770", "| vectors, SSSE3 | `sse_pshufb_pbsrd` (one lane) (0 gives 0)"},
         {"json", "{", "\"method\": \"sse_cvtdq2ps_pbsrd_bothcare_sse41\""},
         {"svg", "<?xml version=\"1.0\"", "<title>Intel(R) Core(TM) i7-4770 CPU @ 3.40GHz, 2026-12-10</title>"},
     };

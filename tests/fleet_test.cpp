@@ -253,3 +253,18 @@ TEST(Fleet, TheRecordsInTheRepositoryGiveAVerdict) {
 }
 
 }  // namespace
+
+namespace {
+
+// A fleet's pick tried in one lane only on a machine (its records were
+// made so) says so under the pick: nothing shown as proved that is not.
+TEST(Fleet, APickTriedInOneLaneOnAMachineSaysSo) {
+    MachineRecords older = machine("older", "Golden Cove", {{pshufb, 3.0, 8, 0, 0, 0}});
+    for (RowReport& r : older.exactness.rows) r.check.every_lane = false;
+    const auto fleet = fleet_of({machine("newer", "Zen 5", {{pshufb, 3.0, 8, 0, 0, 0}}), older});
+    const std::string text = fleet_report(*fleet, OutputFormat::table, AtlasView{{32}, {"AVX2"}});
+    EXPECT_NE(text.find("tried in one lane of its register only on older (records made so"), std::string::npos) << text;
+    EXPECT_EQ(text.find("only on newer"), std::string::npos) << text;
+}
+
+}  // namespace

@@ -67,8 +67,6 @@ const Method* callable(const Method& pick, const std::vector<const Method*>& ord
     return nullptr;
 }
 
-std::string level_text(const Level& level) { return std::string(level.scalar ? "one value, " : "vectors, ") + level.name; }
-
 // "32-bit lanes at AVX2 (vectors, AVX2)": a cell a line rests on.
 std::string cell_text(unsigned bits, const Level& level) {
     return std::to_string(bits) + (level.scalar ? "-bit values, " : "-bit lanes, ") + level.name;

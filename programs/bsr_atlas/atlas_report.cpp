@@ -310,6 +310,37 @@ std::string summary_beside(const Atlas& atlas, const std::vector<const LevelVerd
     return out;
 }
 
+// What stands beside the picks, as a list: methods beside the levels that
+// beat their picks, methods of one value that stand for levels of vectors,
+// and rows named but tried in one lane only.
+std::string markdown_beside(const Atlas& atlas, const AtlasView& view) {
+    std::string items;
+    for (const LevelVerdict& v : atlas.verdict) {
+        if (!view.shows(v.lane_bits) || !view.shows(*v.level)) continue;
+        const std::string cell = kind(v) + ", " + v.level->name;
+        using Figure = std::string (*)(const Method&);
+        for (const auto& [b, what, figure] : {std::tuple{&v.latency_beyond, "lowest latency", Figure{net_text}},
+                                              std::tuple{&v.throughput_beyond, "most lanes/cycle", Figure{batch_text}}}) {
+            if (b->pick.method == nullptr) continue;
+            items += "- " + cell + ", " + what + ": `" + marked_name(atlas, *b->pick.method) + "` " +
+                     figure(*b->pick.method) + ", " + beyond_text(b->needs) + ", for code that also tests for it\n";
+        }
+        if (v.one_value.pick.method != nullptr) {
+            items += "- " + cell + ", most lanes/cycle: `" + marked_name(atlas, *v.one_value.pick.method) + "` " +
+                     batch_text(*v.one_value.pick.method) + ", " + one_value_reason(v) + "\n";
+        }
+    }
+    std::string out = items.empty() ? "" : "\nBeside the picks:\n\n" + items;
+    const std::vector<const Method*> one_lane = named_rows_tried_in_one_lane(atlas, view);
+    if (!one_lane.empty()) {
+        std::string names;
+        for (const Method* m : one_lane) names += (names.empty() ? "`" : ", `") + m->name + "`";
+        out += "\n(one lane): named, but tried in one lane of its register only (these records were made so): " + names +
+               "\n";
+    }
+    return out;
+}
+
 // One lane width's picks, a line per level: the latency pick with its
 // net~ and the batch pick with its lanes per cycle, side by side where
 // they fit the output's width, else one above the other.
@@ -501,8 +532,8 @@ std::string atlas_markdown(const Atlas& atlas, const AtlasView& view) {
         for (const LevelVerdict& v : atlas.verdict) {
             if (v.lane_bits != lane_bits || !view.shows(*v.level)) continue;
             const auto method = [&](const Pick& p, std::string (*figure)(const Method&)) {
-                std::string text =
-                    "`" + marked_name(atlas, *p.method) + "`" + swept_mark(*p.method) + " (0 gives " + zero_text(*p.method);
+                std::string text = "`" + marked_name(atlas, *p.method) + "`" + swept_mark(*p.method) +
+                                   one_lane_mark(*p.method) + " (0 gives " + zero_text(*p.method);
                 if (p.by_cycles) text += "; ranked by cycles~: " + p.why_by_cycles;
                 for (const Pick::Copy& c : p.copy) text += "; copy `" + c.function + "`";
                 if (!p.twins.empty()) text += "; the same: " + std::to_string(p.twins.size()) + (p.twins.size() == 1 ? " row" : " rows");
@@ -534,6 +565,7 @@ std::string atlas_markdown(const Atlas& atlas, const AtlasView& view) {
         }
     }
     if (!notes.empty()) out += "\nWhat 0 gives changes with the level:\n\n" + notes;
+    out += markdown_beside(atlas, view);
     const std::vector<std::string> said = record_notes(atlas);
     if (!said.empty()) {
         out += "\nOf the records:\n\n";

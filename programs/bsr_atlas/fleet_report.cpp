@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "atlas_report.h"
+#include "named_rows.h"
 #include "record_notes.h"
 #include "record.h"
 #include "record_json.h"
@@ -21,6 +22,14 @@ std::string machine_names_text(const std::vector<const FleetMachine*>& machines)
     std::string text;
     for (std::size_t i = 0; i < machines.size(); ++i) {
         text += (i == 0 ? "" : i + 1 == machines.size() ? " and " : ", ") + machines[i]->name;
+    }
+    return text;
+}
+
+std::string machine_names(const std::vector<std::string>& names) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
     }
     return text;
 }
@@ -123,6 +132,14 @@ std::string fleet_pick_lines(const char* what, const FleetVerdict& v, const Flee
         for (const std::string& caveat : fleet_row_caveats(*on.machine, pick->row)) {
             out += verdict_line("", "caveat: " + caveat);
         }
+    }
+    std::vector<std::string> one_lane;
+    for (const OnMachine& on : pick->on) {
+        if (tried_in_one_lane(*on.method)) one_lane.push_back(on.machine->name);
+    }
+    if (!one_lane.empty()) {
+        out += verdict_line("", "tried in one lane of its register only on " + machine_names(one_lane) +
+                                    " (records made so; a run there tries every row it names in every lane)");
     }
     return out + candidates_table(v, p);
 }
