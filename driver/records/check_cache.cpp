@@ -162,7 +162,7 @@ std::optional<std::map<std::string, CheckCache::Entry>> CheckCache::read_entries
     };
     std::string problem;
     const std::optional<std::string> text = read_record_file(path, &problem);
-    if (!text) return untrusted(problem);
+    if (!text) return untrusted("cannot be read (" + problem + ")");
     json file;
     try {
         file = json::parse(*text);
