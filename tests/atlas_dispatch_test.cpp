@@ -143,8 +143,13 @@ TEST(AtlasDispatch, AFleetsPicksByTheRowsTheLibraryCalls) {
 }
 
 TEST(AtlasDispatch, AWidthWithoutAMethodAtX86_64HasNoTable) {
+    // Every width measured, but nothing of 8 bits (nor of one 32-bit value)
+    // runs at x86-64.
     const auto atlas = one_machine({{"sse_pshufb_pbsrb", 8.0, 8.0, 0, 0, 0, false, 8.0},
-                                 {"sse_pshufb_pbsrb_cpp", 8.0, 6.0, 0, 0, 0, false, 6.0}});
+                                    {"sse_pshufb_pbsrb_cpp", 8.0, 6.0, 0, 0, 0, false, 6.0},
+                                    {"sse_cvtdq2ps_pbsrw_cpp", 13.0, 2.6, 0, 0, -127, false, 2.6},
+                                    {"sse_cvtdq2ps_pbsrd_clampcare_cpp", 13.0, 2.0, 0, 0, -127, false, 2.0},
+                                    {"gpr64_bsr_cpp", 1.0, 1.6, 0, 0, bsr_zero, false, 1.6}});
     std::string problem;
     EXPECT_FALSE(dispatch_lines(*atlas, &problem));
     EXPECT_NE(problem.find("no method right for every nonzero 8-bit input runs at x86-64"), std::string::npos)

@@ -227,6 +227,18 @@ TEST(EndToEndAtlas, AFleetOfTwoMachines) {
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_NE(run.out.find("!! sse_pshufb_pbsrd: one | two: wrong 0 | 3"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("lowest latency:   sse_pshufb_pbsrd"), std::string::npos) << run.out;
+    // Their records hold rows of 32-bit lanes alone: a dispatch table of
+    // them would be one of guesses elsewhere, and is refused, naming why.
+    std::vector<std::string> dispatch =
+        atlas({"--fleet", "one=" + stats_fixture, "one=" + exactness_fixture, "two=" + stats_fixture, "two=" + other,
+               "--format", "dispatch"});
+    const ChildResult table = run_child({dispatch, {}, ""});
+    EXPECT_EQ(table.exit_status, 2);
+    EXPECT_EQ(table.out, "");
+    EXPECT_NE(table.err.find("lines are not decided by these records"), std::string::npos) << table.err;
+    EXPECT_NE(table.err.find("8-bit elements at x86_64: no machine's records hold a row of 8-bit lanes"),
+              std::string::npos)
+        << table.err;
     std::filesystem::remove(other);
 }
 

@@ -287,7 +287,11 @@ std::optional<std::vector<DispatchLine>> dispatch_lines(const Atlas& atlas, std:
                 continue;
             }
             const LevelVerdict* v = verdict_at(atlas, vectors, bits);
-            if (v == nullptr) continue;
+            if (v == nullptr) {
+                cells.push_back(std::to_string(bits) + "-bit elements at " + vectors.token +
+                                ": the records hold no row of " + std::to_string(bits) + "-bit lanes");
+                continue;
+            }
             if (std::optional<DispatchLine> line = atlas_line(atlas, *v)) lines.push_back(std::move(*line));
         }
     }
