@@ -52,7 +52,8 @@ void declare(CommandLine& line, Declared& d) {
                          "with a warning");
     d.partial = line.flag("--fleet-partial", &d.options.fleet_partial,
                           "with --fleet: decide a cell that some machine did not measure from the machines and "
-                          "rows that were, saying so; without it such a cell names what is missing");
+                          "rows that were, saying so (--format dispatch: on each line, what it rests on); without "
+                          "it such a cell names what is missing, and --format dispatch refuses");
     d.repeat = line.number("--repeat", &d.options.repeat, 1, 100000,
                            "timed rounds (default 101); the quick method's most rounds for a row near a pick "
                            "(default 301)");
