@@ -186,8 +186,23 @@ bool beats(const Pick& a, const Pick& b, Figure figure, bool lowest) {
     return x && y && (lowest ? *x < *y : *x > *y);
 }
 
+// Each pick of a level named by its widest register's row.
+void name_by_widest(LevelVerdict& v) {
+    for (Pick* p : {&v.latency, &v.latency_zero_defined}) {
+        name_by_widest(*p, v.latency.by_cycles ? cycles_interval : net_interval, true);
+    }
+    for (Pick* p : {&v.throughput, &v.throughput_zero_defined}) name_by_widest(*p, lanes_interval_of, false);
+}
+
 // The methods beside the level that beat its picks.
-void add_beyond(LevelVerdict& v, const std::vector<const Method*>& beside_it) {
+void add_beyond(LevelVerdict& v, const std::vector<Method>& methods) {
+    std::vector<const Method*> beside_it;
+    for (const Method& m : methods) {
+        if (m.exact() && m.timed() && !m.compiler_loop() && !m.dispatcher() && m.lane_bits() == v.lane_bits &&
+            m.facts().scalar() == v.level->scalar && beside(m, *v.level)) {
+            beside_it.push_back(&m);
+        }
+    }
     Pick latency = latency_pick(beside_it);
     const bool by_cycles = latency.by_cycles || v.latency.by_cycles;
     if (by_cycles ? beats(latency, v.latency, cycles_of, true) : beats(latency, v.latency, net_of, true)) {
@@ -436,18 +451,8 @@ std::unique_ptr<const Atlas> make_atlas(StatsRecord stats, ExactnessRecord exact
             v.latency_zero_defined.why_by_cycles = v.latency.why_by_cycles;
             v.throughput_zero_defined =
                 pick_zero_defined(v.throughput, candidates, lanes_of, lanes_interval_of, false);
-            for (Pick* p : {&v.latency, &v.latency_zero_defined}) {
-                name_by_widest(*p, v.latency.by_cycles ? cycles_interval : net_interval, true);
-            }
-            for (Pick* p : {&v.throughput, &v.throughput_zero_defined}) name_by_widest(*p, lanes_interval_of, false);
-            std::vector<const Method*> beside_it;
-            for (const Method& m : atlas.methods) {
-                if (m.exact() && m.timed() && !m.compiler_loop() && !m.dispatcher() && m.lane_bits() == lane_bits &&
-                    m.facts().scalar() == level.scalar && beside(m, level)) {
-                    beside_it.push_back(&m);
-                }
-            }
-            add_beyond(v, beside_it);
+            name_by_widest(v);
+            add_beyond(v, atlas.methods);
             v.latency_zero_differs = zero_differs(atlas.verdict, level, v.latency, &LevelVerdict::latency);
             v.throughput_zero_differs =
                 zero_differs(atlas.verdict, level, v.throughput, &LevelVerdict::throughput);

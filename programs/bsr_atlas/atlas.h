@@ -4,7 +4,6 @@
 #ifndef BSR_ATLAS_ATLAS_H
 #define BSR_ATLAS_ATLAS_H
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
