@@ -10,6 +10,7 @@
 #include "atlas_dispatch.h"
 #include "atlas_fixtures.h"
 #include "atlas_options.h"
+#include "atlas_report.h"
 #include "atlas_sources.h"
 #include "dispatch_choice.h"
 
@@ -112,11 +113,13 @@ TEST(AtlasDispatch, AFleetsPicksByTheRowsTheLibraryCalls) {
         auto [stats, exactness] = records_of({
             {"gpr_bsr_cpp", 1.0, 1.4, 0, 0, bsr_zero, false, 1.4},
             {"gpr64_bsr_cpp", 1.0, 1.6, 0, 0, bsr_zero, false, 1.6},
+            {"sse_pshufb_pbsrb_cpp", 8.0, 6.0, 0, 0, 0, false, 6.0},
             {"sse_cvtdq2ps_pbsrw_cpp", 13.0, 2.6, 0, 0, -127, false, 2.6},
             {"sse_cvtdq2ps_pbsrd_clampcare", 13.0, 2.2, 0, 0, -127, false, 2.2},
             {"sse_cvtdq2ps_pbsrd_clampcare_cpp", 13.0, 2.0, 0, 0, -127, false, 2.0},
             {"dispatch_pbsrd", 0, 0, 0, 0, -1, false, 60.0},
         });
+        if (std::string(name) == "two") stats.run.date = exactness.date = "2026-12-15T08:00:00Z";
         machines.push_back({name, name, stats, exactness});
     }
     std::string problem;
@@ -168,12 +171,17 @@ TEST(AtlasDispatch, AMethodAsFastWhoseZeroGivesMinusOneIsCalledInstead) {
     const auto lines = dispatch_lines(*atlas, &problem);
     ASSERT_TRUE(lines) << problem;
     EXPECT_EQ(byte_lines_at_the_top(*lines), expected);
-    EXPECT_NE(dispatch_header(*lines, dispatch_sources(*atlas)).find("avx512_pshufb_signed_pbsrb_cpp as fast, 0 giving -1"),
-              std::string::npos);
+    const auto signed_line = std::find_if(lines->begin(), lines->end(), [](const DispatchLine& l) {
+        return l.row == "avx512_pshufb_signed_pbsrb_cpp";
+    });
+    ASSERT_NE(signed_line, lines->end());
+    EXPECT_NE(signed_line->why.find("avx512_pshufb_signed_pbsrb_cpp as fast, 0 giving -1"), std::string::npos)
+        << signed_line->why;
 
     std::vector<MachineRecords> machines;
     for (const char* name : {"one", "two"}) {
         auto [stats, exactness] = records_of(rows);
+        if (std::string(name) == "two") stats.run.date = exactness.date = "2026-12-15T08:00:00Z";
         machines.push_back({name, name, stats, exactness});
     }
     const auto fleet = make_fleet(std::move(machines), false, &problem);
@@ -184,13 +192,137 @@ TEST(AtlasDispatch, AMethodAsFastWhoseZeroGivesMinusOneIsCalledInstead) {
 }
 
 TEST(AtlasDispatch, AWidthWithoutAMethodAtX86_64HasNoTable) {
+    // Every width measured, but nothing of 8 bits (nor of one 32-bit value)
+    // runs at x86-64.
     const auto atlas = one_machine({{"sse_pshufb_pbsrb", 8.0, 8.0, 0, 0, 0, false, 8.0},
-                                 {"sse_pshufb_pbsrb_cpp", 8.0, 6.0, 0, 0, 0, false, 6.0}});
+                                    {"sse_pshufb_pbsrb_cpp", 8.0, 6.0, 0, 0, 0, false, 6.0},
+                                    {"sse_cvtdq2ps_pbsrw_cpp", 13.0, 2.6, 0, 0, -127, false, 2.6},
+                                    {"sse_cvtdq2ps_pbsrd_clampcare_cpp", 13.0, 2.0, 0, 0, -127, false, 2.0},
+                                    {"gpr64_bsr_cpp", 1.0, 1.6, 0, 0, bsr_zero, false, 1.6}});
     std::string problem;
     EXPECT_FALSE(dispatch_lines(*atlas, &problem));
     EXPECT_NE(problem.find("no method right for every nonzero 8-bit input runs at x86-64"), std::string::npos)
         << problem;
     EXPECT_FALSE(parse_atlas_options(std::vector<const char*>{"--format", "dispatch", "--lanes", "32"}).parsed.ok);
+}
+
+// The rows of a machine of every width, the 32-bit AVX-512 pick among them.
+std::pair<StatsRecord, ExactnessRecord> every_width(const char* date) {
+    auto records = records_of({
+        {"gpr_bsr_cpp", 1.0, 1.4, 0, 0, bsr_zero, false, 1.4},
+        {"gpr64_bsr_cpp", 1.0, 1.6, 0, 0, bsr_zero, false, 1.6},
+        {"sse_pshufb_pbsrb_cpp", 8.0, 6.0, 0, 0, 0, false, 6.0},
+        {"sse_cvtdq2ps_pbsrw_cpp", 13.0, 2.6, 0, 0, -127, false, 2.6},
+        {"sse_cvtdq2ps_pbsrd_clampcare_cpp", 13.0, 2.0, 0, 0, -127, false, 2.0},
+        {"avx512_vplzcntd_pbsrd_cpp", 4.0, 15.0, 0, 0, -1, false, 15.0},
+    });
+    records.first.run.date = records.second.date = date;
+    return records;
+}
+
+// A fleet one of whose machines did not measure a row that is a candidate
+// on the other (a quick run's "slower than the pick") decides no table:
+// the cells are named with the machines, exit status 2, where the lines
+// had fallen back to a method of one value at 0.1 times the lanes per
+// cycle. --fleet-partial decides them from what was measured, and each
+// line's comment says what it rests on; the lines carry the caveats that
+// cover their rows, the header those of whole records.
+TEST(AtlasDispatch, AnUndecidedFleetIsRefusedAndAPartialOneSaysWhatEachLineRestsOn) {
+    const auto machines = [] {
+        auto [stats, exactness] = every_width("2026-12-14T12:00:00Z");
+        stats.caveats = exactness.caveats = {{"xmm", "net~ reads 0.67 cycles low"}, {"record", "an older build"}};
+        auto [quick_stats, quick_exactness] = every_width("2026-12-15T08:00:00Z");
+        for (RowReport& r : quick_exactness.rows) {
+            if (r.name != "avx512_vplzcntd_pbsrd_cpp") continue;
+            r.check = RowCheck{};
+            r.check.not_checked = "slower than the pick";
+            r.skipped = true;
+        }
+        return std::vector<MachineRecords>{{"full", "full", stats, exactness},
+                                           {"quick", "quick", quick_stats, quick_exactness}};
+    };
+    std::string problem;
+    const auto undecided = make_fleet(machines(), false, &problem);
+    ASSERT_TRUE(undecided) << problem;
+    EXPECT_FALSE(dispatch_lines(*undecided, &problem));
+    EXPECT_NE(problem.find("--format dispatch: 1 line is not decided by these records"), std::string::npos) << problem;
+    EXPECT_NE(problem.find("  32-bit elements at avx512: quick did not measure avx512_vplzcntd_pbsrd_cpp (32-bit "
+                           "lanes, AVX-512)"),
+              std::string::npos)
+        << problem;
+    EXPECT_NE(problem.find("--fleet-partial writes the table from what was measured"), std::string::npos) << problem;
+    EXPECT_EQ(parse_atlas_options(std::vector<const char*>{"--fleet", "a", "b", "--format", "dispatch"}).parsed.ok, true);
+
+    const auto partial = make_fleet(machines(), true, &problem);
+    ASSERT_TRUE(partial) << problem;
+    const auto lines = dispatch_lines(*partial, &problem);
+    ASSERT_TRUE(lines) << problem;
+    const auto line_at = [&](unsigned bits, const char* level) {
+        for (const DispatchLine& l : *lines) {
+            if (l.lane_bits == bits && l.level == level) return l;
+        }
+        ADD_FAILURE() << bits << " " << level;
+        return DispatchLine{};
+    };
+    const DispatchLine avx512 = line_at(32, "avx512");
+    EXPECT_FALSE(avx512.one_value) << "decided among the vectors measured everywhere, never one value silently";
+    EXPECT_EQ(avx512.row, "sse_cvtdq2ps_pbsrd_clampcare_cpp");
+    EXPECT_EQ(avx512.notes, (std::vector<std::string>{
+                                "rests on full, quick",
+                                "PARTIAL (--fleet-partial): quick did not measure avx512_vplzcntd_pbsrd_cpp (32-bit "
+                                "lanes, AVX-512)",
+                                "caveat: full: xmm rows: net~ reads 0.67 cycles low"}));
+    EXPECT_EQ(line_at(32, "x86_64").notes.front(), "rests on full, quick");
+    const std::string header = dispatch_header(*lines, dispatch_sources(*partial));
+    EXPECT_NE(header.find("//   full: "), std::string::npos);
+    EXPECT_NE(header.find("//     caveat: record: an older build\n"), std::string::npos) << header;
+    EXPECT_NE(header.find("//   PARTIAL (--fleet-partial): quick did not measure avx512_vplzcntd_pbsrd_cpp"),
+              std::string::npos)
+        << header;
+}
+
+// One machine's records that do not cover a width or level (--lanes,
+// --level) decide no line there: refused, naming the cells, rather than a
+// table without those lines. A method of one value that stands for a level
+// of vectors says why in the words of the verdict's report.
+TEST(AtlasDispatch, OneMachinesLinesRestOnWhatItMeasuredAndSayWhyInTheVerdictsWords) {
+    auto [stats, exactness] = every_width("2026-12-14T12:00:00Z");
+    stats.coverage.lane_widths = exactness.coverage.lane_widths = {32};
+    std::string problem;
+    auto narrowed = make_atlas(stats, exactness, &problem);
+    ASSERT_TRUE(narrowed) << problem;
+    EXPECT_FALSE(dispatch_lines(*narrowed, &problem));
+    EXPECT_NE(problem.find("  8-bit elements at x86_64: 8-bit lanes, x86-64: not measured (the records cover 32-bit "
+                           "lanes at every level)"),
+              std::string::npos)
+        << problem;
+    EXPECT_EQ(problem.find("32-bit elements"), std::string::npos) << problem;
+
+    const auto atlas = one_machine({
+        {"gpr_bsr_cpp", 1.0, 1.4, 0, 0, bsr_zero, false, 1.4},
+        {"gpr64_bsr_cpp", 1.0, 1.6, 0, 0, bsr_zero, false, 1.6},
+        {"sse_pshufb_pbsrb_cpp", 8.0, 6.0, 0, 0, 0, false, 6.0},
+        {"sse_cvtdq2ps_pbsrw_cpp", 13.0, 2.6, 0, 0, -127, false, 2.6},
+        {"sse_cvtdq2ps_pbsrd_clampcare_cpp", 13.0, 2.0, 0, 0, -127, false, 2.0},
+        {"sse_cvtdq2ps_pbsrq_clampcare_sse2_cpp", 27.0, 0.45, 0, 0, -95, false, 0.45},
+    });
+    const auto lines = dispatch_lines(*atlas, &problem);
+    ASSERT_TRUE(lines) << problem;
+    for (const LevelVerdict& v : atlas->verdict) {
+        if (v.level->scalar || v.lane_bits != 64 || std::string(v.level->token) != "x86_64") continue;
+        const std::string why = one_value_reason(v);
+        EXPECT_EQ(why, "one 64-bit value at a time on each element: more lanes per cycle than the vectors' pick "
+                       "(sse_cvtdq2ps_pbsrq_clampcare_sse2_cpp, 0.45)");
+        std::string table = atlas_table(*atlas);  // its lines joined again where they wrap
+        for (std::size_t at; (at = table.find("\n" + std::string(verdict_indent, ' '))) != std::string::npos;) {
+            table.replace(at, 1 + verdict_indent, " ");
+        }
+        EXPECT_NE(table.find("one value:        gpr64_bsr_cpp (swept), 1.60 ±0.02; 0 gives varies; " + why), std::string::npos)
+            << table;
+        for (const DispatchLine& l : *lines) {
+            if (l.lane_bits == 64 && l.level == "x86_64") EXPECT_NE(l.why.find(why), std::string::npos) << l.why;
+        }
+    }
 }
 
 // library/dispatch_table.h, which the library compiles, is what the

@@ -46,6 +46,7 @@ std::pair<StatsRecord, ExactnessRecord> records_of(std::initializer_list<Timed> 
         r.check.wrong = {t.wrong_below, t.wrong_from};
         if (t.wrong_below + t.wrong_from > 0) r.check.first = WrongInput{t.wrong_below > 0 ? 0x01FFFFFFU : 0x80000000U, 0};
         r.check.zero_checked = true;
+        r.check.every_lane = true;  // as a run proves every row it names
         r.check.zero = t.zero;
         if (t.crashed) r.check.crashed = Crash{"SIGSEGV", {0x12000000, 0x12400000}};
         exactness.rows.push_back(r);

@@ -1,6 +1,7 @@
 // Records made to show one property of a verdict each, for the atlas's and
 // the fleet's tests: every row timed, its net~ with an interval of ±0.05,
-// its lanes per cycle with one of ±1%, and checked over all 2^32 inputs.
+// its lanes per cycle with one of ±1%, and checked over all 2^32 inputs,
+// each in every lane.
 #ifndef BSR_LATENCY_TESTS_ATLAS_FIXTURES_H
 #define BSR_LATENCY_TESTS_ATLAS_FIXTURES_H
 

@@ -9,7 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -19,8 +21,12 @@
 #include "atlas.h"
 #include "atlas_fixtures.h"
 #include "atlas_chart.h"
+#include "atlas_options.h"
 #include "atlas_report.h"
+#include "atlas_sources.h"
+#include "named_rows.h"
 #include "record.h"
+#include "record_set.h"
 #include "run_table.h"
 
 namespace {
@@ -306,7 +312,12 @@ TEST(AtlasVerdict, EachLaneWidthHasItsOwnPicksAndASweptPickSaysSo) {
     const std::string table = atlas_table(*atlas);
     for (const char* line :
          {"64-bit lanes, AVX-512:\n  lowest latency:   avx512_vplzcntq_pbsrq (swept), 4.00 ±0.05; 0 gives -1\n",
-          "64-bit lanes, AVX2: none: no exact method runs at this level\n",
+          // No vector method of 64-bit lanes runs at AVX2: one value at a
+          // time does, as --format dispatch ships it, in its words.
+          "64-bit lanes, AVX2:\n  lowest latency:   none: no exact method runs at this level\n"
+          "  most lanes/cycle: none: no exact method runs at this level\n"
+          "  one value:        gpr64_bsr (swept), 2.20 ±0.02; 0 gives varies; one 64-bit value at a time on each "
+          "element: no exact\n                    vector method of 64-bit lanes runs at this level\n",
           "32-bit values and lanes, the method to use (details and ties above):\n"
           "  level              lowest latency              most lanes/cycle\n"
           "  one value, x86-64  gpr_bsr 1.00                gpr_bsr 2.00\n",
@@ -384,6 +395,7 @@ TEST(AtlasVerdict, RecordsThatCannotGiveAVerdictAreRefused) {
 struct Chart {
     tinyxml2::XMLDocument doc;
     std::map<std::string, bool> markers;  // method, filled
+    std::map<std::string, std::string> proof;  // method, its marker's class: exact, inexact, unchecked
     std::vector<std::string> loops;       // the compilers' loops' lines
     std::vector<double> loop_heights;     // where each line runs across
     std::vector<const tinyxml2::XMLElement*> labels, axes;
@@ -400,6 +412,8 @@ void walk(const tinyxml2::XMLElement* e, Chart* chart) {
             const bool filled = std::string(shape->Attribute("fill")) != "#ffffff";
             EXPECT_EQ(filled, cls == "method exact") << title;
             chart->markers[title.substr(0, title.find(':'))] = filled;
+            chart->proof[title.substr(0, title.find(':'))] = cls.substr(7);
+            EXPECT_EQ(shape->Attribute("stroke-dasharray") != nullptr, cls == "method unchecked") << title;
             for (const tinyxml2::XMLElement* part = shape; part != nullptr; part = part->NextSiblingElement()) {
                 const std::string kind = part->Attribute("class") != nullptr ? part->Attribute("class") : "";
                 if (kind == "pick") chart->ringed.insert(title.substr(0, title.find(':')));
@@ -578,7 +592,7 @@ TEST(AtlasReport, MarkdownTablesAreWhole) {
         EXPECT_EQ(cells, header_cells) << line;
     }
     EXPECT_EQ(tables, 2u);
-    EXPECT_NE(md.find("| vectors, AVX2 | `avx2_cvtdq2ps_pbsrd_clampcare` (0 gives -127) | 9.05 ±0.10 | "
+    EXPECT_NE(md.find("| vectors, AVX2 | `avx2_cvtdq2ps_pbsrd_clampcare` (one lane) (0 gives -127) | 9.05 ±0.10 | "
                       "`sse_cvtdq2ps_pbsrd_bothcare_sse41` |"),
               std::string::npos)
         << md;
@@ -632,14 +646,17 @@ TEST(AtlasChart, TheCompilersLoopsAreLinesApartFromTheMethods) {
 
 namespace {
 
-// The picks are tried in every lane until they hold: the fastest row, found
-// wrong in one lane at one input, loses its picks to the next, which is
-// tried in turn; then the report says every pick was so tried.
-TEST(AtlasVerdict, PicksAreTriedInEveryLaneUntilTheyHold) {
+// Every row the verdict names is tried in every lane until they hold: the
+// picks and their ties first; the fastest row, found wrong in one lane at
+// one input, loses its picks to the next, which is tried in turn; then the
+// report says every row named was so tried.
+TEST(AtlasVerdict, NamedRowsAreTriedInEveryLaneUntilTheyHold) {
     auto [stats, exactness] = records_of({{"avx2_pshufb_pbsrd", 3.0, 8.0, 0, 0, 0},
+                                          {"avx2_cvtdq2ps_pbsrd_bothcare", 3.02, 5.0, 0, 0, -1},
                                           {"avx2_cvtdq2ps_pbsrd_clampcare", 3.5, 6.0, 0, 0, -127}});
+    for (RowReport& r : exactness.rows) r.check.every_lane = false;
     std::vector<std::vector<std::string>> asked;
-    prove_picks_in_every_lane(exactness, stats, [&](const std::vector<std::string>& names) {
+    const bool moved = prove_named_rows_in_every_lane(exactness, stats, [&](const std::vector<std::string>& names) {
         asked.push_back(names);
         std::vector<RowReport> proved;
         for (const std::string& name : names) {
@@ -654,24 +671,251 @@ TEST(AtlasVerdict, PicksAreTriedInEveryLaneUntilTheyHold) {
         }
         return proved;
     });
+    EXPECT_TRUE(moved);
     ASSERT_EQ(asked.size(), 2u);
-    EXPECT_EQ(asked[0], std::vector<std::string>{"avx2_pshufb_pbsrd"});
+    EXPECT_EQ(asked[0], (std::vector<std::string>{"avx2_pshufb_pbsrd", "avx2_cvtdq2ps_pbsrd_bothcare"}));
     EXPECT_EQ(asked[1], std::vector<std::string>{"avx2_cvtdq2ps_pbsrd_clampcare"});
     std::string problem;
     const auto atlas = make_atlas(stats, exactness, &problem);
     ASSERT_TRUE(atlas) << problem;
-    EXPECT_EQ(name_of(verdict_at(*atlas, false, "AVX2").latency), "avx2_cvtdq2ps_pbsrd_clampcare");
-    EXPECT_NE(atlas_table(*atlas).find("every pick was tried with each input in every lane"), std::string::npos);
+    EXPECT_EQ(name_of(verdict_at(*atlas, false, "AVX2").latency), "avx2_cvtdq2ps_pbsrd_bothcare");
+    EXPECT_EQ(name_of(verdict_at(*atlas, false, "AVX2").throughput), "avx2_cvtdq2ps_pbsrd_clampcare");
+    EXPECT_NE(atlas_table(*atlas).find("every row named was tried with each input in every lane"), std::string::npos);
 }
 
-// Where the cache holds no every-lane check and none is run, the report
-// names the picks tried in one lane only and how to try the rest.
-TEST(AtlasVerdict, PicksTriedInOneLaneAreNamed) {
-    const auto atlas = atlas_of({{"avx2_pshufb_pbsrd", 3.0, 8.0, 0, 0, 0}});
-    EXPECT_NE(atlas_table(*atlas).find("tried in one lane of their register only (as bsr_exactness does by default): "
-                                       "avx2_pshufb_pbsrd; bsr_atlas --every-lane"),
+// Records whose named rows were tried in one lane only (made before every
+// run proved them): each says so where it is named, on its line and in
+// the grid, not in a footer alone.
+TEST(AtlasVerdict, RowsTriedInOneLaneSaySoWhereTheyAreNamed) {
+    auto [stats, exactness] = records_of({{"avx2_pshufb_pbsrd", 3.0, 8.0, 0, 0, 0}});
+    exactness.rows[0].check.every_lane = false;
+    std::string problem;
+    const auto atlas = make_atlas(stats, exactness, &problem);
+    ASSERT_TRUE(atlas) << problem;
+    const std::string table = atlas_table(*atlas);
+    EXPECT_NE(table.find("lowest latency:   avx2_pshufb_pbsrd (one lane), 3.00 ±0.05; 0 gives 0"), std::string::npos)
+        << table;
+    EXPECT_NE(table.find("vectors, AVX2      avx2_pshufb_pbsrd? 3.00"), std::string::npos) << table;
+    EXPECT_NE(table.find("(one lane): named, but tried in one lane of its register only (these records were made so): "
+                         "avx2_pshufb_pbsrd"),
               std::string::npos)
-        << atlas_table(*atlas);
+        << table;
+}
+
+}  // namespace
+
+namespace {
+
+// A list option takes one value each time it is given, commas between its
+// values: a row named after it is a row, never a level or lane width it
+// is not (which the error would then blame).
+TEST(AtlasOptions, ARowAfterAListIsARow) {
+    const ParsedAtlasOptions parsed =
+        parse_atlas_options(std::vector<const char*>{"--level", "AVX-512", "avx512_vplzcntd_pbsrd", "--lanes", "32",
+                                                     "sse_vplzcntd_pbsrd", "--level", "avx2,sse4.1"});
+    ASSERT_TRUE(parsed.parsed.ok) << parsed.parsed.error;
+    EXPECT_EQ(parsed.options.levels, (std::vector<std::string>{"AVX-512", "AVX2", "SSE4.1"}));
+    EXPECT_EQ(parsed.options.lanes, std::vector<unsigned>{32});
+    std::vector<std::string> rows;
+    for (const Row* row : parsed.options.rows) rows.push_back(row->name);
+    EXPECT_EQ(rows, (std::vector<std::string>{"avx512_vplzcntd_pbsrd", "sse_vplzcntd_pbsrd"}));
+    const ParsedAtlasOptions bad = parse_atlas_options(std::vector<const char*>{"--level", "AVX-512", "no_such_row"});
+    EXPECT_FALSE(bad.parsed.ok);
+    EXPECT_EQ(bad.parsed.error.find("not a level"), std::string::npos) << bad.parsed.error;
+    EXPECT_NE(bad.parsed.error.find("no_such_row"), std::string::npos) << bad.parsed.error;
+}
+
+}  // namespace
+
+namespace {
+
+std::map<std::string, std::string> files_in(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::ifstream in(entry.path());
+        files[entry.path().filename().string()].assign(std::istreambuf_iterator<char>(in),
+                                                       std::istreambuf_iterator<char>());
+    }
+    return files;
+}
+
+// --save replaces a folder's record whole or not at all: a write that
+// fails on its third file (a disk that fills up) leaves the earlier three
+// files as they were, byte for byte, nothing of the new beside them, and
+// --from reads the earlier record still; one that succeeds replaces all
+// three.
+TEST(AtlasSave, AFailureOnTheThirdFileLeavesTheEarlierRecordWhole) {
+    const std::string folder = testing::TempDir() + "/bsr_atlas_whole";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const auto earlier = haswell();
+    ASSERT_TRUE(save_records("bsr_atlas", folder, earlier->stats, earlier->exactness, atlas_json_text(*earlier)));
+    const std::map<std::string, std::string> before = files_in(folder);
+    ASSERT_EQ(before.size(), 3u);
+
+    StatsRecord stats = haswell_stats();
+    ExactnessRecord exactness = haswell_exactness();
+    stats.run.date = exactness.date = "2026-12-31T23:59:59Z";
+    std::string problem;
+    const auto later = make_atlas(stats, exactness, &problem);
+    ASSERT_TRUE(later) << problem;
+    int writes = 0;
+    const NewFileWriter full_on_the_third = [&](const std::string& path, const std::string& text, std::string* reason) {
+        if (++writes == 3) {
+            *reason = "No space left on device";
+            return false;
+        }
+        return write_new_file(path, text, reason);
+    };
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(save_records("bsr_atlas", folder, later->stats, later->exactness, atlas_json_text(*later),
+                              full_on_the_third));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("--save: cannot write " + folder + "/atlas.json: No space left on device; the records there "
+                        "are as they were"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(writes, 3);
+    EXPECT_TRUE(files_in(folder) == before) << "the earlier three, byte for byte, and nothing beside them";
+    const auto read = load_machine("bsr_atlas", {folder}, true);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->stats.run.date, earlier->stats.run.date);
+
+    ASSERT_TRUE(save_records("bsr_atlas", folder, later->stats, later->exactness, atlas_json_text(*later)));
+    const std::map<std::string, std::string> after = files_in(folder);
+    ASSERT_EQ(after.size(), 3u);
+    for (const auto& [name, text] : after) EXPECT_TRUE(text != before.at(name)) << name;
+    EXPECT_EQ(load_machine("bsr_atlas", {folder}, true)->stats.run.date, "2026-12-31T23:59:59Z");
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+
+namespace {
+
+// Proved exact, proved wrong and not checked are three things, in every
+// format and the chart: a row a quick run did not need is "not checked",
+// never "wrong for some inputs", beside the picks as in the table.
+TEST(AtlasReport, ProvedExactProvedWrongAndNotCheckedStayApart) {
+    auto [stats, exactness] = records_of({
+        {"avx2_cvtdq2ps_pbsrd_clampcare", 13.0, 8.0, 0, 0, -127, false, 4.0},
+        {"avx2_pshufb_pbsrd", 18.0, 3.0, 0, 0, 0, false, 3.0},
+        {"sse_cvtdq2ps_pbsrd_nocare", 7.0, 4.0, 127, 0, -127, false, 4.0},
+        {"loop_gcc_v3_pbsrd", 0, 0, 0, 0, -1, false, 0.7},
+        {"loop_clang_v3_pbsrd", 0, 0, 0, 0, -1, false, 1.5},
+    });
+    for (RowReport& r : exactness.rows) {
+        if (r.name != "avx2_pshufb_pbsrd" && r.name != "loop_clang_v3_pbsrd") continue;
+        r.check = RowCheck{};
+        r.check.not_checked = "slower than the pick";
+        r.skipped = true;
+    }
+    std::string problem;
+    const auto atlas = make_atlas(stats, exactness, &problem);
+    ASSERT_TRUE(atlas) << problem;
+    const std::string table = atlas_table(*atlas);
+    EXPECT_NE(table.find("loop_gcc_v3_pbsrd 0.70 ±0.01, pick 5.7x faster\n"), std::string::npos) << table;
+    EXPECT_NE(table.find("loop_clang_v3_pbsrd 1.50 ±0.02, pick 2.7x faster; not checked\n"), std::string::npos) << table;
+    EXPECT_EQ(table.find("wrong for some inputs"), std::string::npos) << table;
+
+    const auto chart = parse_chart(atlas_svg(*atlas));
+    EXPECT_EQ(chart->proof, (std::map<std::string, std::string>{{"avx2_cvtdq2ps_pbsrd_clampcare", "exact"},
+                                                                 {"avx2_pshufb_pbsrd", "unchecked"},
+                                                                 {"sse_cvtdq2ps_pbsrd_nocare", "inexact"}}));
+    const std::string svg = atlas_svg(*atlas);
+    EXPECT_NE(svg.find("avx2_pshufb_pbsrd: net~ 18.00 ±0.05, 3.00 lanes/cycle, not checked"), std::string::npos);
+    EXPECT_NE(svg.find("sse_cvtdq2ps_pbsrd_nocare: net~ 7.00 ±0.05, 4.00 lanes/cycle, wrong for some inputs"),
+              std::string::npos);
+
+    const nlohmann::json j = nlohmann::json::parse(atlas_json_text(*atlas));
+    std::map<std::string, std::string> proof;
+    for (const nlohmann::json& m : j["methods"]) proof[m["row"]] = m["proof"];
+    EXPECT_EQ(proof, (std::map<std::string, std::string>{{"avx2_cvtdq2ps_pbsrd_clampcare", "exact"},
+                                                         {"avx2_pshufb_pbsrd", "not checked"},
+                                                         {"sse_cvtdq2ps_pbsrd_nocare", "wrong for some inputs"},
+                                                         {"loop_gcc_v3_pbsrd", "exact"},
+                                                         {"loop_clang_v3_pbsrd", "not checked"}}));
+    const std::string markdown = atlas_markdown(*atlas);
+    EXPECT_NE(markdown.find("| `avx2_pshufb_pbsrd` | 18.00 ±0.05 | 3.00 ±0.03 | not checked (slower than the pick)"),
+              std::string::npos)
+        << markdown;
+}
+
+}  // namespace
+
+namespace {
+
+// A verdict names the fastest exact method at each level from every row
+// that runs there, and what it passes over says so:
+// - a method at no level (GFNI's: no level adds GFNI) that beats a level's
+//   pick is named beside it, with what it needs; the chart gives it a
+//   marker of its own, never the lowest level's;
+// - the method is named by its widest register's row, not by a narrower
+//   row whose wide interval (a shared core) overlaps it;
+// - where one value at a time on each element does more lanes per cycle
+//   than the vectors' pick, or no vector method runs, the verdict says so;
+//   a lane width of no rows of one value takes those of 32-bit values.
+TEST(AtlasVerdict, TheFastestMethodAtEachLevelAndWhatStandsBesideIt) {
+    auto [stats, exactness] = records_of(
+        {
+            {"gpr_bsr", 1.0, 1.6, 0, 0, varies, false, 1.6},
+            {"gpr64_bsr", 1.0, 1.5, 0, 0, varies, false, 1.5},
+            {"sse_cvtdq2ps_pbsrq_clampcare_sse2", 27.0, 0.44, 0, 0, -95, false, 0.44},
+            {"avx2_pshufb_pbsrb", 8.0, 15.0, 0, 0, 0, false, 15.0},
+            {"avx512_pshufb_pbsrb", 8.0, 22.5, 0, 0, 0, false, 22.5},
+            {"avx512_gfni_pbsrb_cpp", 10.2, 26.0, 0, 0, 0, false, 26.0},
+        },
+        every_level() | feature::gfni);
+    for (RowStats& s : stats.rows) {
+        if (s.name == "avx2_pshufb_pbsrb") s.array_ci = Interval{6.2, 23.8};  // timed on a shared core
+    }
+    std::string problem;
+    const auto atlas = make_atlas(stats, exactness, &problem);
+    ASSERT_TRUE(atlas) << problem;
+    const LevelVerdict& bytes = verdict_at(*atlas, false, "AVX-512", 8);
+    EXPECT_EQ(name_of(bytes.throughput), "avx512_pshufb_pbsrb");
+    EXPECT_EQ(names_of(bytes.throughput.twins), "avx2_pshufb_pbsrb");
+    EXPECT_EQ(name_of(bytes.throughput_beyond.pick), "avx512_gfni_pbsrb_cpp");
+    EXPECT_EQ(bytes.throughput_beyond.needs, feature::gfni);
+    EXPECT_EQ(name_of(bytes.latency_beyond.pick), "none") << "slower than the level's pick";
+    EXPECT_EQ(name_of(verdict_at(*atlas, false, "AVX2", 8).throughput_beyond.pick), "none") << "needs AVX-512 too";
+
+    const LevelVerdict& wide = verdict_at(*atlas, false, "x86-64", 64);
+    EXPECT_EQ(name_of(wide.throughput), "sse_cvtdq2ps_pbsrq_clampcare_sse2");
+    EXPECT_EQ(name_of(wide.one_value.pick), "gpr64_bsr");
+    EXPECT_EQ(name_of(verdict_at(*atlas, false, "x86-64", 8).one_value.pick), "gpr_bsr") << "no vector method";
+    EXPECT_EQ(name_of(verdict_at(*atlas, false, "AVX-512", 8).one_value.pick), "none");
+
+    const std::string table = atlas_table(*atlas);
+    for (const char* line :
+         {"  most lanes/cycle: avx512_pshufb_pbsrb, 22.50 ±0.23; 0 gives 0\n",
+          "  with GFNI:        avx512_gfni_pbsrb_cpp, 26.00 ±0.26; 0 gives 0; 1.16x the level's pick, for code that also "
+          "tests for\n                    GFNI\n",
+          "  one value:        gpr64_bsr (swept), 1.50 ±0.02; 0 gives varies; one 64-bit value at a time on each element: "
+          "more\n                    lanes per cycle than the vectors' pick (sse_cvtdq2ps_pbsrq_clampcare_sse2, 0.44)\n",
+          "one 8-bit value, x86-64: none of 8 bits: one 32-bit value at a time, each element widened (gpr_bsr, 1.60 "
+          "±0.02\n",
+          "  with GFNI, beyond the levels: most lanes/cycle avx512_gfni_pbsrb_cpp 26.00 (at AVX-512)\n",
+          "  one value at a time, most lanes/cycle: gpr64_bsr 1.50 (at x86-64, SSSE3, SSE4.1, AVX2, AVX-512)\n"}) {
+        EXPECT_NE(table.find(line), std::string::npos) << line << table;
+    }
+    const nlohmann::json j = nlohmann::json::parse(atlas_json_text(*atlas));
+    for (const nlohmann::json& v : j["verdict"]) {
+        if (v["lane_bits"] == 8 && v["level"] == "AVX-512" && v["for"] == "vectors") {
+            EXPECT_EQ(v["most_lanes_per_cycle"]["beyond_the_level"]["method"], "avx512_gfni_pbsrb_cpp");
+            EXPECT_EQ(v["most_lanes_per_cycle"]["beyond_the_level"]["needs"], nlohmann::json::array({"gfni"}));
+        }
+        if (v["lane_bits"] == 64 && v["level"] == "x86-64" && v["for"] == "vectors") {
+            EXPECT_EQ(v["one_value"]["method"], "gpr64_bsr");
+            EXPECT_EQ(v["one_value"]["why"], "one 64-bit value at a time on each element: more lanes per cycle than the "
+                                             "vectors' pick (sse_cvtdq2ps_pbsrq_clampcare_sse2, 0.44)");
+        }
+    }
+    const std::string svg = atlas_svg(*atlas);
+    EXPECT_NE(svg.find("at no level: needs GFNI"), std::string::npos);
+    const std::size_t gfni = svg.find("<title>avx512_gfni_pbsrb_cpp");
+    ASSERT_NE(gfni, std::string::npos);
+    EXPECT_EQ(svg.find("<polygon", gfni), svg.find("<", svg.find("</title>", gfni) + 1)) << "a cross, not a circle";
 }
 
 }  // namespace

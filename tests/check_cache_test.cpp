@@ -3,8 +3,9 @@
 // processor, and never where the code, the processor's microcode or the
 // inputs differ; every fault any check of that code found is reported by
 // every later run, and --recheck replaces them all; runs that save at once
-// keep each other's results; a damaged file is ignored with a warning, a
-// failed write leaves the results as they are.
+// keep each other's results; a damaged file is moved aside with a warning,
+// never written over; a failed write leaves the results as they are and
+// says why.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -19,6 +20,7 @@
 #include "exactness_report.h"
 #include "fake_platform.h"
 #include "platform.h"
+#include "record.h"
 #include "runs.h"
 #include "run_table.h"
 
@@ -277,34 +279,70 @@ TEST(CheckCache, ASaveWaitsForTheLockOfAnother) {
     }
 }
 
-// A file damaged, changed by hand or another tool's is never trusted:
-// ignored with a warning, every row checked.
-TEST(CheckCache, ADamagedFileIsIgnoredWithAWarning) {
+// A file damaged, changed by hand or another tool's is never trusted, and
+// never written over: it is moved aside, named in the warning, whole as it
+// was; every row is checked, and the next save writes a new file beside it.
+TEST(CheckCache, ADamagedFileIsKeptAsideNeverWrittenOver) {
     if (!can_run(detect_cpu_features(), lzcnt()->needs)) GTEST_SKIP() << "no LZCNT";
     fake_platform::reset();
-    const std::string path = folder("damaged") + "/checks.json";
+    const std::string dir = folder("damaged");
+    const std::string path = dir + "/checks.json";
     std::vector<std::string> warnings;
     CheckCache cache = CheckCache::open(path, &warnings);
     (void)checked({lzcnt()}, &cache);
     std::string problem;
     ASSERT_TRUE(cache.save(&problem)) << problem;
-    std::string text;
-    {
-        std::ifstream in(path);
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    const auto contents = [](const std::string& file) {
+        std::ifstream in(file);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    std::string text = contents(path);
     const std::size_t zero = text.find("\"zero\": 63");
     ASSERT_NE(zero, std::string::npos) << text;
-    for (const std::string& edited : {text.replace(zero, 10, "\"zero\": 64"), std::string("{\"tool\": \"bsr\""),
+    for (const std::string& edited : {text.replace(zero, 10, "\"zero\": 64"), text.substr(0, text.size() / 2),
                                       std::string("{\"schema\": 2, \"tool\": \"another\"}")}) {
         std::ofstream(path) << edited;
         warnings.clear();
         CheckCache read = CheckCache::open(path, &warnings);
         ASSERT_EQ(warnings.size(), 1u);
-        EXPECT_NE(warnings[0].find(": ignored, every row is checked"), std::string::npos) << warnings[0];
+        const std::string aside_note = ": moved aside to " + path + ".unreadable-";
+        const std::size_t at = warnings[0].find(aside_note);
+        ASSERT_NE(at, std::string::npos) << warnings[0];
+        const std::string aside = warnings[0].substr(at + 17, warnings[0].find(' ', at + 17) - at - 17);
+        EXPECT_EQ(contents(aside), edited) << "kept whole, as it was";
+        EXPECT_NE(warnings[0].find("every row is checked"), std::string::npos) << warnings[0];
         EXPECT_EQ(read.size(), 0u);
         EXPECT_FALSE(checked({lzcnt()}, &read).rows[0].from_cache);
+        ASSERT_TRUE(read.save(&problem)) << problem;
+        EXPECT_EQ(contents(aside), edited) << "the new file beside it, not over it";
+        EXPECT_NE(contents(path), edited);
+        std::filesystem::remove(aside);
     }
+    // Damaged between this run's reading and its saving: moved aside then.
+    CheckCache late = CheckCache::open(path, &warnings);
+    (void)checked({lzcnt()}, &late, true);
+    std::ofstream(path) << "{\"damaged\": ";
+    warnings.clear();
+    ASSERT_TRUE(late.save(&problem, &warnings)) << problem;
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("moved aside to"), std::string::npos) << warnings[0];
+    std::size_t aside_files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        aside_files += entry.path().filename().string().rfind("checks.json.unreadable-", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(aside_files, 1u);
+}
+
+// A write that fails says why: the system's reason for the rename that
+// failed, never that of cleaning up after it ("Success").
+TEST(CheckCache, AWriteThatFailsSaysWhy) {
+    const std::string in_the_way = folder("in_the_way");
+    std::filesystem::create_directories(in_the_way + "/checks.json/a file");
+    std::string problem;
+    EXPECT_FALSE(write_record_file(in_the_way + "/checks.json", "{}", &problem));
+    EXPECT_EQ(problem.find("Success"), std::string::npos) << problem;
+    EXPECT_NE(problem.find("cannot write " + in_the_way + "/checks.json: "), std::string::npos) << problem;
+    std::filesystem::remove_all(in_the_way);
 }
 
 // A folder that cannot be written: the save says why, the run's results

@@ -34,9 +34,10 @@ TEST(EndToEndAtlas, FromRecordsInEachFormat) {
         const char* holds;   // a line of the verdict, in that format
     };
     const Case cases[] = {
+        // The fixture's rows were tried in one lane only, and say so.
         {"table", "32-bit values and lanes:\nmethod ",
-         "  lowest latency:   avx2_cvtdq2ps_pbsrd_clampcare, 9.05 ±0.10; 0 gives -127"},
-        {"markdown", "**Intel(R) Core(TM) i7-4770", "| vectors, SSSE3 | `sse_pshufb_pbsrd` (0 gives 0)"},
+         "  lowest latency:   avx2_cvtdq2ps_pbsrd_clampcare (one lane), 9.05 ±0.10; 0 gives -127"},
+        {"markdown", "**Intel(R) Core(TM) i7-4770", "| vectors, SSSE3 | `sse_pshufb_pbsrd` (one lane) (0 gives 0)"},
         {"json", "{", "\"method\": \"sse_cvtdq2ps_pbsrd_bothcare_sse41\""},
         {"svg", "<?xml version=\"1.0\"", "<title>Intel(R) Core(TM) i7-4770 CPU @ 3.40GHz, 2026-12-10</title>"},
     };
@@ -187,13 +188,20 @@ TEST(EndToEndAtlas, SaveIsSafeAndKeepsItsCaveats) {
         EXPECT_NE(shown.out.find("caveat: record: older build"), std::string::npos);
         EXPECT_NE(shown.out.find("sse_pshufb_pbsrd!"), std::string::npos) << "an xmm row is marked";
     }
-    // atlas.json cannot be written where a folder of that name stands.
+    // atlas.json cannot be written where a folder of that name stands: the
+    // other two records are left as they were, not replaced alone.
     std::filesystem::remove(folder + "/atlas.json");
     std::filesystem::create_directories(folder + "/atlas.json/in-the-way");
+    const std::uintmax_t stats_size = std::filesystem::file_size(folder + "/stats.json");
+    const auto stats_time = std::filesystem::last_write_time(folder + "/stats.json");
     const ChildResult blocked = run_child({from_fixtures({"--save", folder, "--force"}), {}, ""});
     EXPECT_EQ(blocked.exit_status, 1);
     EXPECT_NE(blocked.out.find("lowest latency:"), std::string::npos) << "the report first, whatever the files";
-    EXPECT_NE(blocked.err.find("cannot write " + folder + "/atlas.json: "), std::string::npos) << blocked.err;
+    EXPECT_NE(blocked.err.find(folder + "/atlas.json is not a file: the records there are as they were"),
+              std::string::npos)
+        << blocked.err;
+    EXPECT_EQ(std::filesystem::file_size(folder + "/stats.json"), stats_size);
+    EXPECT_EQ(std::filesystem::last_write_time(folder + "/stats.json"), stats_time);
     std::filesystem::remove_all(folder);
 }
 
@@ -219,6 +227,18 @@ TEST(EndToEndAtlas, AFleetOfTwoMachines) {
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_NE(run.out.find("!! sse_pshufb_pbsrd: one | two: wrong 0 | 3"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("lowest latency:   sse_pshufb_pbsrd"), std::string::npos) << run.out;
+    // Their records hold rows of 32-bit lanes alone: a dispatch table of
+    // them would be one of guesses elsewhere, and is refused, naming why.
+    std::vector<std::string> dispatch =
+        atlas({"--fleet", "one=" + stats_fixture, "one=" + exactness_fixture, "two=" + stats_fixture, "two=" + other,
+               "--format", "dispatch"});
+    const ChildResult table = run_child({dispatch, {}, ""});
+    EXPECT_EQ(table.exit_status, 2);
+    EXPECT_EQ(table.out, "");
+    EXPECT_NE(table.err.find("lines are not decided by these records"), std::string::npos) << table.err;
+    EXPECT_NE(table.err.find("8-bit elements at x86_64: no machine's records hold a row of 8-bit lanes"),
+              std::string::npos)
+        << table.err;
     std::filesystem::remove(other);
 }
 
@@ -257,7 +277,7 @@ TEST(EndToEndAtlas, ChecksAndTimesThisProcessor) {
     spec.stderr_on_terminal = true;
     const ChildResult run = run_child(spec);
     ASSERT_EQ(run.exit_status, 0) << run.err;
-    for (const char* phase : {"timing round 1 of 21", "checking 1 of "}) {
+    for (const char* phase : {"timing round 1 of at most 21 (1 of a block of 11)", "checking 1 of "}) {
         EXPECT_NE(run.err.find(phase), std::string::npos) << phase << "\n" << run.err;
     }
     ChildSpec in_full{atlas({"--all", "--repeat", "3", "--format", "json", "gpr_bsr", "gpr64_lzcnt"}), env, ""};

@@ -60,6 +60,8 @@ void wait_milliseconds(std::uint32_t milliseconds) {
 
 bool stderr_is_terminal() { return false; }
 
+unsigned stderr_columns() { return 0; }
+
 std::uint64_t read_time_stamp_counter() {
     auto& s = fake_platform::state();
     s.log.push_back("read");

@@ -117,18 +117,28 @@ TEST(Fleet, RowsTheFiguresCannotTellApartTie) {
 }
 
 // Two machines of one microarchitecture, unnamed: told apart by number;
-// named the same on the command line: refused.
-TEST(Fleet, MachinesOfOneMicroarchitectureAreToldApart) {
-    const auto fleet = fleet_of({machine("", "Zen 5", {{pshufb, 3.0, 8, 0, 0, 0}}),
-                                 machine("", "Zen 5", {{pshufb, 3.1, 8, 0, 0, 0}})});
+// named the same on the command line: refused. The records of one run
+// given twice, by any names, are one machine counted twice: refused.
+TEST(Fleet, MachinesOfOneMicroarchitectureAreToldApartAndOneMachineCountsOnce) {
+    MachineRecords other = machine("", "Zen 5", {{pshufb, 3.1, 8, 0, 0, 0}});
+    other.stats.run.date = other.exactness.date = "2026-12-15T08:00:00Z";
+    const auto fleet = fleet_of({machine("", "Zen 5", {{pshufb, 3.0, 8, 0, 0, 0}}), other});
     EXPECT_EQ(fleet->machines[0].name, "Zen 5");
     EXPECT_EQ(fleet->machines[1].name, "Zen 5 #2");
     std::string problem;
-    EXPECT_FALSE(make_fleet({machine("zen", "Zen 5", {{pshufb, 3.0, 8, 0, 0, 0}}),
-                             machine("zen", "Zen 5", {{pshufb, 3.0, 8, 0, 0, 0}})},
-                            false, &problem));
+    other.name = "zen";
+    EXPECT_FALSE(make_fleet({machine("zen", "Zen 5", {{pshufb, 3.0, 8, 0, 0, 0}}), std::move(other)}, false, &problem));
     EXPECT_NE(problem.find("two machines are named zen"), std::string::npos) << problem;
     EXPECT_FALSE(make_fleet({machine("", "Zen 5", {{pshufb, 3.0, 8, 0, 0, 0}})}, false, &problem));
+    for (const char* second : {"", "again"}) {
+        EXPECT_FALSE(make_fleet({machine("", "Zen 5", {{pshufb, 3.0, 8, 0, 0, 0}}),
+                                 machine(second, "Zen 5", {{pshufb, 3.0, 8, 0, 0, 0}})},
+                                false, &problem));
+        EXPECT_NE(problem.find("are the records of one run, timed 2026-12-14T12:00:00Z: the same machine given twice; "
+                               "give each machine once"),
+                  std::string::npos)
+            << problem;
+    }
 }
 
 // A row one machine never measured is "not measured there", never "cannot
@@ -157,6 +167,7 @@ TEST(Fleet, ACellSomeMachineDidNotMeasureIsDecidedOnlyWhenToldTo) {
         SCOPED_TRACE(c.what);
         MachineRecords part = c.lacks_row ? machine("part", "Zen 5", {clamp_row}) : machine("part", "Zen 5", {lzcnt, clamp_row});
         if (c.narrowed) part.stats.coverage.levels = part.exactness.coverage.levels = {"AVX2"};
+        part.stats.run.date = part.exactness.date = "2026-12-15T08:00:00Z";  // another machine's run
         std::string problem;
         const auto fleet = make_fleet({machine("full", "Zen 5", {lzcnt, clamp_row}), part}, c.partial, &problem);
         ASSERT_TRUE(fleet) << problem;
@@ -239,6 +250,21 @@ TEST(Fleet, TheRecordsInTheRepositoryGiveAVerdict) {
         EXPECT_NE(pick_of(v.latency), "none") << level;
         EXPECT_NE(pick_of(v.batch), "none") << level;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A fleet's pick tried in one lane only on a machine (its records were
+// made so) says so under the pick: nothing shown as proved that is not.
+TEST(Fleet, APickTriedInOneLaneOnAMachineSaysSo) {
+    MachineRecords older = machine("older", "Golden Cove", {{pshufb, 3.0, 8, 0, 0, 0}});
+    for (RowReport& r : older.exactness.rows) r.check.every_lane = false;
+    const auto fleet = fleet_of({machine("newer", "Zen 5", {{pshufb, 3.0, 8, 0, 0, 0}}), older});
+    const std::string text = fleet_report(*fleet, OutputFormat::table, AtlasView{{32}, {"AVX2"}});
+    EXPECT_NE(text.find("tried in one lane of its register only on older (records made so"), std::string::npos) << text;
+    EXPECT_EQ(text.find("only on newer"), std::string::npos) << text;
 }
 
 }  // namespace

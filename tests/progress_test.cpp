@@ -15,13 +15,16 @@
 
 namespace {
 
-// What was written, each write apart, and a clock the test moves.
+// What was written, each write apart, a clock the test moves and a width
+// it sets (0: the terminal does not say).
 struct FakeTerminal {
     std::vector<std::string> writes;
     double now = 100;
+    unsigned columns = 0;
 
     ProgressTerminal terminal(bool is_terminal) {
-        return {is_terminal, [this](const std::string& text) { writes.push_back(text); }, [this] { return now; }};
+        return {is_terminal, [this](const std::string& text) { writes.push_back(text); }, [this] { return now; },
+                [this] { return columns; }};
     }
 };
 
@@ -43,6 +46,32 @@ TEST(Progress, ShowsTheTimeLeftOnceThePhaseIsFarEnoughAlong) {
                                                      "\r\033[Kchecking 3 of 4 rows: gpr_lzcnt 0%, about 30 s left",
                                                      "\r\033[Ktiming round 51 of 101, about 30 s left",
                                                      "\r\033[K"}));
+}
+
+// A line wider than the terminal wraps, and its first rows stay behind
+// each time it is written over: every line fits the width less a column,
+// the estimate kept whole and the text cut, marked so; a terminal that
+// does not say its width is taken for 80 columns. An estimate of a part of
+// the work says which part.
+TEST(Progress, EachLineFitsTheTerminal) {
+    FakeTerminal fake;
+    fake.columns = 50;
+    const std::string long_text = "checking in every lane 3 of 12 rows: avx512_gfni_vpopcntb_pbsrb_cpp 40%";
+    {
+        Progress progress(fake.terminal(true));
+        progress.show(long_text, 0);
+        fake.now += 10;
+        progress.show("timing round 21 of at most 301 (10 of a block of 20)", 0.5, " in this block");
+        fake.columns = 0;
+        progress.show(long_text + long_text, 0.5);
+    }
+    ASSERT_EQ(fake.writes.size(), 4u);
+    const std::size_t over = std::string("\r\033[K").size();
+    EXPECT_EQ(fake.writes[0], "\r\033[K" + long_text.substr(0, 46) + "...");
+    EXPECT_EQ(fake.writes[1], "\r\033[Ktiming round 21..., about 10 s left in this block");
+    EXPECT_EQ(fake.writes[1].size(), over + 49);
+    EXPECT_EQ(fake.writes[2].size(), over + 79);
+    EXPECT_EQ(fake.writes[2].substr(fake.writes[2].size() - 20), "..., about 10 s left");
 }
 
 TEST(Progress, WritesNothingWhereStandardErrorIsNoTerminal) {

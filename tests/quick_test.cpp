@@ -3,17 +3,20 @@
 // inexact fastest row over, checks a row tied with the pick before naming
 // it, stops timing a row far from every leader after the first block and
 // times two close rows to the cap, says what it decided when interrupted,
-// and gives the verdict the full method gives.
+// proves what the verdict names in every lane before naming it, checks the
+// methods beside the levels, and gives the verdict the full method gives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "atlas.h"
 #include "atlas_fixtures.h"
+#include "named_rows.h"
 #include "quick.h"
 #include "run_table.h"
 
@@ -36,6 +39,11 @@ struct FakeMachine {
     std::vector<std::string> checks;  // the rows checked, in order
     std::map<std::string, RowReport> reports;
     unsigned blocks = 0;
+    Features runs = every_level();
+    // Rows right side by side but wrong in one lane, which a check in every
+    // lane finds; and the rows so checked, in order.
+    std::set<std::string> wrong_in_a_lane;
+    std::vector<std::string> proved;
 
     static double wobble(std::size_t round) {
         static const double pattern[] = {0, 0.002, -0.001, 0.001, -0.002, 0.0005, -0.0005};
@@ -61,7 +69,7 @@ struct FakeMachine {
 
     StatsRecord stats() const {
         StatsRecord record;
-        record.machine.runs = every_level();
+        record.machine.runs = runs;
         record.run.confidence = settings.confidence();
         for (const TrueRow& row : rows) {
             RowStats s;
@@ -95,9 +103,27 @@ struct FakeMachine {
             if (!exact) r.check.first = WrongInput{0x01FFFFFF, 25, 0};
             r.check.zero_checked = true;
             r.check.zero = -127;
+            r.check.every_lane = r.lane_bits < 32;
             reports[name] = r;
         }
         return true;
+    }
+
+    // Proves in every lane each row the verdict so far names.
+    bool prove() {
+        bool moved = false;
+        const auto so_far = atlas();
+        for (const Method* m : named_rows_tried_in_one_lane(*so_far, AtlasView{})) {
+            proved.push_back(m->name);
+            RowReport& r = reports.at(m->name);
+            r.check.every_lane = true;
+            if (wrong_in_a_lane.count(m->name) != 0) {
+                r.check.wrong = {1, 0};
+                r.check.first = WrongInput{0x0BADF00D, 28, 1U << 3};
+                moved = true;
+            }
+        }
+        return moved;
     }
 
     QuickHooks hooks() {
@@ -109,13 +135,14 @@ struct FakeMachine {
             const auto found = reports.find(name);
             return found == reports.end() ? nullptr : &found->second;
         };
+        h.prove = [this] { return prove(); };
         return h;
     }
 
     // The atlas of what the run found: the rows it did not check skipped.
     std::unique_ptr<const Atlas> atlas() const {
         ExactnessRecord exactness;
-        exactness.machine.runs = every_level();
+        exactness.machine.runs = runs;
         for (const TrueRow& row : rows) {
             RowReport r;
             if (const auto found = reports.find(row.name); found != reports.end()) {
@@ -242,6 +269,42 @@ TEST(QuickAtlas, NamesWhatTheFullMethodNames) {
         }
     }
     EXPECT_LT(quick.checks.size(), all.size()) << "the quick method checks less";
+}
+
+// Every row the verdict names is proved in every lane before it is named:
+// the leader, right side by side and wrong in lane 3, loses its cells to
+// the next row, which is checked and proved in turn; no row named in the
+// end was tried in one lane only.
+TEST(QuickAtlas, WhatTheVerdictNamesIsProvedInEveryLaneFirst) {
+    FakeMachine m;
+    m.rows = {{clamp, 13.4, 2.2, true}, {both, 15.0, 1.6, true}, {pshufb, 18.5, 1.1, true}};
+    m.wrong_in_a_lane = {clamp};
+    (void)run_quick(m.settings, m.hooks());
+    ASSERT_FALSE(m.proved.empty());
+    EXPECT_EQ(m.proved.front(), clamp);
+    EXPECT_NE(std::find(m.proved.begin(), m.proved.end(), both), m.proved.end());
+    const auto atlas = m.atlas();
+    EXPECT_EQ(at(*atlas, "SSE4.1").latency.method->name, both);
+    EXPECT_EQ(at(*atlas, "SSSE3").throughput.method->name, pshufb);
+    EXPECT_EQ(at(*atlas, "x86-64").latency.method, nullptr) << "clamp is wrong; nothing else runs there";
+    EXPECT_EQ(named_rows_tried_in_one_lane(*atlas, AtlasView{}), std::vector<const Method*>{});
+}
+
+// A method beside the levels (GFNI's) is checked as a cell of its own and
+// named beside the level whose pick it beats.
+TEST(QuickAtlas, AMethodBesideTheLevelsIsCheckedAndNamedWhereItBeatsThePick) {
+    FakeMachine m;
+    m.runs = every_level() | feature::gfni;
+    m.rows = {{"avx512_pshufb_pbsrb", 8.0, 22.5, true}, {"avx512_gfni_pbsrb_cpp", 10.2, 26.0, true}};
+    (void)run_quick(m.settings, m.hooks());
+    EXPECT_NE(std::find(m.checks.begin(), m.checks.end(), "avx512_gfni_pbsrb_cpp"), m.checks.end());
+    const auto atlas = m.atlas();
+    for (const LevelVerdict& v : atlas->verdict) {
+        if (v.lane_bits != 8 || v.level->scalar || std::string(v.level->name) != "AVX-512") continue;
+        EXPECT_EQ(v.throughput.method->name, "avx512_pshufb_pbsrb");
+        ASSERT_NE(v.throughput_beyond.pick.method, nullptr);
+        EXPECT_EQ(v.throughput_beyond.pick.method->name, "avx512_gfni_pbsrb_cpp");
+    }
 }
 
 }  // namespace quick_test

@@ -17,6 +17,8 @@
 #include "record_json.h"
 #include "stats_compare.h"
 #include "stats_report.h"
+#include "statistics.h"
+#include "text.h"
 
 namespace {
 
@@ -181,8 +183,9 @@ TEST(Record, JsonParsesBackWithEveryField) {
         EXPECT_EQ(row.value("code", ""), row_code_digest(*known).value_or("")) << row["row"];
         row.erase("code");
     }
-    // Figures to three decimals, as the table and the CSV print them; an
-    // interval where the rounds gave one, null where not.
+    // The figures the reports print and their rounds as measured, so that a
+    // report of the record prints what the run printed; the ticks to three
+    // decimals. An interval where the rounds gave one, null where not.
     EXPECT_EQ(rows[0], (nlohmann::json{{"row", "gpr_bsr"},
                                             {"origin", "hand-written"},
                                             {"requires", nlohmann::json::array()},
@@ -193,20 +196,20 @@ TEST(Record, JsonParsesBackWithEveryField) {
                                             {"min", 1.25},
                                             {"median", 1.265},
                                             {"max", 2.0},
-                                            {"cycles", 2.0},
-                                            {"cycles_ci", {2.0, 2.001}},
+                                            {"cycles", 2.0004},
+                                            {"cycles_ci", {1.9996, 2.0011}},
                                             {"net", 1.0},
-                                            {"net_ci", {0.999, 1.0}},
-                                            {"tput", 0.438},
+                                            {"net_ci", {0.999, 1.0004}},
+                                            {"tput", 0.4375},
                                             {"tput_ci", nullptr},
-                                            {"lanes_per_cycle", 2.286},
-                                            {"array", 1.563},
-                                            {"array_ci", {1.5, 1.6}},
+                                            {"lanes_per_cycle", 2.2857},
+                                            {"array", 1.5625},
+                                            {"array_ci", {1.5, 1.6001}},
                                             {"needs", nullptr},
                                             {"clock_ratio", nullptr},
                                             {"proved", nullptr},
-                                            {"rounds", {{"cycles", {2.0004, 1.9996}},
-                                                        {"net", {1.0, 0.9999}},
+                                            {"rounds", {{"cycles", {2.00041, 1.99962}},
+                                                        {"net", {1.0, 0.99987}},
                                                         {"tput", {0.4375}},
                                                         {"array", {1.5, 1.625}}}}}));
     EXPECT_EQ(rows[1], (nlohmann::json{{"row", "sse_insext_pbsrd"},
@@ -316,17 +319,51 @@ TEST(Record, ReadBackAsWritten) {
     const RowStats& bsr = file->rows[0];
     EXPECT_EQ(bsr.name, "gpr_bsr");
     EXPECT_TRUE(bsr.measured);
-    EXPECT_EQ(bsr.cycles, 2.0);
-    EXPECT_EQ(bsr.cycles_ci->hi, 2.001);
+    EXPECT_EQ(bsr.cycles, 2.0004);
+    EXPECT_EQ(bsr.cycles_ci->hi, 2.0011);
     EXPECT_FALSE(bsr.tput_ci);
-    EXPECT_EQ(bsr.cycles_rounds, (std::vector<double>{2.0004, 1.9996}));
-    EXPECT_EQ(bsr.net_rounds, (std::vector<double>{1.0, 0.9999}));
+    EXPECT_EQ(bsr.cycles_rounds, (std::vector<double>{2.00041, 1.99962}));
+    EXPECT_EQ(bsr.net_rounds, (std::vector<double>{1.0, 0.99987}));
     const RowStats& insext = file->rows[1];
     EXPECT_FALSE(insext.measured);
     EXPECT_EQ(insext.missing, "SSE4.1");
     EXPECT_EQ(insext.requirement, with_implied(feature::sse41));
     EXPECT_EQ(insext.method, "insext_pbsrd");
     EXPECT_TRUE(insext.zero_undefined);
+}
+
+// A report drawn from the record prints what the run printed, to the last
+// digit: a figure whose rounds lie a hair below where the printed digit
+// turns (10.375) reads back as measured, rounds, median and interval
+// alike, where rounds kept to four decimals printed it one unit off.
+TEST(Record, FiguresReadBackAsMeasured) {
+    StatsRecord record = full_record();
+    record.run.rounds = 21;
+    record.run.interrupted = false;
+    RowStats& bsr = record.rows[0];
+    std::vector<double> rounds;
+    for (int i = 0; i < 21; ++i) rounds.push_back(10.37496 + 0.0000001 * i);
+    bsr.cycles_rounds = bsr.net_rounds = rounds;
+    bsr.cycles = bsr.net = summarize(rounds).median;
+    bsr.cycles_ci = bsr.net_ci = run_interval(rounds);
+    bsr.throughput_measured = bsr.array_measured = false;
+    bsr.tput_rounds.clear();
+    bsr.array_rounds.clear();
+    std::string problem;
+    const auto read = parse_stats_record(format_stats(record, OutputFormat::json), &problem);
+    ASSERT_TRUE(read) << problem;
+    const RowStats& back = read->rows[0];
+    EXPECT_EQ(back.cycles_rounds, rounds);
+    EXPECT_EQ(back.cycles, bsr.cycles);
+    ASSERT_TRUE(back.cycles_ci);
+    EXPECT_EQ(back.cycles_ci->lo, bsr.cycles_ci->lo);
+    EXPECT_EQ(back.cycles_ci->hi, bsr.cycles_ci->hi);
+    EXPECT_EQ(with_interval(back.net, back.net_ci), with_interval(bsr.net, bsr.net_ci));
+    // Four decimals would have printed 10.38 where the run printed 10.37.
+    EXPECT_EQ(with_interval(bsr.net, bsr.net_ci).substr(0, 5), "10.37");
+    std::vector<double> four;
+    for (double r : rounds) four.push_back(std::round(r * 1e4) / 1e4);
+    EXPECT_NE(formatted("%.2f", summarize(four).median), formatted("%.2f", bsr.net));
 }
 
 // A dispatcher's row: the row it calls and its cost per call on each

@@ -127,8 +127,11 @@ CommandLine::Option CommandLine::values(const char* name, std::vector<std::strin
 
 CommandLine::Option CommandLine::list(const char* name, std::vector<std::string>* values, const char* help,
                                       const char* placeholder) {
+    // One value each time it is given (the list comma-separated): a row
+    // named after it is a row, never one more value.
     return parser_->keep(parser_->app.add_option(name, *values, help)
                              ->expected(1)
+                             ->allow_extra_args(false)
                              ->delimiter(',')
                              ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
                              ->type_name(placeholder));
@@ -138,6 +141,7 @@ CommandLine::Option CommandLine::texts(const char* name, std::vector<std::string
                                        const char* placeholder) {
     return parser_->keep(parser_->app.add_option(name, *values, help)
                              ->expected(1)
+                             ->allow_extra_args(false)
                              ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
                              ->type_name(placeholder));
 }

@@ -51,6 +51,10 @@ void wait_milliseconds(std::uint32_t milliseconds);
 // Whether standard error is an interactive terminal (for progress lines).
 bool stderr_is_terminal();
 
+// How many columns wide that terminal is; 0 where it is none or does not
+// say.
+unsigned stderr_columns();
+
 // The processor's time-stamp counter, a plain RDTSC: nothing serialises it.
 std::uint64_t read_time_stamp_counter();
 

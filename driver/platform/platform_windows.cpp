@@ -62,6 +62,12 @@ void wait_milliseconds(std::uint32_t milliseconds) { Sleep(milliseconds); }
 
 bool stderr_is_terminal() { return _isatty(_fileno(stderr)) != 0; }
 
+unsigned stderr_columns() {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info) == 0) return 0;
+    return static_cast<unsigned>(info.srWindow.Right - info.srWindow.Left + 1);
+}
+
 std::uint64_t read_time_stamp_counter() { return __rdtsc(); }
 
 std::uint64_t read_time_stamp_counter_fenced() {

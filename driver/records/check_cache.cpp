@@ -1,6 +1,7 @@
 #include "check_cache.h"
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,6 +10,7 @@
 #include "code_digest.h"
 #include "digest.h"
 #include "platform.h"
+#include "record.h"
 #include "record_json.h"
 #include "self_check.h"
 
@@ -108,6 +110,13 @@ std::optional<CachedCheck> read_result(const json& entry) {
     return cached;
 }
 
+// The time as a file name may hold it anywhere: 20261215T011228Z.
+std::string file_stamp() {
+    std::string stamp = utc_timestamp(std::time(nullptr));
+    std::erase_if(stamp, [](char c) { return c == '-' || c == ':'; });
+    return stamp;
+}
+
 }  // namespace
 
 std::optional<std::string> check_group(const Row& row, const Machine& machine) {
@@ -142,40 +151,78 @@ std::optional<std::string> CheckCache::default_path() {
     return (std::filesystem::path(*folder) / "checks.json").string();
 }
 
-CheckCache CheckCache::open(const std::string& path, std::vector<std::string>* warnings) {
-    CheckCache cache;
-    cache.path_ = path;
+std::optional<std::map<std::string, CheckCache::Entry>> CheckCache::read_entries(const std::string& path,
+                                                                                 std::string* why) {
+    std::map<std::string, Entry> entries;
     std::error_code error;
-    if (!std::filesystem::exists(path, error)) return cache;
-    const auto ignored = [&](const std::string& why) {
-        warnings->push_back("the check cache " + printable(path) + " " + why + ": ignored, every row is checked");
-        cache.entries_.clear();
-        return cache;
+    if (!std::filesystem::exists(path, error)) return entries;
+    const auto untrusted = [&](const std::string& reason) {
+        *why = reason;
+        return std::nullopt;
     };
     std::string problem;
     const std::optional<std::string> text = read_record_file(path, &problem);
-    if (!text) return ignored(problem);
+    if (!text) return untrusted("cannot be read (" + problem + ")");
     json file;
     try {
         file = json::parse(*text);
     } catch (const json::exception&) {
-        return ignored("is not JSON (damaged?)");
+        return untrusted("is not JSON (damaged?)");
     }
     if (!file.is_object() || file.value("tool", json()) != cache_tool || file.value("schema", json()) != cache_schema) {
-        return ignored("is not one this version of the tools writes");
+        return untrusted("is not one this version of the tools writes");
     }
     if (!file.contains("digest") || file["digest"] != record_digest(file)) {
-        return ignored("does not match its digest (damaged or changed by hand)");
+        return untrusted("does not match its digest (damaged or changed by hand)");
     }
-    const json entries = file.value("entries", json());
-    if (!entries.is_object()) return ignored("holds no entries");
-    for (const auto& [key, entry] : entries.items()) {
+    const json listed = file.value("entries", json());
+    if (!listed.is_object()) return untrusted("holds no entries");
+    for (const auto& [key, entry] : listed.items()) {
         const std::optional<CachedCheck> result = read_result(entry);
         if (!result || !entry.contains("row") || !entry["row"].is_string() || !entry.contains("group") ||
             !entry["group"].is_string()) {
-            return ignored("holds an entry it cannot read");
+            return untrusted("holds an entry it cannot read");
         }
-        cache.entries_[key] = Entry{entry["row"].get<std::string>(), entry["group"].get<std::string>(), *result};
+        entries[key] = Entry{entry["row"].get<std::string>(), entry["group"].get<std::string>(), *result};
+    }
+    return entries;
+}
+
+std::optional<std::map<std::string, CheckCache::Entry>> CheckCache::read_or_set_aside(
+    const std::string& path, std::vector<std::string>* warnings) {
+    std::string why;
+    std::optional<std::map<std::string, Entry>> entries = read_entries(path, &why);
+    if (entries) return entries;
+    // Nothing of it is trusted, and nothing of it is lost: it moves aside,
+    // where its owner may look into it, and the cache starts anew.
+    std::string aside = path + ".unreadable-" + file_stamp();
+    std::error_code error;
+    for (int n = 2; std::filesystem::exists(aside, error); ++n) aside = path + ".unreadable-" + file_stamp() + "-" + std::to_string(n);
+    std::filesystem::rename(path, aside, error);
+    if (error) {
+        warnings->push_back("the check cache " + printable(path) + " " + why + ": ignored, every row is checked; it "
+                            "cannot be moved aside (" + printable(aside) + ": " + error.message() +
+                            "), so it is not written over and this run's checks are not kept");
+        return std::nullopt;
+    }
+    warnings->push_back("the check cache " + printable(path) + " " + why + ": moved aside to " + printable(aside) +
+                        " and ignored, every row is checked");
+    return std::map<std::string, Entry>{};
+}
+
+CheckCache CheckCache::open(const std::string& path, std::vector<std::string>* warnings) {
+    CheckCache cache;
+    cache.path_ = path;
+    std::string why;
+    if (std::optional<std::map<std::string, Entry>> entries = read_entries(path, &why)) {
+        cache.entries_ = std::move(*entries);
+        return cache;
+    }
+    // Moved aside under the folder's lock, read again first: another run
+    // may have put a whole file in its place meanwhile.
+    const platform::FileLock lock(path + ".lock");
+    if (std::optional<std::map<std::string, Entry>> entries = read_or_set_aside(path, warnings)) {
+        cache.entries_ = std::move(*entries);
     }
     return cache;
 }
@@ -212,15 +259,23 @@ void CheckCache::forget(const std::string& group) {
     }
 }
 
-bool CheckCache::save(std::string* problem) const {
+bool CheckCache::save(std::string* problem, std::vector<std::string>* warnings) const {
     const std::filesystem::path target(path_);
     std::error_code error;
     if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), error);
     // Held until the file is written: another run's save waits, then
     // reads what this one wrote.
     const platform::FileLock lock(path_ + ".lock");
-    std::vector<std::string> ignored;
-    std::map<std::string, Entry> merged = open(path_, &ignored).entries_;
+    // A file that cannot be read is moved aside, never written over.
+    std::vector<std::string> said;
+    const std::optional<std::map<std::string, Entry>> on_disk = read_or_set_aside(path_, &said);
+    if (warnings != nullptr) warnings->insert(warnings->end(), said.begin(), said.end());
+    if (!on_disk) {
+        *problem = "the check cache " + printable(path_) + " cannot be read and cannot be moved aside: it is not "
+                   "written over";
+        return false;
+    }
+    std::map<std::string, Entry> merged = *on_disk;
     for (const auto& [key, checked] : forgotten_) {
         const auto found = merged.find(key);
         // A check another run kept since this one read the file stays.

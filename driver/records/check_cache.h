@@ -14,8 +14,10 @@
 //    "group", "range", "checked", "wrong_below", "wrong_from", "first",
 //    "zero_checked", "zero", "swept", "every_lane"}}, "digest"}
 //
-// A file that is damaged, changed by hand or not the tools' is ignored
-// with a warning (its own digest tells), never trusted. A save holds a
+// A file that is damaged, changed by hand or not the tools' is never
+// trusted, nor written over: it is moved aside (checks.json.unreadable-
+// and the time), named in the warning, and the cache starts anew; where it
+// cannot be moved, nothing is written. A save holds a
 // lock of the folder's while it reads the file again, adds this run's
 // results to what it holds and writes it back (to a new file first, which
 // then takes the old one's place): runs that save at once lose nothing of
@@ -62,8 +64,8 @@ struct CachedCheck {
 class CheckCache {
 public:
     // The cache at `path` (a file), or an empty one where there is none
-    // there yet; one that cannot be trusted is ignored, and `warnings` say
-    // so.
+    // there yet; one that cannot be trusted is moved aside, and `warnings`
+    // say so and where.
     static CheckCache open(const std::string& path, std::vector<std::string>* warnings);
     // The cache file in platform::cache_directory(); none where there is
     // no such folder.
@@ -79,10 +81,12 @@ public:
     // save, in the file: those it held when this run read it.
     void forget(const std::string& group);
     // Writes the cache back where it was opened, its folder made where
-    // needed: under the folder's lock, the file read again, what this run
-    // kept added and what it forgot taken out; false, with why in
-    // `problem`, where it cannot be written.
-    bool save(std::string* problem) const;
+    // needed: under the folder's lock, the file read again (moved aside
+    // where it cannot be trusted, said in `warnings`), what this run kept
+    // added and what it forgot taken out; false, with why in `problem`,
+    // where it cannot be written, or where a file it cannot trust could
+    // not be moved aside.
+    bool save(std::string* problem, std::vector<std::string>* warnings = nullptr) const;
 
     std::size_t size() const { return entries_.size(); }
 
@@ -92,6 +96,15 @@ private:
         std::string group;
         CachedCheck result;
     };
+    // The file's entries; none where there is no file; nothing, with why,
+    // where it cannot be trusted.
+    static std::optional<std::map<std::string, Entry>> read_entries(const std::string& path, std::string* why);
+    // The same, a file that cannot be trusted moved aside (under the
+    // folder's lock, which the caller holds) and an empty cache in its
+    // place; nothing where it cannot be moved.
+    static std::optional<std::map<std::string, Entry>> read_or_set_aside(const std::string& path,
+                                                                         std::vector<std::string>* warnings);
+
     std::string path_;
     std::map<std::string, Entry> entries_;
     std::map<std::string, Entry> kept_;          // by this run

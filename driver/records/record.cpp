@@ -109,6 +109,24 @@ std::optional<std::string> read_record_file(const std::string& path, std::string
     return text;
 }
 
+bool write_new_file(const std::string& path, const std::string& text, std::string* reason) {
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr) {
+        *reason = std::strerror(errno);
+        return false;
+    }
+    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    const int write_error = errno;
+    const bool closed = std::fclose(out) == 0;
+    if (!written || !closed) {
+        *reason = std::strerror(written ? errno : write_error);
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+        return false;
+    }
+    return true;
+}
+
 bool write_record_file(const std::string& path, const std::string& text, std::string* problem) {
     std::error_code error;
     const std::filesystem::path target(path);
@@ -119,24 +137,18 @@ bool write_record_file(const std::string& path, const std::string& text, std::st
     }
     // A failure names the record and why, never the file written first.
     const std::string cannot = "cannot write " + printable(target.string()) + ": ";
-    const std::filesystem::path partial = target.string() + "." + std::to_string(platform::monotonic_nanoseconds());
-    std::FILE* out = std::fopen(partial.string().c_str(), "wb");
-    if (out == nullptr) {
-        *problem = cannot + std::strerror(errno);
-        return false;
-    }
-    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    const int write_error = errno;
-    const bool closed = std::fclose(out) == 0;
-    if (!written || !closed) {
-        *problem = cannot + std::strerror(written ? errno : write_error);
-        std::filesystem::remove(partial, error);
+    const std::string partial = target.string() + "." + std::to_string(platform::monotonic_nanoseconds());
+    std::string reason;
+    if (!write_new_file(partial, text, &reason)) {
+        *problem = cannot + reason;
         return false;
     }
     std::filesystem::rename(partial, target, error);
     if (error) {
-        std::filesystem::remove(partial, error);
+        // The rename's reason, not that of taking the partial file away.
         *problem = cannot + error.message();
+        std::error_code ignored;
+        std::filesystem::remove(partial, ignored);
         return false;
     }
     return true;

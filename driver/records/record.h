@@ -54,6 +54,11 @@ std::optional<std::string> read_record_file(const std::string& path, std::string
 // leaves the old. False with why in `problem`.
 bool write_record_file(const std::string& path, const std::string& text, std::string* problem);
 
+// Writes `text` to a new file at `path` and nothing else: false, with the
+// system's reason in `reason` and nothing left at `path`, where it cannot
+// be written whole.
+bool write_new_file(const std::string& path, const std::string& text, std::string* reason);
+
 // Whether records can be written in `folder`, made where missing: a file
 // made there and removed again; false with why in `problem` (the folder
 // and the system's reason).

@@ -265,9 +265,10 @@ std::optional<CheckCache> open_check_cache(const char* tool) {
 
 void save_check_cache(const char* tool, const CheckCache& cache) {
     std::string problem;
-    if (!cache.save(&problem)) {
-        std::fprintf(stderr, "%s: warning: the check cache is not kept: %s\n", tool, problem.c_str());
-    }
+    std::vector<std::string> warnings;
+    const bool saved = cache.save(&problem, &warnings);
+    for (const std::string& warning : warnings) std::fprintf(stderr, "%s: warning: %s\n", tool, warning.c_str());
+    if (!saved) std::fprintf(stderr, "%s: warning: the check cache is not kept: %s\n", tool, problem.c_str());
 }
 
 std::optional<std::string> full_check_key(const Row& row, const Machine& machine, bool every_lane) {

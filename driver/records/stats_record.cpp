@@ -20,6 +20,19 @@ ordered rounded(const std::optional<Interval>& interval) {
     return ordered::array({rounded(interval->lo), rounded(interval->hi)});
 }
 
+// A figure a report prints, and each round it is drawn from, as measured:
+// to the precision of the double, so that a report drawn from the record
+// prints what the run printed, to the last digit.
+ordered as_measured(double value) {
+    if (!std::isfinite(value)) return nullptr;
+    return value;
+}
+
+ordered as_measured(const std::optional<Interval>& interval) {
+    if (!interval) return nullptr;
+    return ordered::array({as_measured(interval->lo), as_measured(interval->hi)});
+}
+
 // An interval: null, or [lo, hi] of finite numbers with lo <= hi.
 bool read_interval(const json& value, const std::string& field, std::optional<Interval>* out,
                    std::string* problem) {
@@ -235,11 +248,11 @@ std::string stats_json_text(const StatsRecord& record) {
     out["run"]["effects"] = run.effects;
     const auto per_round = [](const std::vector<double>& figures) {
         ordered list = ordered::array();
-        for (double figure : figures) list.push_back(std::round(figure * 1e4) / 1e4);
+        for (double figure : figures) list.push_back(as_measured(figure));
         return list;
     };
     out["run"]["round_disagreement"] = per_round(run.round_disagreement);
-    out["run"]["confidence"] = std::round(run.confidence * 1e6) / 1e6;
+    out["run"]["confidence"] = run.confidence;
     write_coverage(out, record.coverage, record.caveats);
     out["rows"] = ordered::array();
     for (const RowStats& row : record.rows) {
@@ -249,15 +262,15 @@ std::string stats_json_text(const StatsRecord& record) {
         r["min"] = m ? rounded(row.ticks.min) : nullptr;
         r["median"] = m ? rounded(row.ticks.median) : nullptr;
         r["max"] = m ? rounded(row.ticks.max) : nullptr;
-        r["cycles"] = m ? rounded(row.cycles) : nullptr;
-        r["cycles_ci"] = m ? rounded(row.cycles_ci) : nullptr;
-        r["net"] = m ? rounded(row.net) : nullptr;
-        r["net_ci"] = m ? rounded(row.net_ci) : nullptr;
-        r["tput"] = t ? rounded(row.tput) : nullptr;
-        r["tput_ci"] = t ? rounded(row.tput_ci) : nullptr;
-        r["lanes_per_cycle"] = t ? rounded(row.lanes_per_cycle) : nullptr;
-        r["array"] = row.array_measured ? rounded(row.array) : nullptr;
-        r["array_ci"] = row.array_measured ? rounded(row.array_ci) : nullptr;
+        r["cycles"] = m ? as_measured(row.cycles) : nullptr;
+        r["cycles_ci"] = m ? as_measured(row.cycles_ci) : nullptr;
+        r["net"] = m ? as_measured(row.net) : nullptr;
+        r["net_ci"] = m ? as_measured(row.net_ci) : nullptr;
+        r["tput"] = t ? as_measured(row.tput) : nullptr;
+        r["tput_ci"] = t ? as_measured(row.tput_ci) : nullptr;
+        r["lanes_per_cycle"] = t ? as_measured(row.lanes_per_cycle) : nullptr;
+        r["array"] = row.array_measured ? as_measured(row.array) : nullptr;
+        r["array_ci"] = row.array_measured ? as_measured(row.array_ci) : nullptr;
         r["needs"] = row.missing.empty() ? nullptr : ordered(row.missing);
         if (!row.net_withheld.empty()) r["net_withheld"] = row.net_withheld;
         r["clock_ratio"] = row.clock_ratio ? rounded(*row.clock_ratio) : nullptr;
@@ -274,8 +287,8 @@ std::string stats_json_text(const StatsRecord& record) {
             r["per_call"] = ordered::array();
             for (const PerCall& call : row.per_call) {
                 r["per_call"].push_back({{"elements", call.elements},
-                                         {"cycles", rounded(call.cycles)},
-                                         {"cycles_ci", rounded(call.cycles_ci)},
+                                         {"cycles", as_measured(call.cycles)},
+                                         {"cycles_ci", as_measured(call.cycles_ci)},
                                          {"rounds", per_round(call.rounds)}});
             }
         }

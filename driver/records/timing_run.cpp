@@ -33,15 +33,26 @@ bool TimingRun::time(unsigned rounds, const std::function<bool(const TimedKernel
     if (!started_) {
         for (const std::string& warning : placement_.warnings) std::fprintf(stderr, "%s: warning: %s\n", tool_, warning.c_str());
         date_ = utc_timestamp(std::time(nullptr));
-        progress_->start();
     }
+    // Each block's pace is its own (a later block times fewer kernels), and
+    // its estimate is of what it has left: a run of blocks stops where its
+    // figures say, and its most rounds are seldom reached.
+    progress_->start();
+    const bool every_round = !started_ && rounds >= repeat_;
+    const unsigned first = timings_.rounds;
     std::vector<bool> mask;
     if (active) {
         for (const TimedKernel& k : plan_) mask.push_back(active(k));
     }
     Rounds hooks;
     hooks.before_round = [&](unsigned round) {
-        progress_->show(formatted("timing round %u of %u", round + 1, repeat_), static_cast<double>(round) / repeat_);
+        if (every_round) {
+            progress_->show(formatted("timing round %u of %u", round + 1, repeat_), static_cast<double>(round) / repeat_);
+            return;
+        }
+        progress_->show(formatted("timing round %u of at most %u (%u of a block of %u)", round + 1, repeat_,
+                                  round - first + 1, rounds),
+                        static_cast<double>(round - first) / rounds, " in this block");
     };
     hooks.stop = [this] { return *interrupted_ != 0; };
     const std::uint64_t start_ticks = platform::read_time_stamp_counter();

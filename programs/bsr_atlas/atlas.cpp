@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "run_table.h"
+#include "text.h"
 
 namespace {
 
@@ -137,7 +138,108 @@ std::optional<ZeroDiffers> zero_differs(const std::vector<LevelVerdict>& below, 
     return std::nullopt;
 }
 
+// The row that names a pick's method: of its rows that stand for it, the
+// first of the widest registers, unless a narrower one is measurably
+// faster (their intervals apart), which then names it. A run whose
+// intervals are wide (a shared core) names the same row as a quiet one.
+template <typename IntervalOf>
+void name_by_widest(Pick& p, IntervalOf interval_of, bool lowest) {
+    if (p.method == nullptr || p.twins.empty()) return;
+    std::vector<const Method*> rows{p.method};
+    rows.insert(rows.end(), p.twins.begin(), p.twins.end());
+    const auto bits = [](const Method* m) { return m->facts().register_bits; };
+    const Method* named = rows.front();
+    for (const Method* m : rows) {
+        if (bits(m) > bits(named)) named = m;
+    }
+    const auto faster = [&](const Method* a, const Method* b) {
+        const std::optional<Interval> x = interval_of(*a), y = interval_of(*b);
+        return x && y && (lowest ? x->hi < y->lo : x->lo > y->hi);
+    };
+    for (const Method* m : rows) {
+        if (bits(m) < bits(named) && faster(m, named) &&
+            std::none_of(rows.begin(), rows.end(), [&](const Method* w) { return bits(w) > bits(m) && faster(w, m); })) {
+            named = m;
+            break;
+        }
+    }
+    p.method = named;
+    p.twins.clear();
+    for (const Method* m : rows) {
+        if (m != named) p.twins.push_back(m);
+    }
+    for (Pick::Copy& c : p.copy) c.stands_for_it = c.row == named || std::count(p.twins.begin(), p.twins.end(), c.row) != 0;
+}
+
+// Whether `m`'s code runs beside `level`: it needs more than the level,
+// and nothing more than extensions that no level adds.
+bool beside(const Method& m, const Level& level) {
+    return !within(m.requirement, level.features) && within(m.requirement, level.features | beyond_every_level());
+}
+
+// Whether `a` beats `b`'s pick by their figures (the lowest, or the highest).
+template <typename Figure>
+bool beats(const Pick& a, const Pick& b, Figure figure, bool lowest) {
+    if (a.fastest == nullptr) return false;
+    if (b.fastest == nullptr) return true;
+    const std::optional<double> x = figure(*a.fastest), y = figure(*b.fastest);
+    return x && y && (lowest ? *x < *y : *x > *y);
+}
+
+// Each pick of a level named by its widest register's row.
+void name_by_widest(LevelVerdict& v) {
+    for (Pick* p : {&v.latency, &v.latency_zero_defined}) {
+        name_by_widest(*p, v.latency.by_cycles ? cycles_interval : net_interval, true);
+    }
+    for (Pick* p : {&v.throughput, &v.throughput_zero_defined}) name_by_widest(*p, lanes_interval_of, false);
+}
+
+// The methods beside the level that beat its picks.
+void add_beyond(LevelVerdict& v, const std::vector<Method>& methods) {
+    std::vector<const Method*> beside_it;
+    for (const Method& m : methods) {
+        if (m.exact() && m.timed() && !m.compiler_loop() && !m.dispatcher() && m.lane_bits() == v.lane_bits &&
+            m.facts().scalar() == v.level->scalar && beside(m, *v.level)) {
+            beside_it.push_back(&m);
+        }
+    }
+    Pick latency = latency_pick(beside_it);
+    const bool by_cycles = latency.by_cycles || v.latency.by_cycles;
+    if (by_cycles ? beats(latency, v.latency, cycles_of, true) : beats(latency, v.latency, net_of, true)) {
+        name_by_widest(latency, by_cycles ? cycles_interval : net_interval, true);
+        v.latency_beyond = {latency, latency.method->requirement & ~v.level->features};
+    }
+    Pick batch = pick(beside_it, lanes_of, lanes_interval_of, false);
+    if (beats(batch, v.throughput, lanes_of, false)) {
+        name_by_widest(batch, lanes_interval_of, false);
+        v.throughput_beyond = {batch, batch.method->requirement & ~v.level->features};
+    }
+}
+
+// Where a method of one value does more lanes per cycle than the vectors'
+// pick, or none of vectors runs: the batch pick of the highest level of
+// one value that `v`'s level runs, of the values an element widens to.
+void add_one_value(LevelVerdict& v, const std::vector<LevelVerdict>& drawn) {
+    if (v.level->scalar) return;
+    const unsigned bits = v.lane_bits == 64 ? 64 : 32;
+    for (auto d = drawn.rbegin(); d != drawn.rend(); ++d) {
+        if (!d->level->scalar || d->lane_bits != bits || !within(d->level->features, v.level->features)) continue;
+        if (d->throughput.method == nullptr || !beats(d->throughput, v.throughput, lanes_of, false)) return;
+        v.one_value = {d->throughput, d->level, bits};
+        return;
+    }
+}
+
 }  // namespace
+
+const char* proof_text(Proof proof) {
+    switch (proof) {
+        case Proof::exact: return "exact";
+        case Proof::wrong: return "wrong for some inputs";
+        case Proof::not_checked: return "not checked";
+    }
+    return "not checked";
+}
 
 std::string zero_text(const Method& m) {
     return m.checked() ? zero_text(m.exactness->check, "-") : "-";
@@ -185,6 +287,45 @@ std::string verdict_kind(const Level& level, unsigned lane_bits) {
 
 bool runs_at(Features needs, const Level& level) { return within(needs, level.features); }
 
+std::string one_value_reason(unsigned value_bits, unsigned lane_bits, const std::string& than) {
+    const std::string how = "one " + std::to_string(value_bits) + "-bit value at a time" +
+                            (value_bits == lane_bits ? " on each element: " : ", each element widened: ");
+    if (than.empty()) {
+        return how + "no exact vector method of " + std::to_string(lane_bits) + "-bit lanes runs at this level";
+    }
+    return how + "more lanes per cycle than the vectors' pick (" + than + ")";
+}
+
+std::string one_value_reason(const LevelVerdict& v) {
+    if (v.throughput.method == nullptr) return one_value_reason(v.one_value.bits, v.lane_bits, "");
+    const std::optional<double> lanes = v.throughput.fastest->batch();
+    return one_value_reason(v.one_value.bits, v.lane_bits,
+                            v.throughput.method->name + (lanes ? formatted(", %.2f", *lanes) : std::string()));
+}
+
+bool measured_at(const Atlas& atlas, unsigned lane_bits, const Level& level) {
+    for (const Coverage* c : {&atlas.stats.coverage, &atlas.exactness.coverage}) {
+        const auto& widths = c->lane_widths;
+        if (!widths.empty() && std::find(widths.begin(), widths.end(), lane_bits) == widths.end()) return false;
+        if (c->levels.empty()) continue;
+        const bool covered = std::any_of(c->levels.begin(), c->levels.end(), [&](const std::string& name) {
+            return std::any_of(levels().begin(), levels().end(), [&](const Level& named) {
+                return name == named.name && runs_at(level.features, named);
+            });
+        });
+        if (!covered) return false;
+    }
+    return true;
+}
+
+std::string beyond_text(Features needs) { return "with " + features_text(needs); }
+
+Features beyond_every_level() {
+    Features levelled = 0;
+    for (const Level& level : levels()) levelled |= level.features;
+    return ~levelled;
+}
+
 std::string method_key(const Method& m) { return m.facts().method + " " + zero_text(m); }
 
 std::vector<const Row*> narrowed(const std::vector<const Row*>& rows, const std::vector<unsigned>& lanes,
@@ -222,20 +363,6 @@ std::vector<unsigned> AtlasView::widths(const std::vector<unsigned>& all) const 
         if (shows(bits)) shown.push_back(bits);
     }
     return shown;
-}
-
-std::vector<const Method*> picks_tried_in_one_lane(const Atlas& atlas, const AtlasView& view) {
-    std::vector<const Method*> methods;
-    for (const LevelVerdict& v : atlas.verdict) {
-        if (!view.shows(v.lane_bits) || !view.shows(*v.level)) continue;
-        for (const Pick* p : {&v.latency, &v.throughput, &v.latency_zero_defined, &v.throughput_zero_defined}) {
-            for (const Method* m : {p->method, p->fastest}) {
-                if (m == nullptr || !m->checked() || m->exactness->check.every_lane) continue;
-                if (std::find(methods.begin(), methods.end(), m) == methods.end()) methods.push_back(m);
-            }
-        }
-    }
-    return methods;
 }
 
 const Level* level_of(const Method& method) {
@@ -324,6 +451,8 @@ std::unique_ptr<const Atlas> make_atlas(StatsRecord stats, ExactnessRecord exact
             v.latency_zero_defined.why_by_cycles = v.latency.why_by_cycles;
             v.throughput_zero_defined =
                 pick_zero_defined(v.throughput, candidates, lanes_of, lanes_interval_of, false);
+            name_by_widest(v);
+            add_beyond(v, atlas.methods);
             v.latency_zero_differs = zero_differs(atlas.verdict, level, v.latency, &LevelVerdict::latency);
             v.throughput_zero_differs =
                 zero_differs(atlas.verdict, level, v.throughput, &LevelVerdict::throughput);
@@ -331,36 +460,7 @@ std::unique_ptr<const Atlas> make_atlas(StatsRecord stats, ExactnessRecord exact
             atlas.verdict.push_back(v);
         }
     }
+    // Every width's verdict drawn: one of 8 bits takes that of 32-bit values.
+    for (LevelVerdict& v : atlas.verdict) add_one_value(v, atlas.verdict);
     return made;
-}
-
-void prove_picks_in_every_lane(
-    ExactnessRecord& exactness, const StatsRecord& stats,
-    const std::function<std::vector<RowReport>(const std::vector<std::string>& names)>& every_lane) {
-    std::unordered_set<std::string> asked;
-    for (;;) {
-        std::string problem;
-        const std::unique_ptr<const Atlas> atlas = make_atlas(stats, exactness, &problem);
-        if (!atlas) return;
-        std::vector<std::string> names;
-        for (const Method* m : picks_tried_in_one_lane(*atlas, AtlasView{})) {
-            if (asked.insert(m->name).second) names.push_back(m->name);
-        }
-        if (names.empty()) return;
-        bool verdict_moves = false;
-        for (const RowReport& proved : every_lane(names)) {
-            if (proved.check.not_checked || proved.check.crashed || proved.check.interrupted) continue;
-            for (RowReport& report : exactness.rows) {
-                if (report.name != proved.name) continue;
-                verdict_moves = verdict_moves || proved.check.wrong.total() != report.check.wrong.total();
-                report.check = proved.check;
-                report.from_cache = proved.from_cache;
-                report.checked_on = proved.checked_on;
-                report.earlier_faults = proved.earlier_faults;
-                report.seconds += proved.seconds;
-                report.cpu_seconds += proved.cpu_seconds;
-            }
-        }
-        if (!verdict_moves) return;
-    }
 }

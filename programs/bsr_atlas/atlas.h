@@ -4,7 +4,6 @@
 #ifndef BSR_ATLAS_ATLAS_H
 #define BSR_ATLAS_ATLAS_H
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +11,16 @@
 
 #include "exactness_record.h"
 #include "stats_record.h"
+
+// What the checks proved of a method, three things every report keeps
+// apart: right for every nonzero input; wrong for some (or its check
+// crashed on some); or nothing, not checked (a quick run did not need it,
+// no canary proves its shape, its check hung, the machine cannot run it,
+// or the exactness record lacks it).
+enum class Proof { exact, wrong, not_checked };
+
+// "exact", "wrong for some inputs", "not checked": as reports word them.
+const char* proof_text(Proof proof);
 
 // One method: what the stats record and the exactness record say of it.
 struct Method {
@@ -35,6 +44,10 @@ struct Method {
     // them all), below its lanes' top bit and from it; for 64-bit lanes,
     // for those and every input of the sweep.
     bool exact() const { return checked() && !crashed() && !not_checked() && exactness->check.wrong.total() == 0; }
+    Proof proof() const {
+        if (exact()) return Proof::exact;
+        return crashed() || (checked() && !not_checked() && missing().empty()) ? Proof::wrong : Proof::not_checked;
+    }
     // What it gives for 0 is one value (LZCNT: 63), not "varies" (BSR).
     bool zero_defined() const { return checked() && exactness->check.zero.has_value(); }
     // The width of the lanes it scans, as its check recorded it.
@@ -141,6 +154,27 @@ struct LoopBeside {
     bool tied = false;
 };
 
+// A method faster than a level's pick that code built for the level cannot
+// take: it needs, beyond the level, extensions that no level of
+// levels.def adds (GFNI, AVX-512 BITALG), so it sits at no level; code
+// that tests for those too can. Named beside the level where it beats the
+// level's pick.
+struct Beyond {
+    Pick pick;           // none where no such method beats the level's
+    Features needs = 0;  // what its method needs beyond the level
+};
+
+// Where a method of one value on each element (BSR of the element widened
+// to 32 or 64 bits) does more lanes per cycle than the vectors' pick, or
+// no vector method runs: the batch pick of the highest level of one value
+// that the level of vectors runs. bsr::highest_bits takes it then, and the
+// verdict says so.
+struct OneValue {
+    Pick pick;                   // none where the vectors' pick does more
+    const Level* level = nullptr;  // its level of one value
+    unsigned bits = 32;          // the width of the values it scans
+};
+
 struct LevelVerdict {
     const Level* level;
     unsigned lane_bits;  // the picks scan lanes (or values) of this width
@@ -153,6 +187,8 @@ struct LevelVerdict {
     // value for 0: code that tests for it must follow the level.
     std::optional<ZeroDiffers> latency_zero_differs, throughput_zero_differs;
     std::vector<LoopBeside> loops{};
+    Beyond latency_beyond{}, throughput_beyond{};
+    OneValue one_value{};  // levels of vectors only
 };
 
 // Its methods point into its records, and its verdict into its methods:
@@ -185,19 +221,28 @@ struct AtlasView {
     std::vector<unsigned> widths(const std::vector<unsigned>& all) const;
 };
 
-// The rows that stand for the picks of the levels `view` shows (each pick
-// and its fastest row, where that is another) whose check tried each
-// input in one lane of their register only, each once.
-std::vector<const Method*> picks_tried_in_one_lane(const Atlas& atlas, const AtlasView& view);
+// Extensions that no level of levels.def adds (GFNI, AVX-512 BITALG,
+// VBMI): code built for a level never uses them.
+Features beyond_every_level();
 
-// Tries the picks in every lane until they hold: `every_lane(names)` gives
-// the every-lane checks of those of the rows named that it can give (from
-// the check cache, or checking them now); each replaces the row's check in
-// `exactness`, and where one found a pick wrong, the verdict is drawn again
-// and its new picks tried so in turn.
-void prove_picks_in_every_lane(
-    ExactnessRecord& exactness, const StatsRecord& stats,
-    const std::function<std::vector<RowReport>(const std::vector<std::string>& names)>& every_lane);
+// Why a method of one value stands for a level of vectors (OneValue), in
+// the words of every report and of the dispatch table alike: "one 64-bit
+// value at a time on each element: more lanes per cycle than the vectors'
+// pick (sse_cvtdq2ps_pbsrq_clampcare_sse2, 0.45)", "one 32-bit value at a
+// time, each element widened: no exact vector method of 8-bit lanes runs
+// at this level". `than`: the vectors' pick and its figure, empty where
+// none runs.
+std::string one_value_reason(unsigned value_bits, unsigned lane_bits, const std::string& than);
+std::string one_value_reason(const LevelVerdict& v);
+
+// Whether an atlas's records measured `level` for `lane_bits`: their
+// coverage names the width and a level whose code runs this one's (a run
+// narrowed to AVX2 measured the rows of every level below it too), or
+// every width and level.
+bool measured_at(const Atlas& atlas, unsigned lane_bits, const Level& level);
+
+// "with GFNI", "with GFNI+BITALG": what a method beside the level needs.
+std::string beyond_text(Features needs);
 
 // Why a record cannot make an atlas, or nothing: a stats record that does
 // not say which extensions its machine runs (one written before they were

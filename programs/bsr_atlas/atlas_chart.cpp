@@ -41,6 +41,7 @@ std::vector<std::string> chart_notes(const Atlas& atlas) {
 std::string atlas_svg(const Atlas& atlas, const AtlasView& view) {
     std::vector<unsigned> widths = view.widths(lane_widths_of(atlas.exactness));
     std::vector<ChartPanel> panels;
+    Features beyond = 0;  // what the methods at no level need beyond every level
     for (unsigned bits : widths) {
         ChartPanel panel;
         panel.heading = std::to_string(bits) + "-bit " + (bits >= 32 ? "values and lanes" : "lanes") +
@@ -63,19 +64,24 @@ std::string atlas_svg(const Atlas& atlas, const AtlasView& view) {
             }
             // A withheld net~ has no place on the axis: the chart names it.
             if (!m.timed()) continue;
-            const std::size_t level = level_index(m);
-            const bool exact = m.exact();
+            // A method at no level (GFNI's) has a marker of its own, never
+            // the lowest level's.
+            const bool at_a_level = level_of(m) != nullptr;
+            if (!at_a_level) beyond |= m.requirement & beyond_every_level();
+            const std::size_t level = at_a_level ? level_index(m) : level_shapes().size();
+            const Proof proof = m.proof();
             panel.points.push_back({.net = m.stats->net,
                                     .lanes = *m.batch(),
                                     .net_interval = m.stats->net_ci,
                                     .lanes_interval = m.batch_interval(),
-                                    .shape = level_shapes()[level].name,
+                                    .shape = at_a_level ? level_shapes()[level].name : "cross",
                                     .colour = palette_colour(level),
-                                    .filled = exact,
+                                    .filled = proof == Proof::exact,
+                                    .checked = proof != Proof::not_checked,
                                     .label = marked_name(atlas, m),
                                     .tooltip = marked_name(atlas, m) + ": net~ " + net_text(m) +
                                                formatted(", %.2f lanes/cycle", *m.batch()) +
-                                               (exact ? "" : ", wrong for some inputs"),
+                                               (proof == Proof::exact ? "" : std::string(", ") + proof_text(proof)),
                                     .ring = picked(atlas, view, m) ? 2 : 0});
         }
         panels.push_back(std::move(panel));
@@ -84,8 +90,13 @@ std::string atlas_svg(const Atlas& atlas, const AtlasView& view) {
     for (std::size_t i = 0; i < level_shapes().size(); ++i) {
         legend.push_back({level_shapes()[i].name, palette_colour(i), true, 0, level_shapes()[i].level});
     }
+    if (beyond != 0) {
+        legend.push_back({"cross", palette_colour(level_shapes().size()), true, 0,
+                          "at no level: needs " + features_text(beyond)});
+    }
     legend.push_back({"circle", palette_colour(0), true, 0, "exact"});
     legend.push_back({"circle", palette_colour(0), false, 0, "wrong for some inputs"});
+    legend.push_back({"circle", palette_colour(0), false, 0, "not checked", false, true});
     legend.push_back({"circle", "#000000", true, 2, "a level's pick"});
     legend.push_back({nullptr, "", false, 0, "a compiler's own loop", true});
     const Machine& machine = atlas.stats.machine;
@@ -95,6 +106,6 @@ std::string atlas_svg(const Atlas& atlas, const AtlasView& view) {
                               : " (" + printable(machine.microarchitecture) + ")") +
                          ", " + printable(atlas.stats.run.date.substr(0, 10)),
                      "Bit scans: latency against lanes per cycle, with their 95% intervals. Filled: right for every "
-                     "nonzero input; hollow: wrong for some; ringed: a level's pick.",
+                     "nonzero input; hollow: wrong for some; dashed: not checked; ringed: a level's pick.",
                      panels, legend, chart_notes(atlas));
 }

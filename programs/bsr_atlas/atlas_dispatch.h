@@ -24,10 +24,19 @@ struct DispatchLine {
     std::string target;     // GCC's: "ssse3", "avx512f,avx512cd"
     std::string zero;       // what the function gives for 0: "-127", "varies"
     std::string why;        // the pick it stands for, and its figure
+    // What else its comment says: what it rests on (a fleet's machines
+    // where --fleet-partial left some out), rows tried in one lane only,
+    // the caveats that cover its rows.
+    std::vector<std::string> notes;
 };
 
-// The lines of one machine's verdict, or of a fleet's; none, with why in
-// `problem`, where a lane width has no method at x86-64.
+// The lines of one machine's verdict, or of a fleet's, each decided from
+// complete evidence: none, with why in `problem`, where a cell a line rests
+// on (the vectors' batch pick at the level, and that of one value) was not
+// measured on some machine (naming the cells and machines; a fleet's
+// --fleet-partial decides them from what was measured, saying so on each
+// line), or where a lane width has no method at x86-64. Never a silent
+// fall back to a slower kind or level.
 std::optional<std::vector<DispatchLine>> dispatch_lines(const Atlas& atlas, std::string* problem);
 std::optional<std::vector<DispatchLine>> dispatch_lines(const Fleet& fleet, std::string* problem);
 

@@ -1,6 +1,7 @@
 #include "atlas_report.h"
 
 #include "record_json.h"
+#include "named_rows.h"
 #include "record_notes.h"
 
 std::string atlas_json_text(const Atlas& atlas, const AtlasView& view) {
@@ -46,6 +47,7 @@ std::string atlas_json_text(const Atlas& atlas, const AtlasView& view) {
         j["wrong_from_" + top] = checked ? ordered(m.exactness->check.wrong.from_top_bit) : nullptr;
         j["coverage"] = checked ? ordered(m.swept() ? "sweep" : "all") : nullptr;
         j["exact"] = m.exact();
+        j["proof"] = proof_text(m.proof());
         const auto& first = checked ? m.exactness->check.first : std::nullopt;
         j["first_wrong"] = first ? ordered(first->x) : nullptr;
         j["first_wrong_gives"] = first ? ordered(first->gives) : nullptr;
@@ -64,23 +66,45 @@ std::string atlas_json_text(const Atlas& atlas, const AtlasView& view) {
         for (const Method* m : methods) list.push_back(m->name);
         return list;
     };
-    const auto pick = [&](const Pick& p, const Pick& zero_defined, const std::optional<ZeroDiffers>& differs) {
-        if (p.method == nullptr) return ordered(nullptr);
-        const auto one = [&](const Pick& q) {
-            ordered copy = ordered::array();
-            for (const Pick::Copy& c : q.copy) copy.push_back({{"function", c.function}, {"row", c.row->name}});
-            return ordered{{"method", q.method->name},
-                           {"ranked_by_cycles", q.by_cycles ? ordered(q.why_by_cycles) : ordered(nullptr)},
-                           {"swept", q.method->swept()},
-                           {"fastest", q.fastest->name},
-                           {"same_method", names(q.twins)},
-                           {"copy", copy},
-                           {"ties", names(q.ties)}};
-        };
-        ordered j = one(p);
+    const auto one = [&](const Pick& q) {
+        ordered copy = ordered::array();
+        for (const Pick::Copy& c : q.copy) copy.push_back({{"function", c.function}, {"row", c.row->name}});
+        ordered in_one_lane = ordered::array();
+        for (const Method* m : rows_of(q)) {
+            if (tried_in_one_lane(*m)) in_one_lane.push_back(m->name);
+        }
+        return ordered{{"method", q.method->name},
+                       {"ranked_by_cycles", q.by_cycles ? ordered(q.why_by_cycles) : ordered(nullptr)},
+                       {"swept", q.method->swept()},
+                       {"fastest", q.fastest->name},
+                       {"same_method", names(q.twins)},
+                       {"copy", copy},
+                       {"ties", names(q.ties)},
+                       {"tried_in_one_lane", in_one_lane}};
+    };
+    // A method beside the level that beats its pick, with what it needs.
+    const auto beyond = [&](const Beyond& b) {
+        if (b.pick.method == nullptr) return ordered(nullptr);
+        ordered j = one(b.pick);
+        j["needs"] = target_names(b.needs);
+        return j;
+    };
+    const auto pick = [&](const Pick& p, const Pick& zero_defined, const std::optional<ZeroDiffers>& differs,
+                          const Beyond& beside) {
+        if (p.method == nullptr && beside.pick.method == nullptr) return ordered(nullptr);
+        ordered j = p.method == nullptr ? ordered{{"method", nullptr}} : one(p);
         j["zero_defined"] = zero_defined.method == nullptr ? ordered(nullptr) : one(zero_defined);
         j["zero_differs"] = differs ? ordered{{"level", differs->level->name}, {"gives", differs->gives}}
                                     : ordered(nullptr);
+        j["beyond_the_level"] = beyond(beside);
+        return j;
+    };
+    // A method of one value that stands for a level of vectors, and why.
+    const auto one_value = [&](const LevelVerdict& v) {
+        if (v.one_value.pick.method == nullptr) return ordered(nullptr);
+        ordered j = one(v.one_value.pick);
+        j["level"] = v.one_value.level->name;
+        j["why"] = one_value_reason(v);
         return j;
     };
     // Each compiler's loop at the level, and how many times faster the
@@ -102,9 +126,10 @@ std::string atlas_json_text(const Atlas& atlas, const AtlasView& view) {
             {{"level", v.level->name},
              {"for", v.level->scalar ? "one value" : "vectors"},
              {"lane_bits", v.lane_bits},
-             {"lowest_latency", pick(v.latency, v.latency_zero_defined, v.latency_zero_differs)},
+             {"lowest_latency", pick(v.latency, v.latency_zero_defined, v.latency_zero_differs, v.latency_beyond)},
              {"most_lanes_per_cycle",
-              pick(v.throughput, v.throughput_zero_defined, v.throughput_zero_differs)},
+              pick(v.throughput, v.throughput_zero_defined, v.throughput_zero_differs, v.throughput_beyond)},
+             {"one_value", one_value(v)},
              {"compilers_loops", loops(v.loops)}});
     }
     out["records"] = {{"stats", ordered::parse(stats_json_text(atlas.stats))},

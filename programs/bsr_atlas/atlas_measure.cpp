@@ -8,6 +8,7 @@
 
 #include "atlas.h"
 #include "isolated_check.h"
+#include "named_rows.h"
 #include "quick.h"
 #include "runs.h"
 #include "self_check.h"
@@ -32,20 +33,15 @@ struct Checking {
 };
 
 // The every-lane check of each of `names` (a pass per lane of its
-// register): from the check cache, and with `check_now` by checking it.
-std::vector<RowReport> checked_in_every_lane(const std::vector<std::string>& names, const ExactnessRecord& exactness,
-                                             const CpuFeatures& features, CheckSettings settings, bool check_now,
-                                             volatile std::sig_atomic_t* stop_flag) {
+// register): from the check cache where it holds one, else checked now.
+std::vector<RowReport> checked_in_every_lane(const std::vector<std::string>& names, const CpuFeatures& features,
+                                             CheckSettings settings, volatile std::sig_atomic_t* stop_flag) {
     settings.every_lane = true;
     settings.recheck = false;
     settings.phase = "checking in every lane";
     std::vector<const Row*> rows;
     for (const std::string& name : names) {
-        const Row* row = find_row(every_row(), name);
-        if (row == nullptr) continue;
-        const std::optional<std::string> key = full_check_key(*row, exactness.machine, true);
-        const bool cached = settings.cache != nullptr && key && settings.cache->find(*key);
-        if (check_now || cached) rows.push_back(row);
+        if (const Row* row = find_row(every_row(), name)) rows.push_back(row);
     }
     if (rows.empty()) return {};
     ExactnessRecord record = run_checks(rows, features, settings, stop_flag);
@@ -53,16 +49,22 @@ std::vector<RowReport> checked_in_every_lane(const std::vector<std::string>& nam
     return record.rows;
 }
 
-// After the timing: the picks tried in every lane where the cache holds
-// it or --every-lane asks, and the cache kept.
-void finish_checks(Measured& measured, Checking& checking, const AtlasOptions& options, const CpuFeatures& features,
+// Every row the verdict of `stats` and `exactness` names, proved in every
+// lane (from the check cache, or checked now) until they hold; true where
+// one was found wrong so.
+bool prove_named_rows(ExactnessRecord& exactness, const StatsRecord& stats, const Checking& checking,
+                      const CpuFeatures& features, volatile std::sig_atomic_t* stop_flag) {
+    if (*stop_flag != 0) return false;
+    return prove_named_rows_in_every_lane(exactness, stats, [&](const std::vector<std::string>& names) {
+        return checked_in_every_lane(names, features, checking.settings, stop_flag);
+    });
+}
+
+// After the timing: every row the verdict names proved in every lane, and
+// the cache kept.
+void finish_checks(Measured& measured, Checking& checking, const CpuFeatures& features,
                    volatile std::sig_atomic_t* stop_flag) {
-    if (*stop_flag == 0) {
-        prove_picks_in_every_lane(measured.exactness, *measured.stats, [&](const std::vector<std::string>& names) {
-            return checked_in_every_lane(names, measured.exactness, features, checking.settings, options.every_lane,
-                                         stop_flag);
-        });
-    }
+    (void)prove_named_rows(measured.exactness, *measured.stats, checking, features, stop_flag);
     if (checking.cache && *stop_flag == 0) save_check_cache(measuring_tool, *checking.cache);
 }
 
@@ -88,7 +90,7 @@ Measured measure_in_full(const AtlasOptions& options, const CpuFeatures& feature
         if (report == measured.exactness.rows.end() || !failed(*report)) to_time.push_back(row);
     }
     measured.stats = run_timings(measuring_tool, to_time, features, options.repeat, Measure{}, options.cpu, stop_flag);
-    finish_checks(measured, checking, options, features, stop_flag);
+    finish_checks(measured, checking, features, stop_flag);
     return measured;
 }
 
@@ -159,6 +161,20 @@ Measured measure_quickly(const AtlasOptions& options, const CpuFeatures& feature
         const auto found = known.find(name);
         return found == known.end() ? nullptr : &found->second;
     };
+    // Every row as its check has it so far, else as the lookup left it.
+    const auto so_far = [&] {
+        ExactnessRecord record = measured.exactness;
+        for (RowReport& r : record.rows) {
+            if (const auto found = known.find(r.name); found != known.end()) r = found->second;
+        }
+        return record;
+    };
+    hooks.prove = [&] {
+        ExactnessRecord record = so_far();
+        const bool moved = prove_named_rows(record, now, checking, features, stop_flag);
+        keep(record);
+        return moved;
+    };
     const QuickOutcome outcome = run_quick(quick, hooks);
     if (outcome.blocks == 0) return measured;
     measured.stats = run.record(true);
@@ -179,6 +195,6 @@ Measured measure_quickly(const AtlasOptions& options, const CpuFeatures& feature
         }
     }
     measured.stats->coverage.method = measured.exactness.coverage.method = "quick";
-    finish_checks(measured, checking, options, features, stop_flag);
+    finish_checks(measured, checking, features, stop_flag);
     return measured;
 }

@@ -52,7 +52,8 @@ void declare(CommandLine& line, Declared& d) {
                          "with a warning");
     d.partial = line.flag("--fleet-partial", &d.options.fleet_partial,
                           "with --fleet: decide a cell that some machine did not measure from the machines and "
-                          "rows that were, saying so; without it such a cell names what is missing");
+                          "rows that were, saying so (--format dispatch: on each line, what it rests on); without "
+                          "it such a cell names what is missing, and --format dispatch refuses");
     d.repeat = line.number("--repeat", &d.options.repeat, 1, 100000,
                            "timed rounds (default 101); the quick method's most rounds for a row near a pick "
                            "(default 301)");
@@ -63,8 +64,9 @@ void declare(CommandLine& line, Declared& d) {
     d.run_options.push_back(line.flag("--recheck", &d.options.recheck,
                                       "check every row again, whatever the check cache holds of it"));
     d.run_options.push_back(line.flag("--every-lane", &d.options.every_lane,
-                                      "try each pick's inputs in every lane of its register (a pass per lane), "
-                                      "until the picks hold; without it, only where the check cache has done so"));
+                                      "what every run does: try each input of every row the verdict names in "
+                                      "every lane of its register (a pass per lane), until they hold; kept for "
+                                      "scripts that give it"));
     d.run_options.push_back(line.flag("--all", &d.options.all,
                                       "check every row over every input and time every row for every round, "
                                       "where by default the verdict's needs decide (as --save does)"));
@@ -83,8 +85,9 @@ constexpr char description[] =
     "stand apart, and prints them; then, for each lane width and instruction-set\n"
     "level this processor runs, the method right for every nonzero input with the\n"
     "lowest latency and the one with the most lanes per cycle, and those that tie\n"
-    "with them. --all checks and times every row in full, as --save does. A row's\n"
-    "check is kept in the check cache and not run again on this machine and build.\n"
+    "with them, every row it names tried in every lane of its register. --all\n"
+    "checks and times every row in full, as --save does. A row's check is kept in\n"
+    "the check cache and not run again on this machine and build.\n"
     "With --from it draws the same from records of any machine, measuring nothing;\n"
     "with --fleet, the method to ship to every machine of several. Ctrl-C ends the\n"
     "timing and reports the rounds completed (exit status 130).";

@@ -31,7 +31,7 @@ struct AtlasOptions {
     bool fleet_partial = false;     // --fleet-partial: decide a cell from the machines that measured it
     std::vector<Caveat> caveats;    // --caveat: known faults, kept in the records --save writes
     bool recheck = false;           // --recheck: check again what the cache holds
-    bool every_lane = false;        // --every-lane: try the picks' inputs in every lane
+    bool every_lane = false;        // --every-lane: what every run does now (named rows tried in every lane)
     bool all = false;               // --all: check and time every row in full
     bool quick = false;             // --quick: with --save, measure the quick way all the same
     bool version = false;

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "dispatcher_lines.h"
+#include "named_rows.h"
 #include "record_notes.h"
 #include "microarchitecture.h"
 #include "record.h"
@@ -65,9 +66,14 @@ std::string kind(const LevelVerdict& v) { return verdict_kind(*v.level, v.lane_b
 // A pick of a sweep of 64-bit inputs says so: it was not run on all.
 std::string swept_mark(const Method& m) { return m.swept() ? " (swept)" : ""; }
 
+// A row the verdict names whose check tried each input in one lane only
+// (records made before every named row was proved in every lane) says so
+// where it is named.
+std::string one_lane_mark(const Method& m) { return tried_in_one_lane(m) ? " (one lane)" : ""; }
+
 std::string joined_names(const std::vector<const Method*>& methods) {
     std::vector<std::string> names;
-    for (const Method* m : methods) names.push_back(m->name);
+    for (const Method* m : methods) names.push_back(m->name + one_lane_mark(*m));
     return joined(names);
 }
 
@@ -86,13 +92,14 @@ std::string copy_text(const Pick& p, std::string (*figure)(const Method&)) {
 // with it; then what to copy, the rows it stands for, what it was ranked
 // by where not its usual figure, and the caveats that cover it.
 std::string pick_lines(const Atlas& atlas, const char* what, const Pick& p, std::string (*figure)(const Method&),
-                       const char* none) {
+                       const char* none, const std::string& beside = "") {
     if (p.method == nullptr) return verdict_line(what, std::string("none: ") + none);
     // A latency pick ranked by cycles~ shows them.
     const auto shown = [&](const Method& m) { return p.by_cycles ? cycles_text(m) + " cycles~" : figure(m); };
-    std::string first = marked_name(atlas, *p.method) + swept_mark(*p.method) + ", " + shown(*p.method) +
-                        "; 0 gives " + zero_text(*p.method);
+    std::string first = marked_name(atlas, *p.method) + swept_mark(*p.method) + one_lane_mark(*p.method) + ", " +
+                        shown(*p.method) + "; 0 gives " + zero_text(*p.method);
     if (!p.ties.empty()) first += "; tied with " + joined_names(p.ties);
+    if (!beside.empty()) first += "; " + beside;
     std::string out = verdict_line(what, first);
     if (!p.copy.empty()) out += verdict_line("", "copy " + copy_text(p, figure));
     if (!p.twins.empty()) out += verdict_line("", "the same method: " + joined_names(p.twins));
@@ -117,15 +124,57 @@ std::string loop_lines(const LoopBeside& l) {
     std::string text = m.name + " " + batch_text(m);
     if (!l.pick_faster_by) text += l.loop->missing().empty() ? "" : " " + not_run(m);
     else text += ", " + lead_text(l);
-    if (m.checked() && !m.exact()) text += "; wrong for some inputs";
+    // Beside the pick, but proved all the same where it was checked: one
+    // not checked is said to be, never taken for wrong.
+    if (m.missing().empty() && m.proof() != Proof::exact) text += std::string("; ") + proof_text(m.proof());
     std::string out = verdict_line((l.compiler + "'s loop:").c_str(), text);
     if (m.stats != nullptr && !m.stats->compiler.empty()) out += verdict_line("", printable(m.stats->compiler));
     return out;
 }
 
+// A method beside the level (GFNI's) that beats its pick: how much, and
+// what it needs.
+std::string beyond_lines(const Atlas& atlas, const Beyond& b, const Pick& level_pick,
+                         std::string (*figure)(const Method&), bool lowest) {
+    if (b.pick.method == nullptr) return "";
+    std::string lead = "for code that also tests for " + features_text(b.needs);
+    const auto value = [&](const Pick& p) {
+        return lowest ? (p.fastest->timed() ? std::optional(p.fastest->stats->net) : std::nullopt) : p.fastest->batch();
+    };
+    if (level_pick.fastest != nullptr && value(level_pick) && value(b.pick) && *value(b.pick) > 0 && *value(level_pick) > 0) {
+        const double by = lowest ? *value(level_pick) / *value(b.pick) : *value(b.pick) / *value(level_pick);
+        lead = formatted("%.2fx the level's pick, ", by) + lead;
+    }
+    const std::string label = beyond_text(b.needs) + ":";
+    return pick_lines(atlas, label.c_str(), b.pick, figure, "", lead);
+}
+
+// Where a method of one value on each element does more lanes per cycle
+// than the vectors, or none of them runs: that method, and why.
+std::string one_value_lines(const Atlas& atlas, const LevelVerdict& v) {
+    if (v.one_value.pick.method == nullptr) return "";
+    return pick_lines(atlas, "one value:", v.one_value.pick, batch_text, "", one_value_reason(v));
+}
+
+// A level of one value for lanes narrower than 32 bits has no rows of its
+// own: each element is widened to a 32-bit value, whose verdict serves.
+std::string narrow_values_line(const Atlas& atlas, const LevelVerdict& v) {
+    for (const LevelVerdict& wide : atlas.verdict) {
+        if (wide.level != v.level || wide.lane_bits != 32 || wide.throughput.method == nullptr) continue;
+        return " none of " + std::to_string(v.lane_bits) + " bits: one 32-bit value at a time, each element widened (" +
+               wide.throughput.method->name + ", " + batch_text(*wide.throughput.method) +
+               " lanes/cycle: the 32-bit values' verdict)";
+    }
+    return " none: no exact method runs at this level";
+}
+
 std::string verdict_lines(const Atlas& atlas, const LevelVerdict& v) {
     std::string out = kind(v) + ", " + v.level->name + ":";
-    if (v.lane_bits != 32 && v.latency.method == nullptr && v.throughput.method == nullptr) {
+    const bool beside = v.latency_beyond.pick.method != nullptr || v.throughput_beyond.pick.method != nullptr ||
+                        v.one_value.pick.method != nullptr;
+    if (v.lane_bits != 32 && v.latency.method == nullptr && v.throughput.method == nullptr && !beside) {
+        if (v.level->scalar && v.lane_bits < 32) return wrapped(out + narrow_values_line(atlas, v), output_columns,
+                                                               std::string(verdict_indent, ' '));
         return out + " none: no exact method runs at this level\n";
     }
     out += "\n";
@@ -134,11 +183,14 @@ std::string verdict_lines(const Atlas& atlas, const LevelVerdict& v) {
         out += pick_lines(atlas, "0 defined:", v.latency_zero_defined, net_text,
                           "no exact method with one result for 0 runs at this level");
     }
+    out += beyond_lines(atlas, v.latency_beyond, v.latency, net_text, true);
     out += pick_lines(atlas, "most lanes/cycle:", v.throughput, batch_text, "no exact method runs at this level");
     if (v.throughput.method != nullptr && !v.throughput.method->zero_defined()) {
         out += pick_lines(atlas, "0 defined:", v.throughput_zero_defined, batch_text,
                           "no exact method with one result for 0 runs at this level");
     }
+    out += beyond_lines(atlas, v.throughput_beyond, v.throughput, batch_text, false);
+    out += one_value_lines(atlas, v);
     for (const LoopBeside& l : v.loops) out += loop_lines(l);
     const auto note = [](const Pick& pick, const ZeroDiffers& differs, const char* what) {
         return wrapped(formatted("  note: %s 0 gives %s here and %s at %s: code that tests for 0 must "
@@ -223,6 +275,72 @@ std::string methods_key(const std::vector<unsigned>& widths) {
     return out;
 }
 
+// Under a width's grid: what stands beside its picks. A method beside a
+// level (GFNI's) that beats its pick, and a method of one value on each
+// element that does more lanes per cycle than the vectors, each with the
+// levels it does so at; and what a mark in the grid means.
+std::string summary_beside(const Atlas& atlas, const std::vector<const LevelVerdict*>& shown) {
+    std::vector<std::pair<std::string, std::string>> said;  // what, at which levels
+    const auto note = [&](const std::string& what, const LevelVerdict& v) {
+        auto it = std::find_if(said.begin(), said.end(), [&](const auto& s) { return s.first == what; });
+        if (it == said.end()) it = said.insert(said.end(), {what, ""});
+        it->second += (it->second.empty() ? "" : ", ") + std::string(v.level->name);
+    };
+    bool one_lane = false;
+    for (const LevelVerdict* v : shown) {
+        for (const auto& [b, latency] : {std::pair{&v->latency_beyond, true}, std::pair{&v->throughput_beyond, false}}) {
+            if (b->pick.method == nullptr) continue;
+            const Method& m = *b->pick.method;
+            const std::string figure = latency ? net_text(m) : batch_text(m);
+            note(beyond_text(b->needs) + ", beyond the levels: " + (latency ? "lowest latency " : "most lanes/cycle ") +
+                     marked_name(atlas, m) + " " + figure.substr(0, figure.find(' ')),
+                 *v);
+        }
+        if (v->one_value.pick.method != nullptr) {
+            const Method& m = *v->one_value.pick.method;
+            const std::string figure = batch_text(m);
+            note("one value at a time, most lanes/cycle: " + marked_name(atlas, m) + " " + figure.substr(0, figure.find(' ')),
+                 *v);
+        }
+        for (const Pick* p : {&v->latency, &v->throughput}) one_lane = one_lane || (p->method != nullptr && tried_in_one_lane(*p->method));
+    }
+    std::string out;
+    for (const auto& [what, at] : said) out += wrapped("  " + what + " (at " + at + ")", output_columns, "    ");
+    if (one_lane) out += "  ?: tried in one lane of its register only (below)\n";
+    return out;
+}
+
+// What stands beside the picks, as a list: methods beside the levels that
+// beat their picks, methods of one value that stand for levels of vectors,
+// and rows named but tried in one lane only.
+std::string markdown_beside(const Atlas& atlas, const AtlasView& view) {
+    std::string items;
+    for (const LevelVerdict& v : atlas.verdict) {
+        if (!view.shows(v.lane_bits) || !view.shows(*v.level)) continue;
+        const std::string cell = kind(v) + ", " + v.level->name;
+        using Figure = std::string (*)(const Method&);
+        for (const auto& [b, what, figure] : {std::tuple{&v.latency_beyond, "lowest latency", Figure{net_text}},
+                                              std::tuple{&v.throughput_beyond, "most lanes/cycle", Figure{batch_text}}}) {
+            if (b->pick.method == nullptr) continue;
+            items += "- " + cell + ", " + what + ": `" + marked_name(atlas, *b->pick.method) + "` " +
+                     figure(*b->pick.method) + ", " + beyond_text(b->needs) + ", for code that also tests for it\n";
+        }
+        if (v.one_value.pick.method != nullptr) {
+            items += "- " + cell + ", most lanes/cycle: `" + marked_name(atlas, *v.one_value.pick.method) + "` " +
+                     batch_text(*v.one_value.pick.method) + ", " + one_value_reason(v) + "\n";
+        }
+    }
+    std::string out = items.empty() ? "" : "\nBeside the picks:\n\n" + items;
+    const std::vector<const Method*> one_lane = named_rows_tried_in_one_lane(atlas, view);
+    if (!one_lane.empty()) {
+        std::string names;
+        for (const Method* m : one_lane) names += (names.empty() ? "`" : ", `") + m->name + "`";
+        out += "\n(one lane): named, but tried in one lane of its register only (these records were made so): " + names +
+               "\n";
+    }
+    return out;
+}
+
 // One lane width's picks, a line per level: the latency pick with its
 // net~ and the batch pick with its lanes per cycle, side by side where
 // they fit the output's width, else one above the other.
@@ -235,7 +353,8 @@ std::string summary(const Atlas& atlas, const AtlasView& view, unsigned lane_bit
     const auto cell = [&](const Pick& p, std::string (*figure)(const Method&)) {
         if (p.method == nullptr) return std::string("-");
         const std::string text = p.by_cycles ? cycles_text(*p.method) : figure(*p.method);
-        return marked_name(atlas, *p.method) + " " + text.substr(0, text.find(' ')) + (p.by_cycles ? " cycles~" : "");
+        return marked_name(atlas, *p.method) + (tried_in_one_lane(*p.method) ? "?" : "") + " " +
+               text.substr(0, text.find(' ')) + (p.by_cycles ? " cycles~" : "");
     };
     std::vector<std::tuple<std::string, std::string, std::string>> lines;
     std::size_t level_width = 5, latency_width = 14, batch_width = 16;
@@ -266,6 +385,7 @@ std::string summary(const Atlas& atlas, const AtlasView& view, unsigned lane_bit
             }
         }
     }
+    out += summary_beside(atlas, shown);
     // Each compiler's loop at the level: its lanes per cycle and how many
     // times faster the batch pick is.
     std::vector<std::string> compilers;
@@ -362,16 +482,16 @@ std::string atlas_table(const Atlas& atlas, const AtlasView& view) {
     }
     const std::string dispatchers = dispatcher_lines(atlas.stats.rows, widths);
     if (!dispatchers.empty()) out += "\n" + dispatchers;
-    const std::vector<const Method*> one_lane = picks_tried_in_one_lane(atlas, view);
+    const std::vector<const Method*> one_lane = named_rows_tried_in_one_lane(atlas, view);
     if (!one_lane.empty()) {
         std::vector<std::string> names;
         for (const Method* m : one_lane) names.push_back(m->name);
-        out += "\n" + wrapped("tried in one lane of their register only (as bsr_exactness does by default): " +
-                                   joined(names) + "; bsr_atlas --every-lane tries each input in every lane, once per "
-                                                   "machine (a pass per lane)",
+        out += "\n" + wrapped("(one lane): named, but tried in one lane of its register only (these records were "
+                                   "made so): " + joined(names) + "; a run of bsr_atlas on the machine tries every row "
+                                   "it names in every lane (a pass per lane)",
                                output_columns, "  ");
     } else if (!atlas.verdict.empty()) {
-        out += "\nevery pick was tried with each input in every lane of its register\n";
+        out += "\nevery row named was tried with each input in every lane of its register\n";
     }
     out += notes_text(atlas);
     out += wrapped("machine: " + machine_line(atlas), output_columns, "         ");
@@ -412,8 +532,8 @@ std::string atlas_markdown(const Atlas& atlas, const AtlasView& view) {
         for (const LevelVerdict& v : atlas.verdict) {
             if (v.lane_bits != lane_bits || !view.shows(*v.level)) continue;
             const auto method = [&](const Pick& p, std::string (*figure)(const Method&)) {
-                std::string text =
-                    "`" + marked_name(atlas, *p.method) + "`" + swept_mark(*p.method) + " (0 gives " + zero_text(*p.method);
+                std::string text = "`" + marked_name(atlas, *p.method) + "`" + swept_mark(*p.method) +
+                                   one_lane_mark(*p.method) + " (0 gives " + zero_text(*p.method);
                 if (p.by_cycles) text += "; ranked by cycles~: " + p.why_by_cycles;
                 for (const Pick::Copy& c : p.copy) text += "; copy `" + c.function + "`";
                 if (!p.twins.empty()) text += "; the same: " + std::to_string(p.twins.size()) + (p.twins.size() == 1 ? " row" : " rows");
@@ -445,6 +565,7 @@ std::string atlas_markdown(const Atlas& atlas, const AtlasView& view) {
         }
     }
     if (!notes.empty()) out += "\nWhat 0 gives changes with the level:\n\n" + notes;
+    out += markdown_beside(atlas, view);
     const std::vector<std::string> said = record_notes(atlas);
     if (!said.empty()) {
         out += "\nOf the records:\n\n";

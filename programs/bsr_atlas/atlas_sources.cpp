@@ -2,11 +2,11 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <map>
 
 #include "atlas.h"
 #include "record.h"
 #include "record_json.h"
+#include "record_set.h"
 #include "text.h"
 
 namespace {
@@ -288,16 +288,15 @@ std::optional<std::string> save_refused(const std::string& folder, bool force) {
 }
 
 bool save_records(const char* program, const std::string& folder, const StatsRecord& stats,
-                  const ExactnessRecord& exactness, const std::string& atlas_json) {
-    const std::filesystem::path dir(folder);
-    for (const auto& [file, text] : std::map<std::string, std::string>{{saved_stats, stats_json_text(stats)},
-                                                                       {saved_exactness, exactness_json_text(exactness)},
-                                                                       {saved_atlas, atlas_json}}) {
-        std::string problem;
-        if (!write_record_file((dir / file).string(), text, &problem)) {
-            std::fprintf(stderr, "%s: --save: %s\n", program, problem.c_str());
-            return false;
-        }
+                  const ExactnessRecord& exactness, const std::string& atlas_json, const NewFileWriter& write) {
+    std::string problem;
+    if (!replace_record_set(folder,
+                            {{saved_stats, stats_json_text(stats)},
+                             {saved_exactness, exactness_json_text(exactness)},
+                             {saved_atlas, atlas_json}},
+                            &problem, write)) {
+        std::fprintf(stderr, "%s: --save: %s\n", program, problem.c_str());
+        return false;
     }
     return true;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "exactness_record.h"
+#include "record_set.h"
 #include "stats_record.h"
 
 // One machine's two records, and where they came from.
@@ -47,9 +48,11 @@ std::optional<std::vector<MachineRecords>> load_fleet(const char* tool, const st
 // and `force` was not given. Nothing where it can.
 std::optional<std::string> save_refused(const std::string& folder, bool force);
 
-// --save: the three records in `folder` (made where missing), each
-// written whole or not at all; false with why said on standard error.
+// --save: the three records in `folder` (which save_refused made), the
+// three replaced whole or not at all (record_set.h: `write` writes each
+// new file, the system's by default); false with why said on standard
+// error, the earlier records there as they were.
 bool save_records(const char* tool, const std::string& folder, const StatsRecord& stats,
-                  const ExactnessRecord& exactness, const std::string& atlas_json);
+                  const ExactnessRecord& exactness, const std::string& atlas_json, const NewFileWriter& write = {});
 
 #endif

@@ -16,9 +16,10 @@ constexpr double left = 90, right = 930, top = 90;
 constexpr double label_height = 13, char_width = 6.6;
 constexpr double legend_x = right + 150;
 
-std::string marker(const char* shape_name, const char* colour, double x, double y, bool filled) {
+std::string marker(const char* shape_name, const char* colour, double x, double y, bool filled, bool dashed = false) {
     const std::string paint =
-        formatted("fill=\"%s\" stroke=\"%s\" stroke-width=\"1.6\"", filled ? colour : "#ffffff", colour);
+        formatted("fill=\"%s\" stroke=\"%s\" stroke-width=\"1.6\"%s", filled ? colour : "#ffffff", colour,
+                  dashed ? " stroke-dasharray=\"2 1.5\"" : "");
     const std::string shape = shape_name;
     if (shape == "circle") return formatted("<circle cx=\"%.1f\" cy=\"%.1f\" r=\"5\" %s/>", x, y, paint.c_str());
     if (shape == "square") {
@@ -29,6 +30,10 @@ std::string marker(const char* shape_name, const char* colour, double x, double 
     if (shape == "diamond") points = {{0, -6.5}, {6.5, 0}, {0, 6.5}, {-6.5, 0}};
     if (shape == "plus") {
         points = {{-2, -6}, {2, -6}, {2, -2}, {6, -2}, {6, 2}, {2, 2}, {2, 6}, {-2, 6}, {-2, 2}, {-6, 2}, {-6, -2}, {-2, -2}};
+    }
+    if (shape == "cross") {
+        points = {{-5, -6.5}, {0, -1.5}, {5, -6.5}, {6.5, -5}, {1.5, 0}, {6.5, 5}, {5, 6.5}, {0, 1.5}, {-5, 6.5},
+                  {-6.5, 5}, {-1.5, 0}, {-6.5, -5}};
     }
     if (shape == "star") {
         for (int i = 0; i < 10; ++i) {
@@ -215,8 +220,9 @@ std::string plot(const ChartPanel& panel, double plot_top, std::vector<Box> take
                                   "stroke=\"%s\"/>",
                                   px, y.at(p.lanes_interval->lo), px, y.at(p.lanes_interval->hi), p.colour);
         }
-        marks += "<g class=\"method " + std::string(p.filled ? "exact" : "inexact") + "\"><title>" +
-                 xml_text(p.tooltip) + "</title>" + marker(p.shape, p.colour, px, py, p.filled) + whiskers +
+        const char* proof = !p.checked ? "unchecked" : p.filled ? "exact" : "inexact";
+        marks += "<g class=\"method " + std::string(proof) + "\"><title>" + xml_text(p.tooltip) + "</title>" +
+                 marker(p.shape, p.colour, px, py, p.filled && p.checked, !p.checked) + whiskers +
                  ring(p.ring, p.colour, px, py) + "</g>\n";
     }
     // Labels where they overlap least: right of the marker, left of it, or
@@ -378,7 +384,7 @@ std::string chart_svg(const std::string& title, const std::string& subtitle, con
         } else if (e.ring != 0) {
             svg += ring(e.ring, e.colour, legend_x + 8, ly - 4);
         } else if (e.shape != nullptr) {
-            svg += marker(e.shape, e.colour, legend_x + 8, ly - 4, e.filled);
+            svg += marker(e.shape, e.colour, legend_x + 8, ly - 4, e.filled, e.unchecked);
         }
         svg += formatted("<text x=\"%.0f\" y=\"%.0f\" font-size=\"12\"%s>", legend_x + 26, ly,
                          e.shape == nullptr && !e.line && e.ring == 0 ? " font-weight=\"bold\"" : "") +

@@ -17,7 +17,7 @@
 // machines).
 struct Shape {
     const char* level;
-    const char* name;  // circle, plus, square, triangle, diamond, star
+    const char* name;  // circle, plus, square, triangle, diamond, star; cross: beyond every level
 };
 const std::vector<Shape>& level_shapes();
 const char* shape_of_level(const std::string& level);
@@ -31,6 +31,7 @@ struct ChartPoint {
     const char* shape = "circle";
     const char* colour = "#4e79a7";
     bool filled = true;       // exact; hollow: wrong for some inputs
+    bool checked = true;      // false: not checked, hollow with a dashed outline
     std::string label{};      // drawn beside it; empty: in its tooltip only
     std::string tooltip{};
     // A ring around it: 1 a machine's own pick, 2 the pick (of one machine,
@@ -61,7 +62,8 @@ struct LegendEntry {
     bool filled;
     int ring;
     std::string text;
-    bool line = false;  // a dashed line instead of a marker
+    bool line = false;       // a dashed line instead of a marker
+    bool unchecked = false;  // the marker's outline dashed, as a point not checked
 };
 
 std::string chart_svg(const std::string& title, const std::string& subtitle, const std::vector<ChartPanel>& panels,

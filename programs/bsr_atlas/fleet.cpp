@@ -82,25 +82,6 @@ double ratio(const Ranking& r, double value, double best) {
     return r.lowest ? value / best : best / value;
 }
 
-// Whether a machine's records measured `level` of `lane_bits`: their
-// coverage names the width and a level whose code runs this one's (a run
-// narrowed to AVX2 measured the rows of every level below it too), or
-// every width and level.
-bool measured_at(const Atlas& atlas, unsigned lane_bits, const Level& level) {
-    for (const Coverage* c : {&atlas.stats.coverage, &atlas.exactness.coverage}) {
-        const auto& widths = c->lane_widths;
-        if (!widths.empty() && std::find(widths.begin(), widths.end(), lane_bits) == widths.end()) return false;
-        if (c->levels.empty()) continue;
-        const bool covered = std::any_of(c->levels.begin(), c->levels.end(), [&](const std::string& name) {
-            return std::any_of(levels().begin(), levels().end(), [&](const Level& named) {
-                return name == named.name && runs_at(level.features, named);
-            });
-        });
-        if (!covered) return false;
-    }
-    return true;
-}
-
 // Whether a row can stand for the fleet at the level at all, by its facts:
 // a bit scan of the width and kind that the level runs, no compiler's loop
 // or dispatcher, no row whose machines disagree on what it gets wrong.
@@ -220,6 +201,55 @@ FleetPick fleet_pick(const Fleet& fleet, const std::vector<const FleetMachine*>&
     return result;
 }
 
+// Two of the fleet's machines whose records are of one run (one machine,
+// timed and checked at the same moments, the same figures and checks,
+// from one folder or two copies of it): the same machine given twice,
+// which would count twice. Nothing where none are.
+std::optional<std::string> given_twice(const std::vector<FleetMachine>& machines) {
+    for (std::size_t i = 0; i < machines.size(); ++i) {
+        for (std::size_t j = i + 1; j < machines.size(); ++j) {
+            const Atlas& a = *machines[i].atlas;
+            const Atlas& b = *machines[j].atlas;
+            if (a.stats.run.date != b.stats.run.date || a.exactness.date != b.exactness.date ||
+                !head_differences(a.stats.machine, a.stats.version, b.stats.machine, b.stats.version).empty() ||
+                stats_json_text(a.stats) != stats_json_text(b.stats) ||
+                exactness_json_text(a.exactness) != exactness_json_text(b.exactness)) {
+                continue;
+            }
+            return printable(machines[i].name) + " (" + printable(machines[i].source) + ") and " +
+                   printable(machines[j].name) + " (" + printable(machines[j].source) +
+                   ") are the records of one run, timed " + printable(a.stats.run.date) +
+                   ": the same machine given twice; give each machine once";
+        }
+    }
+    return std::nullopt;
+}
+
+// Whether `one` does more lanes per cycle than `vectors` on every machine
+// that `vectors` was timed on.
+bool faster_everywhere(const FleetCandidate& one, const FleetCandidate& vectors) {
+    for (const OnMachine& v : vectors.on) {
+        const auto there = std::find_if(one.on.begin(), one.on.end(),
+                                        [&](const OnMachine& o) { return o.machine == v.machine; });
+        if (there == one.on.end() || there->figure <= v.figure) return false;
+    }
+    return true;
+}
+
+// The method of one value that stands for a level of vectors, where one
+// does (FleetOneValue).
+void add_one_value(FleetVerdict& v, const std::vector<FleetVerdict>& verdict) {
+    if (v.level->scalar || v.batch_undecided()) return;
+    const unsigned bits = v.lane_bits == 64 ? 64 : 32;
+    for (auto s = verdict.rbegin(); s != verdict.rend(); ++s) {
+        if (!s->level->scalar || s->lane_bits != bits || !runs_at(s->level->features, *v.level)) continue;
+        const FleetCandidate* one = s->batch.pick();
+        if (one == nullptr) return;
+        if (v.batch.pick() == nullptr || faster_everywhere(*one, *v.batch.pick())) v.one_value = {one, s->level, bits};
+        return;
+    }
+}
+
 }  // namespace
 
 bool Fleet::disagrees_on(const std::string& row) const {
@@ -256,6 +286,10 @@ std::unique_ptr<const Fleet> make_fleet(std::vector<MachineRecords> records, boo
                 return nullptr;
             }
         }
+    }
+    if (const std::optional<std::string> twice = given_twice(fleet->machines)) {
+        *problem = *twice;
+        return nullptr;
     }
     // Every row that two machines checked must have been found wrong at
     // the same inputs on both.
@@ -299,5 +333,6 @@ std::unique_ptr<const Fleet> make_fleet(std::vector<MachineRecords> records, boo
             fleet->verdict.push_back(std::move(v));
         }
     }
+    for (FleetVerdict& v : fleet->verdict) add_one_value(v, fleet->verdict);
     return fleet;
 }

@@ -89,6 +89,17 @@ struct FleetPick {
     const FleetCandidate* pick() const { return decided() ? &ranked.front() : nullptr; }
 };
 
+// Where a method of one value on each element does more lanes per cycle
+// than the vectors' pick on every machine, or no vector method is exact and
+// timed on every machine: the batch pick of the highest level of one value
+// that the level of vectors runs. Never where the vectors' cell is left
+// undecided (a machine did not measure it): nothing stands in for it then.
+struct FleetOneValue {
+    const FleetCandidate* pick = nullptr;
+    const Level* level = nullptr;
+    unsigned bits = 32;  // of the values it scans
+};
+
 struct FleetVerdict {
     const Level* level = nullptr;
     unsigned lane_bits = 32;
@@ -101,6 +112,11 @@ struct FleetVerdict {
     bool partial = false;  // --fleet-partial was given
     FleetPick latency;                         // by net~, the lowest
     FleetPick batch;                           // by lanes per cycle, the most
+    FleetOneValue one_value{};                 // levels of vectors only
+
+    // Why the vectors' batch cell names no pick, where it names none for
+    // want of measurements (not for want of an exact method).
+    bool batch_undecided() const { return batch.pick() == nullptr && (!batch.gaps.empty() || batch.level_not_measured); }
 };
 
 // Two machines' records say different things of what a row gets wrong.

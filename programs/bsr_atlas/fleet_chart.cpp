@@ -60,6 +60,7 @@ std::string fleet_svg(const Fleet& fleet, const AtlasView& view) {
                      .shape = shape_of_level(level != nullptr ? level->name : ""),
                      .colour = palette_colour(i),
                      .filled = m.exact() && !fleet.disagrees_on(m.name),
+                     .checked = m.proof() != Proof::not_checked,
                      .label = picked || own ? marked_name(*machine.atlas, m) + " (" + machine.name + ")" : "",
                      .tooltip = machine.name + ": " + marked_name(*machine.atlas, m) + ": net~ " + net_text(m) +
                                 formatted(", %.2f lanes/cycle", *m.batch()),
@@ -75,6 +76,7 @@ std::string fleet_svg(const Fleet& fleet, const AtlasView& view) {
     legend.push_back({nullptr, "", false, 0, "level"});
     for (const Shape& s : level_shapes()) legend.push_back({s.name, "#555555", true, 0, s.level});
     legend.push_back({"circle", "#555555", false, 0, "wrong for some inputs"});
+    legend.push_back({"circle", "#555555", false, 0, "not checked", false, true});
     legend.push_back({"circle", "#000000", true, 2, "the fleet's pick"});
     legend.push_back({"circle", palette_colour(0), true, 1, "a machine's own pick"});
     std::string names;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "atlas_report.h"
+#include "named_rows.h"
 #include "record_notes.h"
 #include "record.h"
 #include "record_json.h"
@@ -21,6 +22,14 @@ std::string machine_names_text(const std::vector<const FleetMachine*>& machines)
     std::string text;
     for (std::size_t i = 0; i < machines.size(); ++i) {
         text += (i == 0 ? "" : i + 1 == machines.size() ? " and " : ", ") + machines[i]->name;
+    }
+    return text;
+}
+
+std::string machine_names(const std::vector<std::string>& names) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
     }
     return text;
 }
@@ -124,7 +133,27 @@ std::string fleet_pick_lines(const char* what, const FleetVerdict& v, const Flee
             out += verdict_line("", "caveat: " + caveat);
         }
     }
+    std::vector<std::string> one_lane;
+    for (const OnMachine& on : pick->on) {
+        if (tried_in_one_lane(*on.method)) one_lane.push_back(on.machine->name);
+    }
+    if (!one_lane.empty()) {
+        out += verdict_line("", "tried in one lane of its register only on " + machine_names(one_lane) +
+                                    " (records made so; a run there tries every row it names in every lane)");
+    }
     return out + candidates_table(v, p);
+}
+
+// Where a method of one value on each element does more lanes per cycle
+// than the vectors on every machine, or none of them runs: that method,
+// and why, in the words of the dispatch table.
+std::string fleet_one_value_line(const FleetVerdict& v) {
+    const FleetCandidate* one = v.one_value.pick;
+    if (one == nullptr) return "";
+    const FleetCandidate* vectors = v.batch.pick();
+    return verdict_line("one value:", fleet_pick_text(*one, "lanes per cycle") + "; " +
+                                          one_value_reason(v.one_value.bits, v.lane_bits,
+                                                           vectors == nullptr ? "" : vectors->row + ", on every machine"));
 }
 
 std::string fleet_verdict_lines(const FleetVerdict& v) {
@@ -136,6 +165,7 @@ std::string fleet_verdict_lines(const FleetVerdict& v) {
     std::string out = fleet_kind(v) + ", " + v.level->name + " (" + who + "):\n";
     out += fleet_pick_lines("lowest latency:", v, v.latency, "net~");
     out += fleet_pick_lines("most lanes/cycle:", v, v.batch, "lanes per cycle");
+    out += fleet_one_value_line(v);
     return out;
 }
 
@@ -168,6 +198,18 @@ std::string fleet_summary(const Fleet& fleet, const AtlasView& view, unsigned la
     };
     out += row({"level", "lowest latency", "most lanes/cycle"});
     for (const auto& cells : lines) out += row(cells);
+    // A method of one value that stands for levels of vectors, with them.
+    std::vector<std::pair<std::string, std::string>> one_values;
+    for (const FleetVerdict& v : fleet.verdict) {
+        if (v.lane_bits != lane_bits || !view.shows(*v.level) || v.one_value.pick == nullptr) continue;
+        const std::string what = v.one_value.pick->row + formatted(" %.2fx", v.one_value.pick->worst().ratio);
+        auto it = std::find_if(one_values.begin(), one_values.end(), [&](const auto& o) { return o.first == what; });
+        if (it == one_values.end()) it = one_values.insert(one_values.end(), {what, ""});
+        it->second += (it->second.empty() ? "" : ", ") + std::string(v.level->name);
+    }
+    for (const auto& [what, at] : one_values) {
+        out += wrapped("  one value at a time, most lanes/cycle: " + what + " (at " + at + ")", output_columns, "    ");
+    }
     return out;
 }
 

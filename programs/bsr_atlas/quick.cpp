@@ -41,15 +41,45 @@ std::optional<Interval> batch_interval_of(const RowStats& s) {
 
 // Whether a row stands in a cell at all: a bit scan of its width and kind
 // that the level runs, measured, neither a compiler's loop nor a
-// dispatcher (they stand beside the picks).
-bool stands(const RowStats& s, const Level& level, unsigned lane_bits) {
-    return s.whole_scan && s.missing.empty() && !s.compiler_loop() && !s.dispatcher() && s.lane_bits == lane_bits &&
-           s.scalar() == level.scalar && runs_at(s.requirement, level);
+// dispatcher (they stand beside the picks). With `beside`, in the cell of
+// the methods beside the level instead: those that need more than the
+// level, and nothing more than extensions that no level adds (GFNI).
+bool stands(const RowStats& s, const Level& level, unsigned lane_bits, bool beside = false) {
+    if (!s.whole_scan || !s.missing.empty() || s.compiler_loop() || s.dispatcher() || s.lane_bits != lane_bits ||
+        s.scalar() != level.scalar) {
+        return false;
+    }
+    if (!beside) return runs_at(s.requirement, level);
+    return !runs_at(s.requirement, level) && (s.requirement & ~(level.features | beyond_every_level())) == 0;
 }
 
-// Every cell of the machine's levels, latency and batch, its candidates in
-// the order of their figure (latency by net~, or by cycles~ where a
-// candidate's net~ was withheld, as the verdict ranks them).
+// The two cells of a lane width at a level (or beside it), latency and
+// batch, where they have candidates: in the order of their figure (latency
+// by net~, or by cycles~ where a candidate's net~ was withheld, as the
+// verdict ranks them).
+void add_cells(std::vector<Cell>* cells, const StatsRecord& stats, const Level& level, unsigned bits, bool beside) {
+    Cell latency{true, {}}, batch{false, {}};
+    bool by_cycles = false;
+    for (const RowStats& s : stats.rows) {
+        if (stands(s, level, bits, beside) && s.measured && !std::isfinite(s.net)) by_cycles = true;
+    }
+    for (const RowStats& s : stats.rows) {
+        if (!stands(s, level, bits, beside)) continue;
+        if (s.measured) {
+            latency.candidates.push_back(by_cycles ? Candidate{&s, s.cycles, s.cycles_ci} : Candidate{&s, s.net, s.net_ci});
+        }
+        if (const std::optional<double> lanes = batch_of(s)) batch.candidates.push_back({&s, *lanes, batch_interval_of(s)});
+    }
+    for (Cell* cell : {&latency, &batch}) {
+        std::stable_sort(cell->candidates.begin(), cell->candidates.end(), [&](const Candidate& a, const Candidate& b) {
+            return cell->lowest ? a.figure < b.figure : a.figure > b.figure;
+        });
+        if (!cell->candidates.empty()) cells->push_back(std::move(*cell));
+    }
+}
+
+// Every cell of the machine's levels, and beside them (the methods that
+// need more than a level, GFNI's), latency and batch.
 std::vector<Cell> cells_of(const StatsRecord& stats) {
     std::vector<unsigned> widths;
     for (const RowStats& s : stats.rows) {
@@ -59,25 +89,8 @@ std::vector<Cell> cells_of(const StatsRecord& stats) {
     for (const unsigned bits : widths) {
         for (const Level& level : levels()) {
             if ((level.features & ~stats.machine.runs) != 0) continue;
-            Cell latency{true, {}}, batch{false, {}};
-            bool by_cycles = false;
-            for (const RowStats& s : stats.rows) {
-                if (stands(s, level, bits) && s.measured && !std::isfinite(s.net)) by_cycles = true;
-            }
-            for (const RowStats& s : stats.rows) {
-                if (!stands(s, level, bits)) continue;
-                if (s.measured) {
-                    latency.candidates.push_back(by_cycles ? Candidate{&s, s.cycles, s.cycles_ci}
-                                                           : Candidate{&s, s.net, s.net_ci});
-                }
-                if (const std::optional<double> lanes = batch_of(s)) batch.candidates.push_back({&s, *lanes, batch_interval_of(s)});
-            }
-            for (Cell* cell : {&latency, &batch}) {
-                std::stable_sort(cell->candidates.begin(), cell->candidates.end(), [&](const Candidate& a, const Candidate& b) {
-                    return cell->lowest ? a.figure < b.figure : a.figure > b.figure;
-                });
-                if (!cell->candidates.empty()) cells.push_back(std::move(*cell));
-            }
+            add_cells(&cells, stats, level, bits, false);
+            add_cells(&cells, stats, level, bits, true);
         }
     }
     return cells;
@@ -105,7 +118,8 @@ void add(std::vector<std::string>* rows, const std::string& row) {
 
 bool stands_in_a_cell(const StatsRecord& stats, const RowStats& row) {
     return std::any_of(levels().begin(), levels().end(), [&](const Level& level) {
-        return (level.features & ~stats.machine.runs) == 0 && stands(row, level, row.lane_bits);
+        return (level.features & ~stats.machine.runs) == 0 &&
+               (stands(row, level, row.lane_bits) || stands(row, level, row.lane_bits, true));
     });
 }
 
@@ -193,7 +207,11 @@ QuickOutcome run_quick(const QuickSettings& settings, const QuickHooks& hooks) {
         if (!check(true)) return outcome;
         const GoingOn going = rows_going_on(hooks.stats(), hooks.checked, settings.margin);
         if (going.empty() || rounds >= settings.cap) {
-            (void)check(false);
+            // What the final figures name, each row then proved in every
+            // lane; one found wrong so moves the verdict, whose new rows
+            // are checked and proved in turn.
+            while (check(false) && hooks.prove && hooks.prove()) {
+            }
             return outcome;
         }
         const unsigned next = std::min(settings.block, settings.cap - rounds);

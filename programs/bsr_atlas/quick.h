@@ -84,6 +84,10 @@ struct QuickHooks {
     std::function<bool(const std::vector<std::string>& rows)> check;
     // What is known of a row's exactness so far.
     CheckedRow checked;
+    // Proves in every lane each row that the verdict, as the figures and
+    // checks so far draw it, names; true where that found one wrong (the
+    // verdict moves, and what it names then is checked and proved in turn).
+    std::function<bool()> prove;
 };
 
 struct QuickOutcome {
@@ -94,7 +98,7 @@ struct QuickOutcome {
 
 // Runs the method: the first block, then checks and blocks until nothing
 // is near a leader or the cap is reached, then the checks the final
-// figures need.
+// figures need and the proof in every lane of what they name.
 QuickOutcome run_quick(const QuickSettings& settings, const QuickHooks& hooks);
 
 #endif
