@@ -124,11 +124,14 @@ std::vector<double> log_ticks(double lo, double hi) {
     return ticks;
 }
 
-// One plot, from `plot_top` down: grid, axes, loops, whiskers, markers,
-// rings and labels. `taken` holds what labels must keep clear of (the
-// legend).
-std::string plot(const ChartPanel& panel, double plot_top, std::vector<Box> taken) {
-    const double plot_bottom = plot_top + plot_height;
+// A plot's scales: net~ across from 0 (or below, where a figure is
+// negative), lanes per cycle up, each to what the panel holds.
+struct Scales {
+    std::vector<double> x_ticks;
+    Axis x, y;
+};
+
+Scales scales_of(const ChartPanel& panel, double plot_top) {
     double net_min = 0, net_max = 1, lanes_min = 1, lanes_max = 1;
     for (const ChartPoint& p : panel.points) {
         const Interval n = p.net_interval.value_or(Interval{p.net, p.net});
@@ -142,14 +145,22 @@ std::string plot(const ChartPanel& panel, double plot_top, std::vector<Box> take
         lanes_min = std::min(lanes_min, line.lanes);
         lanes_max = std::max(lanes_max, line.lanes);
     }
-    const std::vector<double> x_ticks = linear_ticks(net_min, net_max * 1.05);
+    std::vector<double> x_ticks = linear_ticks(net_min, net_max * 1.05);
     const Axis x{x_ticks.front(), x_ticks.back(), left, right, false};
-    const Axis y{nice_below(std::max(lanes_min * 0.9, 1e-3)), nice_above(lanes_max * 1.1), plot_bottom, plot_top, true};
+    const Axis y{nice_below(std::max(lanes_min * 0.9, 1e-3)), nice_above(lanes_max * 1.1), plot_top + plot_height,
+                 plot_top, true};
+    return {std::move(x_ticks), x, y};
+}
 
+// The heading, the grid, the frame and the axes' names.
+std::string frame(const std::string& heading, const Scales& scales, double plot_top) {
+    const double plot_bottom = plot_top + plot_height;
+    const Axis& x = scales.x;
+    const Axis& y = scales.y;
     std::string svg = formatted("<text class=\"panel\" x=\"%.0f\" y=\"%.0f\" font-size=\"14\" font-weight=\"bold\">",
                                 left, plot_top - 12) +
-                      xml_text(panel.heading) + "</text>\n";
-    for (double v : x_ticks) {
+                      xml_text(heading) + "</text>\n";
+    for (double v : scales.x_ticks) {
         svg += formatted("<line x1=\"%.1f\" y1=\"%.0f\" x2=\"%.1f\" y2=\"%.0f\" stroke=\"#e4e4e4\"/>"
                          "<text x=\"%.1f\" y=\"%.0f\" font-size=\"12\" text-anchor=\"middle\">%g</text>\n",
                          x.at(v), plot_top, x.at(v), plot_bottom, x.at(v), plot_bottom + 18, v);
@@ -168,12 +179,16 @@ std::string plot(const ChartPanel& panel, double plot_top, std::vector<Box> take
                      "transform=\"rotate(-90 24 %.0f)\">lanes per cycle over an array in L1 "
                      "(array~; logarithmic)</text>\n",
                      (plot_top + plot_bottom) / 2, (plot_top + plot_bottom) / 2);
+    return svg;
+}
 
-    // The loops: a dashed line each, its name at the right end (names of
-    // lines too close to part joined in one); no label may cross a line.
-    std::vector<ChartLine> lines = panel.lines;
+// The loops: a dashed line each, its name at the right end (names of
+// lines too close to part joined in one, and left out where they would
+// cover what `taken` holds); no label may cross a line.
+std::string loop_lines(const std::vector<ChartLine>& given, const Axis& y, std::vector<Box>& taken) {
+    std::vector<ChartLine> lines = given;
     std::sort(lines.begin(), lines.end(), [](const ChartLine& a, const ChartLine& b) { return a.lanes > b.lanes; });
-    std::string name;
+    std::string svg, name;
     double name_y = 0;
     const auto flush = [&] {
         if (name.empty()) return;
@@ -203,30 +218,63 @@ std::string plot(const ChartPanel& panel, double plot_top, std::vector<Box> take
         name_y = ly;
     }
     flush();
+    return svg;
+}
 
-    // Whiskers and markers first, each keeping labels off it.
-    std::string marks, labels;
-    for (const ChartPoint& p : panel.points) {
-        const double px = x.at(p.net), py = y.at(p.lanes);
-        taken.push_back({px - 8, py - 8, px + 8, py + 8});
-        std::string whiskers;
-        if (p.net_interval) {
-            whiskers += formatted("<line class=\"interval\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" "
-                                  "stroke=\"%s\"/>",
-                                  x.at(p.net_interval->lo), py, x.at(p.net_interval->hi), py, p.colour);
-        }
-        if (p.lanes_interval && p.lanes_interval->lo > 0) {
-            whiskers += formatted("<line class=\"interval\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" "
-                                  "stroke=\"%s\"/>",
-                                  px, y.at(p.lanes_interval->lo), px, y.at(p.lanes_interval->hi), p.colour);
-        }
-        const char* proof = !p.checked ? "unchecked" : p.filled ? "exact" : "inexact";
-        marks += "<g class=\"method " + std::string(proof) + "\"><title>" + xml_text(p.tooltip) + "</title>" +
-                 marker(p.shape, p.colour, px, py, p.filled && p.checked, !p.checked) + whiskers +
-                 ring(p.ring, p.colour, px, py) + "</g>\n";
+// A point's marker with its whiskers and ring, its tooltip and its proof
+// as the group's class.
+std::string point_mark(const ChartPoint& p, double px, double py, const Scales& scales) {
+    std::string whiskers;
+    if (p.net_interval) {
+        whiskers += formatted("<line class=\"interval\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" "
+                              "stroke=\"%s\"/>",
+                              scales.x.at(p.net_interval->lo), py, scales.x.at(p.net_interval->hi), py, p.colour);
     }
-    // Labels where they overlap least: right of the marker, left of it, or
-    // moved up or down with a leader line; the highest markers first.
+    if (p.lanes_interval && p.lanes_interval->lo > 0) {
+        whiskers += formatted("<line class=\"interval\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" "
+                              "stroke=\"%s\"/>",
+                              px, scales.y.at(p.lanes_interval->lo), px, scales.y.at(p.lanes_interval->hi), p.colour);
+    }
+    const char* proof = !p.checked ? "unchecked" : p.filled ? "exact" : "inexact";
+    return "<g class=\"method " + std::string(proof) + "\"><title>" + xml_text(p.tooltip) + "</title>" +
+           marker(p.shape, p.colour, px, py, p.filled && p.checked, !p.checked) + whiskers +
+           ring(p.ring, p.colour, px, py) + "</g>\n";
+}
+
+// Where a label of `width` beside the marker at (px, py) covers least of
+// `taken`: right of the marker, left of it, or moved up or down, within
+// the plot and the page.
+struct Placement {
+    Box box;
+    double tx, ty;
+    bool on_left;
+};
+Placement place_label(double px, double py, double width, const std::vector<Box>& taken, double plot_top) {
+    Placement best{};
+    double best_cost = 1e18;
+    for (int step = 0; step < 60; ++step) {
+        const double dy = (step % 2 == 0 ? 1 : -1) * (step / 2) * label_height * 0.8;
+        for (bool on_left : {false, true}) {
+            const double tx = on_left ? px - 12 - width : px + 12;
+            const double ty = py + 4 + dy;
+            const Box box{tx, ty - label_height + 2, tx + width, ty + 3};
+            double cost = std::abs(dy) * 2 + (on_left ? 4 : 0);
+            for (const Box& other : taken) cost += other.overlap(box) * 50;
+            if (box.x0 < left || box.x1 > page_width - 10 || box.y0 < plot_top || box.y1 > plot_top + plot_height) {
+                cost += 1e6;
+            }
+            if (cost < best_cost) {
+                best_cost = cost;
+                best = {box, tx, ty, on_left};
+            }
+        }
+    }
+    return best;
+}
+
+// The labels, the picks' and the highest markers' first, each where it
+// overlaps least, with a leader line where it had to move.
+std::string point_labels(const ChartPanel& panel, const Scales& scales, std::vector<Box>& taken, double plot_top) {
     std::vector<const ChartPoint*> by_height;
     for (const ChartPoint& p : panel.points) {
         if (!p.label.empty()) by_height.push_back(&p);
@@ -234,40 +282,36 @@ std::string plot(const ChartPanel& panel, double plot_top, std::vector<Box> take
     std::sort(by_height.begin(), by_height.end(), [](const ChartPoint* a, const ChartPoint* b) {
         return a->ring != b->ring ? a->ring > b->ring : a->lanes > b->lanes;
     });
+    std::string labels;
     for (const ChartPoint* p : by_height) {
-        const double px = x.at(p->net), py = y.at(p->lanes);
-        const double width = char_width * static_cast<double>(p->label.size());
-        Box best{};
-        double best_cost = 1e18, best_tx = 0, best_ty = 0;
-        bool best_left = false;
-        for (int step = 0; step < 60; ++step) {
-            const double dy = (step % 2 == 0 ? 1 : -1) * (step / 2) * label_height * 0.8;
-            for (bool on_left : {false, true}) {
-                const double tx = on_left ? px - 12 - width : px + 12;
-                const double ty = py + 4 + dy;
-                const Box box{tx, ty - label_height + 2, tx + width, ty + 3};
-                double cost = std::abs(dy) * 2 + (on_left ? 4 : 0);
-                for (const Box& other : taken) cost += other.overlap(box) * 50;
-                if (box.x0 < left || box.x1 > page_width - 10 || box.y0 < plot_top || box.y1 > plot_bottom) cost += 1e6;
-                if (cost < best_cost) {
-                    best_cost = cost;
-                    best = box;
-                    best_tx = tx;
-                    best_ty = ty;
-                    best_left = on_left;
-                }
-            }
-        }
-        taken.push_back(best);
-        if (std::abs(best_ty - (py + 4)) > label_height) {
+        const double px = scales.x.at(p->net), py = scales.y.at(p->lanes);
+        const Placement best =
+            place_label(px, py, char_width * static_cast<double>(p->label.size()), taken, plot_top);
+        taken.push_back(best.box);
+        if (std::abs(best.ty - (py + 4)) > label_height) {
             labels += formatted("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#aaaaaa\"/>\n", px, py,
-                                best_left ? best.x1 : best.x0, best_ty - 4);
+                                best.on_left ? best.box.x1 : best.box.x0, best.ty - 4);
         }
-        labels += formatted("<text class=\"label\" x=\"%.1f\" y=\"%.1f\" font-size=\"11\"%s>", best_tx, best_ty,
+        labels += formatted("<text class=\"label\" x=\"%.1f\" y=\"%.1f\" font-size=\"11\"%s>", best.tx, best.ty,
                             p->ring == 2 ? " font-weight=\"bold\"" : "") +
                   xml_text(p->label) + "</text>\n";
     }
-    return svg + marks + labels;
+    return labels;
+}
+
+// One plot, from `plot_top` down: grid, axes, loops, whiskers, markers,
+// rings and labels. `taken` holds what labels must keep clear of (the
+// legend); whiskers and markers are drawn first, each keeping labels off it.
+std::string plot(const ChartPanel& panel, double plot_top, std::vector<Box> taken) {
+    const Scales scales = scales_of(panel, plot_top);
+    std::string svg = frame(panel.heading, scales, plot_top) + loop_lines(panel.lines, scales.y, taken);
+    std::string marks;
+    for (const ChartPoint& p : panel.points) {
+        const double px = scales.x.at(p.net), py = scales.y.at(p.lanes);
+        taken.push_back({px - 8, py - 8, px + 8, py + 8});
+        marks += point_mark(p, px, py, scales);
+    }
+    return svg + marks + point_labels(panel, scales, taken, plot_top);
 }
 
 }  // namespace
@@ -314,11 +358,12 @@ std::string xml_text(const std::string& text) {
     return out;
 }
 
-std::string chart_svg(const std::string& title, const std::string& subtitle, const std::vector<ChartPanel>& given,
-                      const std::vector<LegendEntry>& legend, const std::vector<std::string>& footnotes) {
-    // Only what has a finite place on both axes is drawn; the rest is named.
-    std::vector<ChartPanel> panels = given;
-    std::vector<std::string> notes = footnotes;
+namespace {
+
+// Only what has a finite place on both axes is drawn: the rest is taken
+// out of `panels` and named, a note per panel.
+std::vector<std::string> keep_drawable(std::vector<ChartPanel>& panels) {
+    std::vector<std::string> notes;
     for (ChartPanel& panel : panels) {
         std::vector<std::string> left_out;
         std::erase_if(panel.points, [&](const ChartPoint& p) {
@@ -342,39 +387,25 @@ std::string chart_svg(const std::string& title, const std::string& subtitle, con
             notes.push_back(panel.heading + ", not drawn (no net~ or lanes per cycle): " + joined(left_out));
         }
     }
-    const double legend_bottom = top + 40 + 22 * static_cast<double>(legend.size());
-    const double plots_bottom = top + panel_step * static_cast<double>(std::max<std::size_t>(panels.size(), 1));
-    // A footnote a line each, wrapped to the page.
-    std::vector<std::string> note_lines;
+    return notes;
+}
+
+// The footnotes a line each, wrapped to the page.
+std::vector<std::string> note_lines_of(const std::vector<std::string>& notes) {
+    std::vector<std::string> lines;
     for (const std::string& note : notes) {
         const std::string text = wrapped(note, 180, "    ");
         for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
             end = text.find('\n', at);
             if (end == std::string::npos) end = text.size();
-            note_lines.push_back(text.substr(at, end - at));
+            lines.push_back(text.substr(at, end - at));
         }
     }
-    const double notes_height = note_lines.empty() ? 0 : 20 + 16 * static_cast<double>(note_lines.size());
-    const double height = std::max(plots_bottom + notes_height, legend_bottom + 20);
-    std::string svg = formatted(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\" "
-        "font-family=\"DejaVu Sans, Arial, sans-serif\">\n"
-        "<rect width=\"100%%\" height=\"100%%\" fill=\"#ffffff\"/>\n",
-        page_width, height, page_width, height);
-    svg += "<title>" + xml_text(title) + "</title>\n";
-    svg += formatted("<text x=\"%.0f\" y=\"34\" font-size=\"19\" font-weight=\"bold\">", left) + xml_text(title) +
-           "</text>\n";
-    svg += formatted("<text x=\"%.0f\" y=\"58\" font-size=\"13\" fill=\"#444444\">", left) + xml_text(subtitle) +
-           "</text>\n";
-    for (std::size_t i = 0; i < panels.size(); ++i) {
-        const double plot_top = top + panel_step * static_cast<double>(i) + (i > 0 ? 20 : 0);
-        // The legend is beside the first plot: its labels keep clear of it.
-        std::vector<Box> taken;
-        if (i == 0) taken.push_back({legend_x - 10, top - 10, page_width, legend_bottom});
-        svg += plot(panels[i], plot_top, taken);
-    }
-    svg += "<g class=\"legend\">\n";
+    return lines;
+}
+
+std::string legend_svg(const std::vector<LegendEntry>& legend) {
+    std::string svg = "<g class=\"legend\">\n";
     double ly = top + 10;
     for (const LegendEntry& e : legend) {
         if (e.line) {
@@ -391,17 +422,54 @@ std::string chart_svg(const std::string& title, const std::string& subtitle, con
                xml_text(e.text) + "</text>\n";
         ly += 22;
     }
-    svg += "</g>\n";
-    if (!note_lines.empty()) {
-        svg += "<g class=\"notes\">\n";
-        double ny = plots_bottom + 10;
-        for (const std::string& line : note_lines) {
-            svg += formatted("<text x=\"%.0f\" y=\"%.0f\" font-size=\"12\" fill=\"#8a1c1c\">", left, ny) + xml_text(line) +
-                   "</text>\n";
-            ny += 16;
-        }
-        svg += "</g>\n";
+    return svg + "</g>\n";
+}
+
+std::string notes_svg(const std::vector<std::string>& note_lines, double from_y) {
+    if (note_lines.empty()) return "";
+    std::string svg = "<g class=\"notes\">\n";
+    double ny = from_y;
+    for (const std::string& line : note_lines) {
+        svg += formatted("<text x=\"%.0f\" y=\"%.0f\" font-size=\"12\" fill=\"#8a1c1c\">", left, ny) + xml_text(line) +
+               "</text>\n";
+        ny += 16;
     }
-    svg += "</svg>\n";
+    return svg + "</g>\n";
+}
+
+std::string page_head(const std::string& title, const std::string& subtitle, double height) {
+    std::string svg = formatted(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" viewBox=\"0 0 %.0f %.0f\" "
+        "font-family=\"DejaVu Sans, Arial, sans-serif\">\n"
+        "<rect width=\"100%%\" height=\"100%%\" fill=\"#ffffff\"/>\n",
+        page_width, height, page_width, height);
+    svg += "<title>" + xml_text(title) + "</title>\n";
+    svg += formatted("<text x=\"%.0f\" y=\"34\" font-size=\"19\" font-weight=\"bold\">", left) + xml_text(title) +
+           "</text>\n";
+    svg += formatted("<text x=\"%.0f\" y=\"58\" font-size=\"13\" fill=\"#444444\">", left) + xml_text(subtitle) +
+           "</text>\n";
     return svg;
+}
+
+}  // namespace
+
+std::string chart_svg(const std::string& title, const std::string& subtitle, const std::vector<ChartPanel>& given,
+                      const std::vector<LegendEntry>& legend, const std::vector<std::string>& footnotes) {
+    std::vector<ChartPanel> panels = given;
+    std::vector<std::string> notes = footnotes;
+    for (std::string& note : keep_drawable(panels)) notes.push_back(std::move(note));
+    const std::vector<std::string> note_lines = note_lines_of(notes);
+    const double legend_bottom = top + 40 + 22 * static_cast<double>(legend.size());
+    const double plots_bottom = top + panel_step * static_cast<double>(std::max<std::size_t>(panels.size(), 1));
+    const double notes_height = note_lines.empty() ? 0 : 20 + 16 * static_cast<double>(note_lines.size());
+    std::string svg = page_head(title, subtitle, std::max(plots_bottom + notes_height, legend_bottom + 20));
+    for (std::size_t i = 0; i < panels.size(); ++i) {
+        const double plot_top = top + panel_step * static_cast<double>(i) + (i > 0 ? 20 : 0);
+        // The legend is beside the first plot: its labels keep clear of it.
+        std::vector<Box> taken;
+        if (i == 0) taken.push_back({legend_x - 10, top - 10, page_width, legend_bottom});
+        svg += plot(panels[i], plot_top, taken);
+    }
+    return svg + legend_svg(legend) + notes_svg(note_lines, plots_bottom + 10) + "</svg>\n";
 }
