@@ -280,6 +280,77 @@ std::string signal_name(int signal) {
     }
 }
 
+namespace {
+
+// In the child: crashes reported to the parent, the work done, and its
+// result sent in messages that each fit (the parent joins them).
+[[noreturn]] void work_in_child(
+    int pipe_end, const std::function<std::string(const std::function<void(const std::string&)>& say)>& work) {
+    child_pipe = pipe_end;
+    struct sigaction action {};
+    action.sa_handler = on_crash;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) sigaction(signal, &action, nullptr);
+    const std::string result = work([](const std::string& message) {
+        send(child_pipe, said, message.data(), static_cast<std::uint32_t>(message.size()));
+    });
+    for (std::size_t at = 0; at < result.size(); at += message_capacity) {
+        const std::size_t size = std::min<std::size_t>(message_capacity, result.size() - at);
+        send(child_pipe, returned, result.data() + at, static_cast<std::uint32_t>(size));
+    }
+    _exit(0);
+}
+
+// The whole messages at the front of `pending`, each to where it goes;
+// what is left is the start of one still on its way.
+void take_messages(std::string& pending, const std::function<void(const std::string&)>& heard, Apart& apart) {
+    for (std::uint32_t size;
+         pending.size() >= 5 && (std::memcpy(&size, pending.data() + 1, sizeof size), pending.size() >= 5 + std::size_t{size});) {
+        const std::string body = pending.substr(5, size);
+        switch (pending[0]) {
+            case said: heard(body); break;
+            case returned: apart.result += body; break;
+            case last: apart.last_words = body; break;
+            default: break;
+        }
+        pending.erase(0, 5 + std::size_t{size});
+    }
+}
+
+// In the parent: messages until the child closes its end, asking `stop`
+// between them (which ends the child); then how the child ended.
+void listen_to_child(pid_t child, int pipe_end, const std::function<void(const std::string&)>& heard,
+                     const std::function<bool()>& stop, Apart& apart) {
+    std::string pending;
+    bool open = true;
+    while (open) {
+        pollfd ready{pipe_end, POLLIN, 0};
+        if (poll(&ready, 1, 100) > 0) {
+            char buffer[4096];
+            const ssize_t got = read(pipe_end, buffer, sizeof buffer);
+            if (got > 0) {
+                pending.append(buffer, static_cast<std::size_t>(got));
+            } else if (got == 0 || errno != EINTR) {
+                open = false;
+            }
+        }
+        take_messages(pending, heard, apart);
+        if (open && stop()) {
+            kill(child, SIGKILL);
+            apart.stopped = true;
+            break;
+        }
+    }
+    close(pipe_end);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!apart.stopped && WIFSIGNALED(status)) apart.signal = WTERMSIG(status);
+}
+
+}  // namespace
+
 Apart run_apart(const std::function<std::string(const std::function<void(const std::string&)>& say)>& work,
                 const std::function<void(const std::string&)>& heard,
                 const std::function<bool()>& stop) {
@@ -295,21 +366,7 @@ Apart run_apart(const std::function<std::string(const std::function<void(const s
     const pid_t child = fork();
     if (child == 0) {
         close(fds[0]);
-        child_pipe = fds[1];
-        struct sigaction action {};
-        action.sa_handler = on_crash;
-        action.sa_flags = SA_RESETHAND;
-        sigemptyset(&action.sa_mask);
-        for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) sigaction(signal, &action, nullptr);
-        const std::string result = work([](const std::string& message) {
-            send(child_pipe, said, message.data(), static_cast<std::uint32_t>(message.size()));
-        });
-        // The result in messages that each fit; the parent joins them.
-        for (std::size_t at = 0; at < result.size(); at += message_capacity) {
-            const std::size_t size = std::min<std::size_t>(message_capacity, result.size() - at);
-            send(child_pipe, returned, result.data() + at, static_cast<std::uint32_t>(size));
-        }
-        _exit(0);
+        work_in_child(fds[1], work);
     }
     close(fds[1]);
     if (child < 0) {
@@ -318,44 +375,7 @@ Apart run_apart(const std::function<std::string(const std::function<void(const s
         apart.result = work(heard);
         return apart;
     }
-    // Messages until the child closes its end, asking `stop` between them.
-    std::string pending;
-    bool open = true;
-    while (open) {
-        pollfd ready{fds[0], POLLIN, 0};
-        const int polled = poll(&ready, 1, 100);
-        if (polled > 0) {
-            char buffer[4096];
-            const ssize_t got = read(fds[0], buffer, sizeof buffer);
-            if (got > 0) {
-                pending.append(buffer, static_cast<std::size_t>(got));
-            } else if (got == 0 || errno != EINTR) {
-                open = false;
-            }
-        }
-        for (std::uint32_t size; pending.size() >= 5 &&
-                                 (std::memcpy(&size, pending.data() + 1, sizeof size),
-                                  pending.size() >= 5 + std::size_t{size});) {
-            const std::string body = pending.substr(5, size);
-            switch (pending[0]) {
-                case said: heard(body); break;
-                case returned: apart.result += body; break;
-                case last: apart.last_words = body; break;
-                default: break;
-            }
-            pending.erase(0, 5 + std::size_t{size});
-        }
-        if (open && stop()) {
-            kill(child, SIGKILL);
-            apart.stopped = true;
-            break;
-        }
-    }
-    close(fds[0]);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!apart.stopped && WIFSIGNALED(status)) apart.signal = WTERMSIG(status);
+    listen_to_child(child, fds[0], heard, stop, apart);
     return apart;
 }
 
