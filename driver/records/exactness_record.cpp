@@ -158,37 +158,50 @@ bool read_earlier_faults(const json& value, RowReport* r, std::string* problem) 
     return true;
 }
 
-bool read_row(const json& row, const Range& range, RowReport* r, std::string* problem) {
-    if (!read_row_facts(row, r, problem)) return false;
-    const auto field = [&](const char* key) { return row.contains(key) ? row[key] : json(); };
+// A row's field, null where it has none.
+json field_of(const json& row, const char* key) { return row.contains(key) ? row[key] : json(); }
+
+// What a check counted: the wrong inputs below the lanes' top bit and from
+// it, the first wrong one, what 0 gives, and the inputs checked (a sweep
+// of 64-bit lanes beyond those of the range).
+struct Counts {
+    std::optional<std::uint64_t> below, from, first, checked;
+    std::optional<std::int64_t> gives, zero;
+};
+bool read_counts(const json& row, const Range& range, RowReport* r, Counts* c, std::string* problem) {
+    const auto field = [&](const char* key) { return field_of(row, key); };
     const std::string top = top_bit_text(r->lane_bits);
     const std::string below_key = "wrong_below_" + top, from_key = "wrong_from_" + top;
     const std::uint64_t most = r->lane_bits == 64 ? UINT64_MAX : 1ULL << (r->lane_bits - 1);
-    std::optional<std::uint64_t> below, from, first, checked;
-    std::optional<std::int64_t> gives, zero;
-    if (!read_whole(field(below_key.c_str()), below_key, most, &below, problem) ||
-        !read_whole(field(from_key.c_str()), from_key, most, &from, problem) ||
+    if (!read_whole(field(below_key.c_str()), below_key, most, &c->below, problem) ||
+        !read_whole(field(from_key.c_str()), from_key, most, &c->from, problem) ||
         !read_whole(field("first_wrong"), "first_wrong",
-                    r->lane_bits == 64 ? UINT64_MAX : (2ULL << (r->lane_bits - 1)) - 1, &first, problem) ||
-        !read_result(field("first_wrong_gives"), "first_wrong_gives", r->lane_bits, &gives, problem) ||
-        !read_result(field("zero_gives") == "varies" ? json() : field("zero_gives"), "zero_gives", r->lane_bits, &zero,
-                     problem) ||
-        !read_whole(field("inputs_checked"), "inputs_checked", UINT64_MAX, &checked, problem)) {
+                    r->lane_bits == 64 ? UINT64_MAX : (2ULL << (r->lane_bits - 1)) - 1, &c->first, problem) ||
+        !read_result(field("first_wrong_gives"), "first_wrong_gives", r->lane_bits, &c->gives, problem) ||
+        !read_result(field("zero_gives") == "varies" ? json() : field("zero_gives"), "zero_gives", r->lane_bits,
+                     &c->zero, problem) ||
+        !read_whole(field("inputs_checked"), "inputs_checked", UINT64_MAX, &c->checked, problem)) {
         return false;
     }
     const json coverage = field("coverage");
     if (coverage == "sweep") {
         const std::uint64_t in_range = inputs_of(range, r->lane_bits).total();
-        if (r->lane_bits != 64 || !checked || *checked <= in_range) {
+        if (r->lane_bits != 64 || !c->checked || *c->checked <= in_range) {
             return fail(problem, "says it swept, without the inputs_checked of a sweep of 64-bit lanes");
         }
-        r->check.swept = *checked - in_range;
+        r->check.swept = *c->checked - in_range;
     } else if (!coverage.is_null() && coverage != "all") {
         return fail(problem, "coverage is not \"all\" or \"sweep\"");
     }
-    const json needs = field("needs");
+    return true;
+}
+
+// Why a row has no counts, where it has none: what the machine lacks to
+// run it, its crash, or why it was not checked.
+bool read_no_counts(const json& row, RowReport* r, std::string* problem) {
+    const json needs = field_of(row, "needs");
     if (!needs.is_null() && !read_text(needs, "needs", &r->missing, problem)) return false;
-    const json crashed = field("crashed");
+    const json crashed = field_of(row, "crashed");
     if (crashed.is_object()) {
         const json signal = crashed.value("signal", json());
         const json inputs = crashed.value("inputs", json());
@@ -202,41 +215,57 @@ bool read_row(const json& row, const Range& range, RowReport* r, std::string* pr
     } else if (!crashed.is_null()) {
         return fail(problem, "crashed is not {\"signal\", \"inputs\": [lo, hi]}");
     }
-    const json not_checked = field("not_checked");
+    const json not_checked = field_of(row, "not_checked");
     if (!not_checked.is_null()) {
         std::string why;
         if (!read_text(not_checked, "not_checked", &why, problem)) return false;
         r->check.not_checked = why;
     }
+    return true;
+}
+
+// How the check ran: in every lane or one, from the cache or skipped, the
+// lanes of its first fault, the faults of earlier checks, where and how
+// long it took (kept so that a record written again from this one says
+// it too).
+bool read_how_checked(const json& row, RowReport* r, std::uint64_t* first_lanes, std::string* problem) {
     r->check.every_lane = read_flag(row, "every_lane");
     r->from_cache = read_flag(row, "from_cache");
     r->skipped = read_flag(row, "skipped") && r->check.not_checked.has_value();
-    std::uint64_t first_lanes = 0;
-    if (!read_lanes(field("first_wrong_lanes"), "first_wrong_lanes", lanes_in_register(*r), &first_lanes, problem) ||
-        !read_earlier_faults(field("earlier_faults"), r, problem)) {
+    if (!read_lanes(field_of(row, "first_wrong_lanes"), "first_wrong_lanes", lanes_in_register(*r), first_lanes,
+                    problem) ||
+        !read_earlier_faults(field_of(row, "earlier_faults"), r, problem)) {
         return false;
     }
-    const json checked_on = field("checked_on");
+    const json checked_on = field_of(row, "checked_on");
     if (!checked_on.is_null() && !read_text(checked_on, "checked_on", &r->checked_on, problem)) return false;
-    // What the check took, kept so that a record written again from this one
-    // says it too.
     std::optional<double> seconds, cpu_seconds;
-    if (!read_figure(field("seconds"), "seconds", false, &seconds, problem) ||
-        !read_figure(field("cpu_seconds"), "cpu_seconds", false, &cpu_seconds, problem)) {
+    if (!read_figure(field_of(row, "seconds"), "seconds", false, &seconds, problem) ||
+        !read_figure(field_of(row, "cpu_seconds"), "cpu_seconds", false, &cpu_seconds, problem)) {
         return false;
     }
     r->seconds = std::max(0.0, seconds.value_or(0));
     r->cpu_seconds = std::max(0.0, cpu_seconds.value_or(0));
-    if (r->missing.empty() && !r->check.crashed && !r->check.not_checked && (!below || !from)) {
+    return true;
+}
+
+bool read_row(const json& row, const Range& range, RowReport* r, std::string* problem) {
+    Counts c;
+    std::uint64_t first_lanes = 0;
+    if (!read_row_facts(row, r, problem) || !read_counts(row, range, r, &c, problem) ||
+        !read_no_counts(row, r, problem) || !read_how_checked(row, r, &first_lanes, problem)) {
+        return false;
+    }
+    if (r->missing.empty() && !r->check.crashed && !r->check.not_checked && (!c.below || !c.from)) {
         return fail(problem, "has no counts, no crash, no needs and no reason it was not checked");
     }
-    r->check.wrong = {below.value_or(0), from.value_or(0)};
-    if (first) r->check.first = WrongInput{*first, gives.value_or(0), first_lanes};
-    if (zero) r->check.zero = *zero;
+    r->check.wrong = {c.below.value_or(0), c.from.value_or(0)};
+    if (c.first) r->check.first = WrongInput{*c.first, c.gives.value_or(0), first_lanes};
+    if (c.zero) r->check.zero = *c.zero;
     // Schema 1 wrote "varies" where zero_gives varied.
-    const bool varies = field("zero_varies").is_boolean() ? field("zero_varies").get<bool>()
-                                                          : field("zero_gives") == "varies";
-    r->check.zero_checked = zero.has_value() || varies;
+    const json zero_varies = field_of(row, "zero_varies");
+    const bool varies = zero_varies.is_boolean() ? zero_varies.get<bool>() : field_of(row, "zero_gives") == "varies";
+    r->check.zero_checked = c.zero.has_value() || varies;
     return possible(*r, range, problem);
 }
 

@@ -15,11 +15,6 @@ ordered rounded(double value) {
     return std::round(value * 1000.0) / 1000.0;
 }
 
-ordered rounded(const std::optional<Interval>& interval) {
-    if (!interval) return nullptr;
-    return ordered::array({rounded(interval->lo), rounded(interval->hi)});
-}
-
 // A figure a report prints, and each round it is drawn from, as measured:
 // to the precision of the double, so that a report drawn from the record
 // prints what the run printed, to the last digit.
