@@ -462,49 +462,37 @@ bool read_optional_text(const json& row, const char* key, const std::string& nam
     return read_text(row[key], name + ": " + key, text, problem);
 }
 
-}  // namespace
-
-bool read_row_facts(const json& row, RowFacts* facts, std::string* problem) {
-    if (!read_row_name(row, &facts->name, &facts->origin, problem)) return false;
-    const std::string& name = facts->name;
+// The extensions a row requires, as the GCC target names them.
+bool read_requirement(const json& row, RowFacts* facts, std::string* problem) {
     facts->requirement = 0;
-    if (row.contains("requires")) {
-        if (!row["requires"].is_array()) return fail(problem, "requires is not a list");
-        std::string names;
-        for (const json& extension : row["requires"]) {
-            if (!extension.is_string()) return fail(problem, "requires holds no extension name");
-            names += extension.get<std::string>() + ",";
-        }
-        facts->requirement = features_of_target(names);
+    if (!row.contains("requires")) return true;
+    if (!row["requires"].is_array()) return fail(problem, "requires is not a list");
+    std::string names;
+    for (const json& extension : row["requires"]) {
+        if (!extension.is_string()) return fail(problem, "requires holds no extension name");
+        names += extension.get<std::string>() + ",";
     }
-    if (row.contains("lane_bits")) {
-        const json& lane_bits = row["lane_bits"];
-        if (!lane_bits.is_number_unsigned() || !is_lane_width(lane_bits.get<unsigned>())) {
-            return fail(problem, "lane_bits is not 8, 16, 32 or 64");
-        }
-        facts->lane_bits = lane_bits.get<unsigned>();
-    }
-    if (!read_optional_text(row, "compiler", name, &facts->compiler, problem)) return false;
-    if (!row.contains("method")) {
-        // Written before the facts were kept: this build's own, by the name.
-        const Row* known = known_row(name);
-        const RowFacts declared = known != nullptr ? facts_of(*known) : RowFacts{};
-        facts->method = known != nullptr ? declared.method : name;
-        facts->register_bits = declared.register_bits;
-        facts->twin = declared.twin;
-        facts->function = declared.function;
-        facts->loop = declared.loop;
-        facts->zero_undefined = declared.zero_undefined;
-        facts->whole_scan = known == nullptr || known->whole_scan();
-        return true;
-    }
-    if (!read_optional_text(row, "method", name, &facts->method, problem) ||
-        !read_optional_text(row, "twin", name, &facts->twin, problem) ||
-        !read_optional_text(row, "function", name, &facts->function, problem) ||
-        !read_optional_text(row, "calls", name, &facts->calls, problem)) {
-        return false;
-    }
-    if (facts->method.empty()) return fail(problem, name + ": method is empty");
+    facts->requirement = features_of_target(names);
+    return true;
+}
+
+// A record written before the facts were kept: this build's own, by the
+// row's name.
+void take_known_facts(RowFacts* facts) {
+    const Row* known = known_row(facts->name);
+    const RowFacts declared = known != nullptr ? facts_of(*known) : RowFacts{};
+    facts->method = known != nullptr ? declared.method : facts->name;
+    facts->register_bits = declared.register_bits;
+    facts->twin = declared.twin;
+    facts->function = declared.function;
+    facts->loop = declared.loop;
+    facts->zero_undefined = declared.zero_undefined;
+    facts->whole_scan = known == nullptr || known->whole_scan();
+}
+
+// The width of the row's registers, and the loop a compiler made of it.
+bool read_shape_facts(const json& row, RowFacts* facts, std::string* problem) {
+    const std::string& name = facts->name;
     if (row.contains("register_bits")) {
         const json& bits = row["register_bits"];
         if (!bits.is_number_unsigned() || (bits != 32 && bits != 64 && bits != 128 && bits != 256 && bits != 512)) {
@@ -521,6 +509,36 @@ bool read_row_facts(const json& row, RowFacts* facts, std::string* problem) {
         }
         facts->loop.level = loop["level"].get<unsigned>();
     }
+    return true;
+}
+
+}  // namespace
+
+bool read_row_facts(const json& row, RowFacts* facts, std::string* problem) {
+    if (!read_row_name(row, &facts->name, &facts->origin, problem) || !read_requirement(row, facts, problem)) {
+        return false;
+    }
+    const std::string& name = facts->name;
+    if (row.contains("lane_bits")) {
+        const json& lane_bits = row["lane_bits"];
+        if (!lane_bits.is_number_unsigned() || !is_lane_width(lane_bits.get<unsigned>())) {
+            return fail(problem, "lane_bits is not 8, 16, 32 or 64");
+        }
+        facts->lane_bits = lane_bits.get<unsigned>();
+    }
+    if (!read_optional_text(row, "compiler", name, &facts->compiler, problem)) return false;
+    if (!row.contains("method")) {
+        take_known_facts(facts);
+        return true;
+    }
+    if (!read_optional_text(row, "method", name, &facts->method, problem) ||
+        !read_optional_text(row, "twin", name, &facts->twin, problem) ||
+        !read_optional_text(row, "function", name, &facts->function, problem) ||
+        !read_optional_text(row, "calls", name, &facts->calls, problem)) {
+        return false;
+    }
+    if (facts->method.empty()) return fail(problem, name + ": method is empty");
+    if (!read_shape_facts(row, facts, problem)) return false;
     facts->zero_undefined = read_flag(row, "zero_undefined");
     facts->whole_scan = !row.contains("whole_scan") || row["whole_scan"] != false;
     return read_optional_text(row, "code", name, &facts->code, problem);

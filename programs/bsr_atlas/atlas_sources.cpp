@@ -211,13 +211,52 @@ std::optional<MachineRecords> load_machine(const char* program, const std::vecto
     return records;
 }
 
+namespace {
+
+// A record of one kind given alone, waiting for its other half.
+struct Half {
+    std::string name, path;
+    ReadFile read;
+};
+
+// Each stats record with the first exactness record left of the same
+// name, or where neither is named, of the same machine; false, having
+// said so, where one is left without its other half or a pair is unfit.
+bool pair_halves(const char* program, std::vector<Half>& halves, std::vector<MachineRecords>& machines) {
+    std::vector<bool> used(halves.size(), false);
+    for (std::size_t i = 0; i < halves.size(); ++i) {
+        if (used[i] || !halves[i].read.stats) continue;
+        const StatsRecord& stats = *halves[i].read.stats;
+        for (std::size_t j = 0; j < halves.size(); ++j) {
+            if (used[j] || !halves[j].read.exactness) continue;
+            const ExactnessRecord& exactness = *halves[j].read.exactness;
+            const bool pairs = !halves[i].name.empty() || !halves[j].name.empty()
+                                   ? halves[i].name == halves[j].name
+                                   : same_machine(stats.machine, stats.version, exactness.machine, exactness.version);
+            if (!pairs) continue;
+            used[i] = used[j] = true;
+            MachineRecords records{halves[i].name, halves[i].path + " " + halves[j].path,
+                                   std::move(*halves[i].read.stats), std::move(*halves[j].read.exactness)};
+            if (!fit(program, records)) return false;
+            machines.push_back(std::move(records));
+            break;
+        }
+    }
+    for (std::size_t i = 0; i < halves.size(); ++i) {
+        if (used[i]) continue;
+        say(program, halves[i].path,
+            std::string("no ") + (halves[i].read.stats ? "exactness" : "stats") + " record of " +
+                (halves[i].name.empty() ? "the same machine" : "the name " + printable(halves[i].name)) +
+                " to pair it with");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::optional<std::vector<MachineRecords>> load_fleet(const char* program, const std::vector<std::string>& arguments,
                                                       bool strict) {
-    // Each argument read; halves of a pair wait for their other half.
-    struct Half {
-        std::string name, path;
-        ReadFile read;
-    };
     std::vector<MachineRecords> machines;
     std::vector<Half> halves;
     for (const std::string& argument : arguments) {
@@ -242,35 +281,7 @@ std::optional<std::vector<MachineRecords>> load_fleet(const char* program, const
             halves.push_back({name, path, std::move(*read)});
         }
     }
-    // Each stats record with the first exactness record left of the same
-    // name, or where neither is named, of the same machine.
-    std::vector<bool> used(halves.size(), false);
-    for (std::size_t i = 0; i < halves.size(); ++i) {
-        if (used[i] || !halves[i].read.stats) continue;
-        const StatsRecord& stats = *halves[i].read.stats;
-        for (std::size_t j = 0; j < halves.size(); ++j) {
-            if (used[j] || !halves[j].read.exactness) continue;
-            const ExactnessRecord& exactness = *halves[j].read.exactness;
-            const bool pairs = !halves[i].name.empty() || !halves[j].name.empty()
-                                   ? halves[i].name == halves[j].name
-                                   : same_machine(stats.machine, stats.version, exactness.machine, exactness.version);
-            if (!pairs) continue;
-            used[i] = used[j] = true;
-            MachineRecords records{halves[i].name, halves[i].path + " " + halves[j].path,
-                                   std::move(*halves[i].read.stats), std::move(*halves[j].read.exactness)};
-            if (!fit(program, records)) return std::nullopt;
-            machines.push_back(std::move(records));
-            break;
-        }
-    }
-    for (std::size_t i = 0; i < halves.size(); ++i) {
-        if (used[i]) continue;
-        say(program, halves[i].path,
-            std::string("no ") + (halves[i].read.stats ? "exactness" : "stats") + " record of " +
-                (halves[i].name.empty() ? "the same machine" : "the name " + printable(halves[i].name)) +
-                " to pair it with");
-        return std::nullopt;
-    }
+    if (!pair_halves(program, halves, machines)) return std::nullopt;
     return machines;
 }
 
