@@ -94,107 +94,160 @@ Measured measure_in_full(const AtlasOptions& options, const CpuFeatures& feature
     return measured;
 }
 
-Measured measure_quickly(const AtlasOptions& options, const CpuFeatures& features,
-                         volatile std::sig_atomic_t* stop_flag) {
-    Measured measured;
-    Checking checking(options, features);
-    QuickSettings quick;
-    if (options.repeat_given) {
-        quick.cap = options.repeat;
-        quick.first_block = std::min(quick.first_block, quick.cap);
+namespace {
+
+std::vector<const Row*> rows_named(const std::vector<std::string>& names) {
+    std::vector<const Row*> rows;
+    for (const std::string& name : names) {
+        if (const Row* row = find_row(every_row(), name)) rows.push_back(row);
     }
+    return rows;
+}
+
+// The quick method's measurement: what is known of each row's check, the
+// timing run and the record of its latest block, behind the hooks the
+// method asks them through.
+class QuickMeasurement {
+public:
+    QuickMeasurement(const AtlasOptions& options, const CpuFeatures& features, volatile std::sig_atomic_t* stop_flag)
+        : options_(options), features_(features), stop_flag_(stop_flag), checking_(options, features) {
+        if (options.repeat_given) {
+            quick_.cap = options.repeat;
+            quick_.first_block = std::min(quick_.first_block, quick_.cap);
+        }
+    }
+
+    Measured measure() {
+        if (!look_up()) {
+            measured_.interrupted_while_checking = true;
+            return std::move(measured_);
+        }
+        TimingRun run(measuring_tool, rows_to_time(), features_, Measure{}, quick_.cap, quick_.confidence(),
+                      options_.cpu, stop_flag_, nullptr);
+        run_ = &run;
+        const QuickOutcome outcome = run_quick(quick_, hooks());
+        if (outcome.blocks == 0) return std::move(measured_);
+        measured_.stats = run.record(true);
+        take_checks();
+        measured_.stats->coverage.method = measured_.exactness.coverage.method = "quick";
+        finish_checks(measured_, checking_, features_, stop_flag_);
+        return std::move(measured_);
+    }
+
+private:
     // What the cache knows of every row, and the user's rows checked first,
     // apart as ever: one that crashes there must not crash the timing.
-    CheckSettings lookup = checking.settings;
-    lookup.cache_only = true;
-    lookup.phase = "looking up";
-    measured.exactness = run_checks(options.rows, features, lookup, stop_flag);
-    std::map<std::string, RowReport> known;
-    std::vector<const Row*> apart;
-    for (const Row* row : options.rows) {
-        if (checked_apart(*row)) apart.push_back(row);
+    bool look_up() {
+        CheckSettings lookup = checking_.settings;
+        lookup.cache_only = true;
+        lookup.phase = "looking up";
+        measured_.exactness = run_checks(options_.rows, features_, lookup, stop_flag_);
+        std::vector<const Row*> apart;
+        for (const Row* row : options_.rows) {
+            if (checked_apart(*row)) apart.push_back(row);
+        }
+        keep(measured_.exactness);
+        if (!apart.empty()) keep(run_checks(apart, features_, checking_.settings, stop_flag_));
+        return *stop_flag_ == 0;
     }
-    const auto keep = [&](const ExactnessRecord& record) {
+
+    void keep(const ExactnessRecord& record) {
         for (const RowReport& r : record.rows) {
-            if (!r.skipped) known[r.name] = r;
+            if (!r.skipped) known_[r.name] = r;
         }
-    };
-    keep(measured.exactness);
-    if (!apart.empty()) keep(run_checks(apart, features, checking.settings, stop_flag));
-    if (*stop_flag != 0) {
-        measured.interrupted_while_checking = true;
-        return measured;
     }
-    std::vector<const Row*> to_time;
-    for (const Row* row : options.rows) {
-        const auto r = known.find(row->name);
-        if (r == known.end() || !failed(r->second)) to_time.push_back(row);
+
+    // Every row but those that crashed or hung in their check: a timing
+    // runs in this process.
+    std::vector<const Row*> rows_to_time() const {
+        std::vector<const Row*> to_time;
+        for (const Row* row : options_.rows) {
+            const auto r = known_.find(row->name);
+            if (r == known_.end() || !failed(r->second)) to_time.push_back(row);
+        }
+        return to_time;
     }
-    TimingRun run(measuring_tool, to_time, features, Measure{}, quick.cap, quick.confidence(), options.cpu, stop_flag, nullptr);
-    StatsRecord now;
-    QuickHooks hooks;
-    hooks.time = [&](unsigned rounds, const GoingOn& going, bool all) {
+
+    // A block of `rounds`, of every kernel or of those going on and their
+    // baselines.
+    bool time_block(unsigned rounds, const GoingOn& going, bool all) {
         std::set<const Row*> baselines;
-        for (const std::string& name : going.latency) {
-            if (const Row* row = find_row(every_row(), name)) baselines.insert(domain_baseline(every_row(), *row));
+        for (const Row* row : rows_named({going.latency.begin(), going.latency.end()})) {
+            baselines.insert(domain_baseline(every_row(), *row));
         }
-        const bool whole = run.time(rounds, [&](const TimedKernel& k) {
+        const bool whole = run_->time(rounds, [&](const TimedKernel& k) {
             if (all) return true;
             const Figure batch = k.row->array != nullptr ? Figure::array : Figure::throughput;
             return (k.figure == Figure::latency && (going.latency.count(k.row->name) || baselines.count(k.row))) ||
                    (k.figure == batch && going.batch.count(k.row->name));
         });
-        now = run.record(false);
+        now_ = run_->record(false);
         return whole;
-    };
-    hooks.stats = [&] { return now; };
-    hooks.check = [&](const std::vector<std::string>& names) {
-        std::vector<const Row*> rows;
-        for (const std::string& name : names) {
-            if (const Row* row = find_row(every_row(), name)) rows.push_back(row);
-        }
-        const ExactnessRecord checked = run_checks(rows, features, checking.settings, stop_flag);
-        keep(checked);
-        return *stop_flag == 0;
-    };
-    hooks.checked = [&](const std::string& name) -> const RowReport* {
-        const auto found = known.find(name);
-        return found == known.end() ? nullptr : &found->second;
-    };
+    }
+
     // Every row as its check has it so far, else as the lookup left it.
-    const auto so_far = [&] {
-        ExactnessRecord record = measured.exactness;
+    ExactnessRecord so_far() const {
+        ExactnessRecord record = measured_.exactness;
         for (RowReport& r : record.rows) {
-            if (const auto found = known.find(r.name); found != known.end()) r = found->second;
+            if (const auto found = known_.find(r.name); found != known_.end()) r = found->second;
         }
         return record;
-    };
-    hooks.prove = [&] {
-        ExactnessRecord record = so_far();
-        const bool moved = prove_named_rows(record, now, checking, features, stop_flag);
-        keep(record);
-        return moved;
-    };
-    const QuickOutcome outcome = run_quick(quick, hooks);
-    if (outcome.blocks == 0) return measured;
-    measured.stats = run.record(true);
+    }
+
+    QuickHooks hooks() {
+        QuickHooks hooks;
+        hooks.time = [this](unsigned rounds, const GoingOn& going, bool all) { return time_block(rounds, going, all); };
+        hooks.stats = [this] { return now_; };
+        hooks.check = [this](const std::vector<std::string>& names) {
+            keep(run_checks(rows_named(names), features_, checking_.settings, stop_flag_));
+            return *stop_flag_ == 0;
+        };
+        hooks.checked = [this](const std::string& name) -> const RowReport* {
+            const auto found = known_.find(name);
+            return found == known_.end() ? nullptr : &found->second;
+        };
+        hooks.prove = [this] {
+            ExactnessRecord record = so_far();
+            const bool moved = prove_named_rows(record, now_, checking_, features_, stop_flag_);
+            keep(record);
+            return moved;
+        };
+        return hooks;
+    }
+
     // Every row as its check has it, else as the lookup left it, skipped,
     // with why.
-    for (RowReport& r : measured.exactness.rows) {
-        if (const auto found = known.find(r.name); found != known.end()) {
-            r = found->second;
-            continue;
-        }
-        if (!r.skipped) continue;
-        const auto stats = std::find_if(measured.stats->rows.begin(), measured.stats->rows.end(),
-                                         [&](const RowStats& s) { return s.name == r.name; });
-        if (r.compiler_loop() || r.dispatcher()) {
-            r.check.not_checked = "beside the picks, never one of them";
-        } else if (stats == measured.stats->rows.end() || !stands_in_a_cell(*measured.stats, *stats)) {
-            r.check.not_checked = "at no level of the verdict";
+    void take_checks() {
+        for (RowReport& r : measured_.exactness.rows) {
+            if (const auto found = known_.find(r.name); found != known_.end()) {
+                r = found->second;
+                continue;
+            }
+            if (!r.skipped) continue;
+            const auto stats = std::find_if(measured_.stats->rows.begin(), measured_.stats->rows.end(),
+                                             [&](const RowStats& s) { return s.name == r.name; });
+            if (r.compiler_loop() || r.dispatcher()) {
+                r.check.not_checked = "beside the picks, never one of them";
+            } else if (stats == measured_.stats->rows.end() || !stands_in_a_cell(*measured_.stats, *stats)) {
+                r.check.not_checked = "at no level of the verdict";
+            }
         }
     }
-    measured.stats->coverage.method = measured.exactness.coverage.method = "quick";
-    finish_checks(measured, checking, features, stop_flag);
-    return measured;
+
+    const AtlasOptions& options_;
+    const CpuFeatures& features_;
+    volatile std::sig_atomic_t* stop_flag_;
+    Checking checking_;
+    QuickSettings quick_;
+    Measured measured_;
+    std::map<std::string, RowReport> known_;
+    TimingRun* run_ = nullptr;
+    StatsRecord now_;
+};
+
+}  // namespace
+
+Measured measure_quickly(const AtlasOptions& options, const CpuFeatures& features,
+                         volatile std::sig_atomic_t* stop_flag) {
+    return QuickMeasurement(options, features, stop_flag).measure();
 }
