@@ -90,32 +90,40 @@ bool may_stand(const Fleet& fleet, const Method& m, const Level& level, unsigned
            runs_at(m.requirement, level) && !fleet.disagrees_on(m.name);
 }
 
-FleetPick fleet_pick(const Fleet& fleet, const std::vector<const FleetMachine*>& running, const Level& level,
-                     unsigned lane_bits, const Ranking& r) {
-    FleetPick result;
-    if (running.empty()) return result;
-    // Each machine's best, its own pick's fastest row, and the figure its
-    // candidates are ranked by there: net~, or cycles~ where its own
-    // verdict had to (a withheld net~).
-    std::vector<const Method*> best;
-    std::vector<bool> cycles_instead;
-    for (const FleetMachine* machine : running) {
-        const LevelVerdict* v = verdict_of(*machine->atlas, level, lane_bits);
-        const Pick* own = v != nullptr ? &((*v).*r.pick) : nullptr;
-        best.push_back(own != nullptr ? own->fastest : nullptr);
-        cycles_instead.push_back(own != nullptr && own->by_cycles);
-        if (own != nullptr && own->by_cycles) result.by_cycles.emplace_back(machine, own->why_by_cycles);
+// What a pick asks of each machine: its own best row at the level, and
+// the figure its candidates are ranked by there: net~, or cycles~ where
+// its own verdict had to (a withheld net~).
+struct Judges {
+    const Ranking& r;
+    const std::vector<const FleetMachine*>& running;
+    std::vector<const Method*> best{};
+    std::vector<bool> cycles_instead{};
+
+    Judges(const Ranking& ranking, const std::vector<const FleetMachine*>& machines, const Level& level,
+           unsigned lane_bits, FleetPick& result)
+        : r(ranking), running(machines) {
+        for (const FleetMachine* machine : running) {
+            const LevelVerdict* v = verdict_of(*machine->atlas, level, lane_bits);
+            const Pick* own = v != nullptr ? &((*v).*r.pick) : nullptr;
+            best.push_back(own != nullptr ? own->fastest : nullptr);
+            cycles_instead.push_back(own != nullptr && own->by_cycles);
+            if (own != nullptr && own->by_cycles) result.by_cycles.emplace_back(machine, own->why_by_cycles);
+        }
     }
-    const auto figure_on = [&](std::size_t i, const Method& m) -> std::optional<double> {
+    std::optional<double> figure_on(std::size_t i, const Method& m) const {
         if (cycles_instead[i]) return m.timed() ? std::optional(m.stats->cycles) : std::nullopt;
         return r.figure(m);
-    };
-    const auto interval_on = [&](std::size_t i, const Method& m) -> std::optional<Interval> {
+    }
+    std::optional<Interval> interval_on(std::size_t i, const Method& m) const {
         if (cycles_instead[i]) return m.timed() ? m.stats->cycles_ci : std::nullopt;
         return r.interval(m);
-    };
-    // The rows that may stand for the fleet on some machine, in the order
-    // the machines have them, each once.
+    }
+};
+
+// The rows that may stand for the fleet on some machine, in the order the
+// machines have them, each once.
+std::vector<std::string> candidate_rows(const Fleet& fleet, const std::vector<const FleetMachine*>& running,
+                                        const Level& level, unsigned lane_bits) {
     std::vector<std::string> rows;
     for (const FleetMachine* machine : running) {
         for (const Method& m : machine->atlas->methods) {
@@ -124,54 +132,60 @@ FleetPick fleet_pick(const Fleet& fleet, const std::vector<const FleetMachine*>&
             }
         }
     }
-    for (const std::string& row : rows) {
-        FleetCandidate candidate;
-        candidate.row = row;
-        bool excluded = false;
-        std::vector<std::size_t> unmeasured;
-        for (std::size_t i = 0; i < running.size() && !excluded; ++i) {
-            const Method* m = method_named(*running[i]->atlas, row);
-            // Not in its records, not checked there (a quick run's "slower
-            // than the pick") or without the figure: not measured there;
-            // wrong, unproved or beyond the machine there: no candidate at
-            // all.
-            if (m == nullptr || m->skipped() || (m->missing().empty() && m->exact() && !figure_on(i, *m))) {
-                unmeasured.push_back(i);
-                continue;
-            }
-            excluded = !m->exact() || best[i] == nullptr || !figure_on(i, *best[i]);
-            if (excluded) break;
-            OnMachine on{.machine = running[i], .method = m, .figure = *figure_on(i, *m), .interval = interval_on(i, *m)};
-            const double best_figure = *figure_on(i, *best[i]);
-            on.ratio = ratio(r, on.figure, best_figure);
-            const Interval span = on.interval.value_or(Interval{on.figure, on.figure});
-            const double a = ratio(r, span.lo, best_figure), b = ratio(r, span.hi, best_figure);
-            on.ratio_lo = std::min(a, b);
-            on.ratio_hi = std::max(a, b);
-            candidate.on.push_back(on);
-        }
-        if (excluded) continue;
-        if (!unmeasured.empty()) {
-            for (const std::size_t i : unmeasured) {
-                auto gap = std::find_if(result.gaps.begin(), result.gaps.end(),
-                                        [&](const FleetGap& g) { return g.machine == running[i]; });
-                if (gap == result.gaps.end()) gap = result.gaps.insert(result.gaps.end(), FleetGap{running[i], {}});
-                gap->rows.push_back(row);
-            }
+    return rows;
+}
+
+// A row on machine `i`, against that machine's best.
+OnMachine on_machine(const Judges& judges, std::size_t i, const Method& m) {
+    OnMachine on{.machine = judges.running[i], .method = &m, .figure = *judges.figure_on(i, m),
+                 .interval = judges.interval_on(i, m)};
+    const double best_figure = *judges.figure_on(i, *judges.best[i]);
+    on.ratio = ratio(judges.r, on.figure, best_figure);
+    const Interval span = on.interval.value_or(Interval{on.figure, on.figure});
+    const double a = ratio(judges.r, span.lo, best_figure), b = ratio(judges.r, span.hi, best_figure);
+    on.ratio_lo = std::min(a, b);
+    on.ratio_hi = std::max(a, b);
+    return on;
+}
+
+// A row as a candidate: on every machine, with its worst ratio; none
+// where some machine finds it wrong, unproved or beyond it, or has no best
+// to compare with. The machines that did not measure it (not in their
+// records, not checked there, without the figure) are in `unmeasured`.
+std::optional<FleetCandidate> candidate_of(const Judges& judges, const std::string& row,
+                                           std::vector<std::size_t>& unmeasured) {
+    FleetCandidate candidate;
+    candidate.row = row;
+    for (std::size_t i = 0; i < judges.running.size(); ++i) {
+        const Method* m = method_named(*judges.running[i]->atlas, row);
+        if (m == nullptr || m->skipped() || (m->missing().empty() && m->exact() && !judges.figure_on(i, *m))) {
+            unmeasured.push_back(i);
             continue;
         }
-        for (std::size_t i = 0; i < candidate.on.size(); ++i) {
-            if (candidate.on[i].ratio > candidate.on[candidate.worst_at].ratio) candidate.worst_at = i;
-            candidate.worst_interval.lo = std::max(i == 0 ? 0.0 : candidate.worst_interval.lo, candidate.on[i].ratio_lo);
-            candidate.worst_interval.hi = std::max(i == 0 ? 0.0 : candidate.worst_interval.hi, candidate.on[i].ratio_hi);
-        }
-        result.ranked.push_back(std::move(candidate));
+        if (!m->exact() || judges.best[i] == nullptr || !judges.figure_on(i, *judges.best[i])) return std::nullopt;
+        candidate.on.push_back(on_machine(judges, i, *m));
     }
-    // The lowest worst ratio first; of equal ones, the first machine's order.
-    std::stable_sort(result.ranked.begin(), result.ranked.end(), [](const FleetCandidate& a, const FleetCandidate& b) {
-        return a.worst().ratio < b.worst().ratio;
-    });
-    if (result.ranked.empty()) return result;
+    for (std::size_t i = 0; i < candidate.on.size(); ++i) {
+        if (candidate.on[i].ratio > candidate.on[candidate.worst_at].ratio) candidate.worst_at = i;
+        candidate.worst_interval.lo = std::max(i == 0 ? 0.0 : candidate.worst_interval.lo, candidate.on[i].ratio_lo);
+        candidate.worst_interval.hi = std::max(i == 0 ? 0.0 : candidate.worst_interval.hi, candidate.on[i].ratio_hi);
+    }
+    return candidate;
+}
+
+void add_gaps(FleetPick& result, const std::vector<const FleetMachine*>& running,
+              const std::vector<std::size_t>& unmeasured, const std::string& row) {
+    for (const std::size_t i : unmeasured) {
+        auto gap = std::find_if(result.gaps.begin(), result.gaps.end(),
+                                [&](const FleetGap& g) { return g.machine == running[i]; });
+        if (gap == result.gaps.end()) gap = result.gaps.insert(result.gaps.end(), FleetGap{running[i], {}});
+        gap->rows.push_back(row);
+    }
+}
+
+// The candidates whose worst interval overlaps the pick's: its method's
+// other rows, and each other method once, by its first such row.
+void name_ties(FleetPick& result) {
     const FleetCandidate& pick = result.ranked.front();
     const std::string key = method_key(*pick.on.front().method);
     std::vector<std::string> tied_keys;
@@ -186,18 +200,46 @@ FleetPick fleet_pick(const Fleet& fleet, const std::vector<const FleetMachine*>&
             result.ties.push_back(other.row);
         }
     }
-    // Each machine whose own pick is another method, which the fleet's
-    // does not tie with there.
-    for (std::size_t i = 0; i < running.size(); ++i) {
-        const LevelVerdict* v = verdict_of(*running[i]->atlas, level, lane_bits);
-        const Pick& own = (*v).*r.pick;
+}
+
+// Each machine whose own pick is another method, which the fleet's does
+// not tie with there.
+void name_own_picks(FleetPick& result, const Judges& judges, const Level& level, unsigned lane_bits) {
+    const FleetCandidate& pick = result.ranked.front();
+    const std::string key = method_key(*pick.on.front().method);
+    for (std::size_t i = 0; i < judges.running.size(); ++i) {
+        const LevelVerdict* v = verdict_of(*judges.running[i]->atlas, level, lane_bits);
+        const Pick& own = (*v).*judges.r.pick;
         if (own.method == nullptr || method_key(*own.method) == key) continue;
         const OnMachine& there = pick.on[i];
-        const std::optional<Interval> own_interval = interval_on(i, *own.fastest);
-        const bool tied = there.interval && own_interval && there.interval->overlaps(*own_interval);
-        if (tied) continue;
-        result.own.push_back({running[i], own.method, there.ratio});
+        const std::optional<Interval> own_interval = judges.interval_on(i, *own.fastest);
+        if (there.interval && own_interval && there.interval->overlaps(*own_interval)) continue;
+        result.own.push_back({judges.running[i], own.method, there.ratio});
     }
+}
+
+FleetPick fleet_pick(const Fleet& fleet, const std::vector<const FleetMachine*>& running, const Level& level,
+                     unsigned lane_bits, const Ranking& r) {
+    FleetPick result;
+    if (running.empty()) return result;
+    const Judges judges(r, running, level, lane_bits, result);
+    for (const std::string& row : candidate_rows(fleet, running, level, lane_bits)) {
+        std::vector<std::size_t> unmeasured;
+        std::optional<FleetCandidate> candidate = candidate_of(judges, row, unmeasured);
+        if (!candidate) continue;
+        if (!unmeasured.empty()) {
+            add_gaps(result, running, unmeasured, row);
+        } else {
+            result.ranked.push_back(std::move(*candidate));
+        }
+    }
+    // The lowest worst ratio first; of equal ones, the first machine's order.
+    std::stable_sort(result.ranked.begin(), result.ranked.end(), [](const FleetCandidate& a, const FleetCandidate& b) {
+        return a.worst().ratio < b.worst().ratio;
+    });
+    if (result.ranked.empty()) return result;
+    name_ties(result);
+    name_own_picks(result, judges, level, lane_bits);
     return result;
 }
 
@@ -256,12 +298,12 @@ bool Fleet::disagrees_on(const std::string& row) const {
     return std::any_of(disagreements.begin(), disagreements.end(), [&](const Disagreement& d) { return d.row == row; });
 }
 
-std::unique_ptr<const Fleet> make_fleet(std::vector<MachineRecords> records, bool partial, std::string* problem) {
-    if (records.size() < 2) {
-        *problem = "a fleet takes the records of two machines or more; for one, use --from";
-        return nullptr;
-    }
-    auto fleet = std::make_unique<Fleet>();
+namespace {
+
+// The machines of `records`, each with its atlas and the name it was
+// given, or its own numbered where two would share one; false, with why,
+// where a record is unfit or two machines are named alike.
+bool add_machines(Fleet& fleet, std::vector<MachineRecords>& records, std::string* problem) {
     std::map<std::string, int> named;
     for (MachineRecords& r : records) {
         const std::string source = r.source;
@@ -269,68 +311,98 @@ std::unique_ptr<const Fleet> make_fleet(std::vector<MachineRecords> records, boo
         std::unique_ptr<const Atlas> atlas = make_atlas(std::move(r.stats), std::move(r.exactness), problem);
         if (!atlas) {
             *problem = printable(source) + ": " + *problem;
-            return nullptr;
+            return false;
         }
         const int seen = ++named[name];
         if (seen > 1 && !r.name.empty()) {
             *problem = "two machines are named " + printable(name) + ": name them apart (NAME=)";
-            return nullptr;
+            return false;
         }
-        fleet->machines.push_back({seen == 1 ? name : name + " #" + std::to_string(seen), source, std::move(atlas)});
+        fleet.machines.push_back({seen == 1 ? name : name + " #" + std::to_string(seen), source, std::move(atlas)});
     }
     // A numbered name that another machine was given.
-    for (std::size_t i = 0; i < fleet->machines.size(); ++i) {
-        for (std::size_t j = i + 1; j < fleet->machines.size(); ++j) {
-            if (fleet->machines[i].name == fleet->machines[j].name) {
-                *problem = "two machines are named " + printable(fleet->machines[i].name) + ": name them apart (NAME=)";
-                return nullptr;
+    for (std::size_t i = 0; i < fleet.machines.size(); ++i) {
+        for (std::size_t j = i + 1; j < fleet.machines.size(); ++j) {
+            if (fleet.machines[i].name == fleet.machines[j].name) {
+                *problem = "two machines are named " + printable(fleet.machines[i].name) + ": name them apart (NAME=)";
+                return false;
             }
         }
     }
-    if (const std::optional<std::string> twice = given_twice(fleet->machines)) {
-        *problem = *twice;
-        return nullptr;
-    }
-    // Every row that two machines checked must have been found wrong at
-    // the same inputs on both.
-    for (std::size_t i = 0; i < fleet->machines.size(); ++i) {
-        for (std::size_t j = i + 1; j < fleet->machines.size(); ++j) {
-            for (const Method& a : fleet->machines[i].atlas->methods) {
-                const Method* b = method_named(*fleet->machines[j].atlas, a.name);
+    return true;
+}
+
+// Every row that two machines checked must have been found wrong at the
+// same inputs on both: where not, a disagreement.
+void find_disagreements(Fleet& fleet) {
+    for (std::size_t i = 0; i < fleet.machines.size(); ++i) {
+        for (std::size_t j = i + 1; j < fleet.machines.size(); ++j) {
+            for (const Method& a : fleet.machines[i].atlas->methods) {
+                const Method* b = method_named(*fleet.machines[j].atlas, a.name);
                 if (b == nullptr) continue;
                 if (const std::optional<std::string> what = differs(a, *b)) {
-                    fleet->disagreements.push_back({a.name, &fleet->machines[i], &fleet->machines[j], *what});
+                    fleet.disagreements.push_back({a.name, &fleet.machines[i], &fleet.machines[j], *what});
                 }
             }
         }
     }
+}
+
+// The lane widths that some machine's records hold, narrowest first.
+std::vector<unsigned> widths_of(const Fleet& fleet) {
     std::vector<unsigned> widths;
-    for (const FleetMachine& machine : fleet->machines) {
+    for (const FleetMachine& machine : fleet.machines) {
         for (unsigned bits : lane_widths_of(machine.atlas->exactness)) {
             if (std::find(widths.begin(), widths.end(), bits) == widths.end()) widths.push_back(bits);
         }
     }
     std::sort(widths.begin(), widths.end());
-    for (unsigned lane_bits : widths) {
+    return widths;
+}
+
+// The fleet's verdict of one lane width and level: the machines that run
+// it and measured it, that run it but did not, that cannot; both picks.
+// None where no machine runs the level.
+std::optional<FleetVerdict> verdict_of_cell(const Fleet& fleet, const Level& level, unsigned lane_bits, bool partial) {
+    FleetVerdict v{.level = &level, .lane_bits = lane_bits, .running = {}, .lacking = {}, .not_measured = {},
+                   .partial = partial, .latency = {}, .batch = {}};
+    for (const FleetMachine& machine : fleet.machines) {
+        const bool runs = (level.features & ~machine.atlas->stats.machine.runs) == 0;
+        if (!runs) {
+            v.lacking.push_back(&machine);
+        } else {
+            (measured_at(*machine.atlas, lane_bits, level) ? v.running : v.not_measured).push_back(&machine);
+        }
+    }
+    if (v.running.empty() && v.not_measured.empty()) return std::nullopt;
+    v.latency = fleet_pick(fleet, v.running, level, lane_bits, by_latency);
+    v.batch = fleet_pick(fleet, v.running, level, lane_bits, by_batch);
+    for (FleetPick* pick : {&v.latency, &v.batch}) {
+        pick->level_not_measured = !v.not_measured.empty();
+        pick->decided_without_gaps = partial && (!pick->gaps.empty() || pick->level_not_measured);
+    }
+    return v;
+}
+
+}  // namespace
+
+std::unique_ptr<const Fleet> make_fleet(std::vector<MachineRecords> records, bool partial, std::string* problem) {
+    if (records.size() < 2) {
+        *problem = "a fleet takes the records of two machines or more; for one, use --from";
+        return nullptr;
+    }
+    auto fleet = std::make_unique<Fleet>();
+    if (!add_machines(*fleet, records, problem)) return nullptr;
+    if (const std::optional<std::string> twice = given_twice(fleet->machines)) {
+        *problem = *twice;
+        return nullptr;
+    }
+    find_disagreements(*fleet);
+    for (unsigned lane_bits : widths_of(*fleet)) {
         for (const Level& level : levels()) {
-            FleetVerdict v{.level = &level, .lane_bits = lane_bits, .running = {}, .lacking = {}, .not_measured = {},
-                           .partial = partial, .latency = {}, .batch = {}};
-            for (const FleetMachine& machine : fleet->machines) {
-                const bool runs = (level.features & ~machine.atlas->stats.machine.runs) == 0;
-                if (!runs) {
-                    v.lacking.push_back(&machine);
-                } else {
-                    (measured_at(*machine.atlas, lane_bits, level) ? v.running : v.not_measured).push_back(&machine);
-                }
+            if (std::optional<FleetVerdict> v = verdict_of_cell(*fleet, level, lane_bits, partial)) {
+                fleet->verdict.push_back(std::move(*v));
             }
-            if (v.running.empty() && v.not_measured.empty()) continue;
-            v.latency = fleet_pick(*fleet, v.running, level, lane_bits, by_latency);
-            v.batch = fleet_pick(*fleet, v.running, level, lane_bits, by_batch);
-            for (FleetPick* pick : {&v.latency, &v.batch}) {
-                pick->level_not_measured = !v.not_measured.empty();
-                pick->decided_without_gaps = partial && (!pick->gaps.empty() || pick->level_not_measured);
-            }
-            fleet->verdict.push_back(std::move(v));
         }
     }
     for (FleetVerdict& v : fleet->verdict) add_one_value(v, fleet->verdict);
