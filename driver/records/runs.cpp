@@ -178,75 +178,101 @@ void combine_with_cache(RowPlan& plan, const CheckSettings& settings, const std:
     report.earlier_faults = add_earlier_faults(report.check, settings.range, report.lane_bits, others);
 }
 
-}  // namespace
-
-ExactnessRecord run_checks(std::span<const Row* const> rows, const CpuFeatures& features,
-                           const CheckSettings& settings, volatile std::sig_atomic_t* interrupted) {
-    ExactnessRecord record;
-    record.version = tool_version();
-    record.machine = describe_machine();
-    record.date = utc_timestamp(std::time(nullptr));
-    record.range = settings.range;
-    record.threads = checking_threads(settings.threads);
-    // A check after a timing (bsr_atlas's of its picks in every lane) must
-    // not run every thread on the processor the timing pinned.
-    platform::unpin();
-
-    Progress own_progress;
-    Progress& progress = settings.progress != nullptr ? *settings.progress : own_progress;
-    // Each row's code is decoded for its key, seconds for them all.
+// Each row's plan, with the work of those to check now: each row's code
+// is decoded for its key, seconds for them all, so the progress says so.
+std::vector<RowPlan> plan_rows(std::span<const Row* const> rows, const CpuFeatures& features,
+                               const CheckSettings& settings, const Machine& machine, Progress& progress,
+                               double* all_work) {
     std::vector<RowPlan> plans;
-    double all_work = 0;
     for (const Row* row : rows) {
         if (settings.cache != nullptr) {
             progress.show(formatted("%s: looking for %zu rows in the check cache, %zu%%", settings.phase.c_str(),
                                     rows.size(), plans.size() * 100 / rows.size()),
                           0);
         }
-        plans.push_back(plan_row(*row, features, settings, record.machine));
-        all_work += plans.back().work;
+        plans.push_back(plan_row(*row, features, settings, machine));
+        *all_work += plans.back().work;
     }
+    return plans;
+}
+
+// What a run has done of its work, for the progress.
+struct Done {
+    std::size_t index, rows;
+    double before, all;
+};
+
+// The check of the row `plan` holds, into its report, saying how far it
+// is on `progress`; false where it was interrupted.
+bool check_now(RowPlan& plan, const ExactnessRecord& record, const CheckSettings& settings, const Done& done,
+               Progress& progress, volatile std::sig_atomic_t* interrupted) {
+    const Row& row = *plan.row;
+    RowReport& report = plan.report;
+    Workers workers;
+    workers.threads = record.threads;
+    workers.every_lane = settings.every_lane;
+    workers.hang_seconds = settings.hang_seconds;
+    workers.progress = [&](double share) {
+        progress.show(formatted("%s %zu of %zu rows: %s %.0f%%", settings.phase.c_str(), done.index + 1, done.rows,
+                                row.name, 100 * share),
+                      (done.before + share * plan.work) / done.all);
+    };
+    workers.stop = [interrupted] { return *interrupted != 0; };
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu_start = platform::process_cpu_seconds();
+    const Sweep* sweep = sweep_with(settings.range);
+    report.check = checked_apart(row) ? check_row_apart(row, settings.range, workers, sweep)
+                                      : check_row(row, settings.range, workers, sweep);
+    if (report.check.interrupted) return false;
+    report.seconds = seconds_since(start);
+    report.cpu_seconds = platform::process_cpu_seconds() - cpu_start;
+    report.checked_on = record.date;
+    return true;
+}
+
+ExactnessRecord empty_exactness_record(const CheckSettings& settings) {
+    ExactnessRecord record;
+    record.version = tool_version();
+    record.machine = describe_machine();
+    record.date = utc_timestamp(std::time(nullptr));
+    record.range = settings.range;
+    record.threads = checking_threads(settings.threads);
+    return record;
+}
+
+}  // namespace
+
+ExactnessRecord run_checks(std::span<const Row* const> rows, const CpuFeatures& features,
+                           const CheckSettings& settings, volatile std::sig_atomic_t* interrupted) {
+    ExactnessRecord record = empty_exactness_record(settings);
+    // A check after a timing (bsr_atlas's of its picks in every lane) must
+    // not run every thread on the processor the timing pinned.
+    platform::unpin();
+    Progress own_progress;
+    Progress& progress = settings.progress != nullptr ? *settings.progress : own_progress;
+    double all_work = 0;
+    std::vector<RowPlan> plans = plan_rows(rows, features, settings, record.machine, progress, &all_work);
     progress.start();
     const auto run_start = std::chrono::steady_clock::now();
     const double run_cpu_start = platform::process_cpu_seconds();
     double work_done = 0;
     for (std::size_t i = 0; i < plans.size(); ++i) {
         RowPlan& plan = plans[i];
-        const Row& row = *plan.row;
-        RowReport& report = plan.report;
         if (plan.work > 0 && settings.cache_only) {
-            report.check.not_checked = settings.skipped_reason;
-            report.skipped = true;
-            record.rows.push_back(std::move(report));
+            plan.report.check.not_checked = settings.skipped_reason;
+            plan.report.skipped = true;
+            record.rows.push_back(std::move(plan.report));
             continue;
         }
         if (plan.work > 0) {
-            Workers workers;
-            workers.threads = record.threads;
-            workers.every_lane = settings.every_lane;
-            workers.hang_seconds = settings.hang_seconds;
-            workers.progress = [&](double share) {
-                progress.show(formatted("%s %zu of %zu rows: %s %.0f%%", settings.phase.c_str(), i + 1, plans.size(),
-                                        row.name, 100 * share),
-                              (work_done + share * plan.work) / all_work);
-            };
-            workers.stop = [interrupted] { return *interrupted != 0; };
-            const auto start = std::chrono::steady_clock::now();
-            const double cpu_start = platform::process_cpu_seconds();
-            const Sweep* sweep = sweep_with(settings.range);
-            report.check = checked_apart(row) ? check_row_apart(row, settings.range, workers, sweep)
-                                              : check_row(row, settings.range, workers, sweep);
-            if (report.check.interrupted) {
+            if (!check_now(plan, record, settings, {i, plans.size(), work_done, all_work}, progress, interrupted)) {
                 record.interrupted = true;
                 break;
             }
             work_done += plan.work;
-            report.seconds = seconds_since(start);
-            report.cpu_seconds = platform::process_cpu_seconds() - cpu_start;
-            report.checked_on = record.date;
         }
         combine_with_cache(plan, settings, record.date);
-        record.rows.push_back(std::move(report));
+        record.rows.push_back(std::move(plan.report));
     }
     progress.clear();
     record.seconds = seconds_since(run_start);
