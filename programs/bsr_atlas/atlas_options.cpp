@@ -12,16 +12,16 @@
 namespace {
 
 // The options, declared on `line`, and what they fill.
-struct Declared {
+struct AtlasDeclared {
     AtlasOptions options;
-    std::vector<std::string> rows, lanes, levels;
+    std::vector<std::string> lanes, levels;
     CommandLine::Option from, fleet, save, strict, force, partial, caveat, repeat;
     std::vector<std::string> caveats;
     // What measuring takes and records read back do not.
     std::vector<CommandLine::Option> run_options;
 };
 
-void declare(CommandLine& line, Declared& d) {
+void declare(CommandLine& line, SharedOptions& shared, AtlasDeclared& d) {
     line.format(&d.options.format, {"table", "markdown", "json", "svg", "dispatch"});
     std::vector<std::string> widths;
     for (unsigned bits : lane_widths) widths.push_back(std::to_string(bits));
@@ -58,11 +58,9 @@ void declare(CommandLine& line, Declared& d) {
                            "timed rounds (default 101); the quick method's most rounds for a row near a pick "
                            "(default 301)");
     d.run_options.push_back(d.repeat);
-    d.run_options.push_back(line.number("--threads", &d.options.threads, 1, 1024,
-                                        "threads to check on (default: one per processor)"));
-    d.run_options.push_back(line.optional_number("--cpu", &d.options.cpu, "the processor to time on"));
-    d.run_options.push_back(line.flag("--recheck", &d.options.recheck,
-                                      "check every row again, whatever the check cache holds of it"));
+    d.run_options.push_back(shared.threads(&d.options.threads));
+    d.run_options.push_back(shared.cpu(&d.options.cpu));
+    d.run_options.push_back(shared.recheck(&d.options.recheck));
     d.run_options.push_back(line.flag("--every-lane", &d.options.every_lane,
                                       "what every run does: try each input of every row the verdict names in "
                                       "every lane of its register (a pass per lane), until they hold; kept for "
@@ -73,8 +71,8 @@ void declare(CommandLine& line, Declared& d) {
     d.run_options.push_back(line.flag("--quick", &d.options.quick,
                                       "with --save: measure what the verdict needs only, where --save measures "
                                       "in full"));
-    d.run_options.push_back(line.rows(&d.rows, "the bit scans to check and time (default: every one)"));
-    line.flag("--version", &d.options.version, "print the version");
+    d.run_options.push_back(shared.rows("the bit scans to check and time (default: every one)"));
+    shared.version();
 }
 
 constexpr char description[] =
@@ -92,97 +90,83 @@ constexpr char description[] =
     "with --fleet, the method to ship to every machine of several. Ctrl-C ends the\n"
     "timing and reports the rounds completed (exit status 130).";
 
-Parsed refused(std::string message) { return {false, false, std::move(message)}; }
+// What one option asks beside another that it does not go with, or
+// without one that it needs: the message; none where they fit.
+std::optional<std::string> refused_together(const CommandLine& line, const AtlasDeclared& d) {
+    std::vector<CommandLine::Option> not_with_records = d.run_options;
+    for (const CommandLine::Option records : {d.from, d.fleet}) {
+        if (const auto refused = line.refused_beside(records, not_with_records)) return refused;
+        not_with_records.push_back(records);
+    }
+    if (const auto refused = line.refused_beside(d.fleet, {d.save})) return refused;
+    if (d.options.format == OutputFormat::dispatch && (!d.lanes.empty() || !d.levels.empty())) {
+        return "--format dispatch writes every lane width and level: it takes no --lanes or --level";
+    }
+    if (line.given(d.strict) && !line.given(d.from) && !line.given(d.fleet)) {
+        return "--strict goes with --from or --fleet";
+    }
+    if (d.options.all && d.options.quick) return "--all and --quick ask for two methods: give one";
+    if (line.given(d.partial) && !line.given(d.fleet)) return "--fleet-partial goes with --fleet";
+    for (const auto& [option, name] : {std::pair{d.force, "--force"}, std::pair{d.caveat, "--caveat"}}) {
+        if (line.given(option) && !line.given(d.save)) return std::string(name) + " goes with --save";
+    }
+    return std::nullopt;
+}
+
+// --lanes: each width once, narrowest first.
+std::optional<std::string> read_lanes(const std::vector<std::string>& given, std::vector<unsigned>* lanes) {
+    for (const std::string& bits : given) {
+        std::uint64_t value = 0;
+        if (!parse_number(bits, 64, &value) || !is_lane_width(static_cast<unsigned>(value))) {
+            return "--lanes: " + bits + " is not a lane width (8, 16, 32 or 64)";
+        }
+        if (std::find(lanes->begin(), lanes->end(), value) == lanes->end()) lanes->push_back(static_cast<unsigned>(value));
+    }
+    std::sort(lanes->begin(), lanes->end());
+    return std::nullopt;
+}
+
+// --level: each level once, by its name.
+std::optional<std::string> read_levels(const std::vector<std::string>& given, std::vector<std::string>* levels) {
+    for (const std::string& text : given) {
+        const char* name = level_named(text);
+        if (name == nullptr) return "--level: " + text + " is not a level (" + level_names_text() + ")";
+        if (std::find(levels->begin(), levels->end(), name) == levels->end()) levels->push_back(name);
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
 ParsedAtlasOptions parse_atlas_options(std::span<const char* const> args) {
     CommandLine line("bsr_atlas", description);
-    Declared d;
-    declare(line, d);
+    AtlasDeclared d;
+    SharedOptions shared(line, d.options);
+    declare(line, shared, d);
     ParsedAtlasOptions result{line.parse(args), {}};
     if (!result.parsed.ok || result.parsed.help) return result;
-    std::vector<CommandLine::Option> not_with_records = d.run_options;
-    for (const CommandLine::Option records : {d.from, d.fleet}) {
-        if (const auto refusal = line.refused_beside(records, not_with_records)) {
-            result.parsed = refused(*refusal);
-            return result;
-        }
-        not_with_records.push_back(records);
-    }
-    if (const auto refusal = line.refused_beside(d.fleet, {d.save})) {
-        result.parsed = refused(*refusal);
-        return result;
-    }
-    if (d.options.format == OutputFormat::dispatch && (!d.lanes.empty() || !d.levels.empty())) {
-        result.parsed = refused("--format dispatch writes every lane width and level: it takes no --lanes or --level");
-        return result;
-    }
-    if (line.given(d.strict) && !line.given(d.from) && !line.given(d.fleet)) {
-        result.parsed = refused("--strict goes with --from or --fleet");
-        return result;
-    }
-    if (d.options.all && d.options.quick) {
-        result.parsed = refused("--all and --quick ask for two methods: give one");
-        return result;
-    }
-    if (line.given(d.partial) && !line.given(d.fleet)) {
-        result.parsed = refused("--fleet-partial goes with --fleet");
-        return result;
-    }
-    for (const auto& [option, name] : {std::pair{d.force, "--force"}, std::pair{d.caveat, "--caveat"}}) {
-        if (line.given(option) && !line.given(d.save)) {
-            result.parsed = refused(std::string(name) + " goes with --save");
-            return result;
-        }
-    }
+    const auto fail = [](std::string message) { return ParsedAtlasOptions{refusal(std::move(message)), {}}; };
+    if (const auto refused = refused_together(line, d)) return fail(*refused);
     for (const std::string& given : d.caveats) {
         std::string problem;
         const std::optional<Caveat> caveat = parse_caveat(given, &problem);
-        if (!caveat) {
-            result.parsed = refused(problem);
-            return result;
-        }
+        if (!caveat) return fail(problem);
         d.options.caveats.push_back(*caveat);
     }
-    std::string error;
-    const auto rows = select_rows(every_row(), d.rows, true, &error);
-    if (!rows) {
-        result.parsed = refused(error);
-        return result;
-    }
-    result.options = d.options;
-    result.options.rows_named = !d.rows.empty();
-    result.options.repeat_given = line.given(d.repeat);
-    for (const std::string& bits : d.lanes) {
-        std::uint64_t value = 0;
-        if (!parse_number(bits, 64, &value) || !is_lane_width(static_cast<unsigned>(value))) {
-            result.parsed = refused("--lanes: " + bits + " is not a lane width (8, 16, 32 or 64)");
-            return result;
-        }
-        if (std::find(result.options.lanes.begin(), result.options.lanes.end(), value) == result.options.lanes.end()) {
-            result.options.lanes.push_back(static_cast<unsigned>(value));
-        }
-    }
-    std::sort(result.options.lanes.begin(), result.options.lanes.end());
-    for (const std::string& text : d.levels) {
-        const char* name = level_named(text);
-        if (name == nullptr) {
-            result.parsed = refused("--level: " + text + " is not a level (" + level_names_text() + ")");
-            return result;
-        }
-        if (std::find(result.options.levels.begin(), result.options.levels.end(), name) ==
-            result.options.levels.end()) {
-            result.options.levels.push_back(name);
-        }
-    }
-    result.options.rows = narrowed(*rows, result.options.lanes, result.options.levels);
+    if (const auto refused = shared.finish(every_row(), true, {})) return fail(*refused);
+    AtlasOptions& options = d.options;
+    options.repeat_given = line.given(d.repeat);
+    if (const auto refused = read_lanes(d.lanes, &options.lanes)) return fail(*refused);
+    if (const auto refused = read_levels(d.levels, &options.levels)) return fail(*refused);
+    options.rows = narrowed(options.rows, options.lanes, options.levels);
+    result.options = options;
     return result;
 }
 
 std::string atlas_help() {
     CommandLine line("bsr_atlas", description);
-    Declared d;
-    declare(line, d);
+    AtlasDeclared d;
+    SharedOptions shared(line, d.options);
+    declare(line, shared, d);
     return line.help();
 }

@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "command_line_types.h"
 #include "coverage.h"
 #include "run_table.h"
+#include "tool_options.h"
 
-struct AtlasOptions {
-    OutputFormat format = OutputFormat::table;
+// Its rows: the bit scans to check and time, every one by default; its
+// --strict goes with --from and --fleet, and refuses a record cut short
+// too.
+struct AtlasOptions : ToolOptions {
     unsigned repeat = 101;         // the full method's rounds; given, the quick method's cap too
     bool repeat_given = false;
     unsigned threads = 0;          // 0: one per processor the process may use
@@ -26,7 +28,6 @@ struct AtlasOptions {
     // empty: every width, every level
     std::vector<unsigned> lanes;
     std::vector<std::string> levels;  // by the names levels() gives them
-    bool strict = false;            // --strict: refuse a record changed after it was written or cut short
     bool force = false;             // --force: --save over the records already in its folder
     bool fleet_partial = false;     // --fleet-partial: decide a cell from the machines that measured it
     std::vector<Caveat> caveats;    // --caveat: known faults, kept in the records --save writes
@@ -34,9 +35,6 @@ struct AtlasOptions {
     bool every_lane = false;        // --every-lane: what every run does now (named rows tried in every lane)
     bool all = false;               // --all: check and time every row in full
     bool quick = false;             // --quick: with --save, measure the quick way all the same
-    bool version = false;
-    std::vector<const Row*> rows;  // the bit scans to check and time, in table order; every one by default
-    bool rows_named = false;       // rows were named, not every one taken
 
     // Whether a run measures the quick way (quick.h): by default, but with
     // --all, and with --save, whose records are shared, unless --quick.
@@ -46,10 +44,7 @@ struct AtlasOptions {
     Coverage coverage() const { return {.lane_widths = lanes, .levels = levels, .rows_named = rows_named, .method = "full"}; }
 };
 
-struct ParsedAtlasOptions {
-    Parsed parsed;
-    AtlasOptions options;
-};
+using ParsedAtlasOptions = ParsedOptions<AtlasOptions>;
 
 ParsedAtlasOptions parse_atlas_options(std::span<const char* const> args);
 

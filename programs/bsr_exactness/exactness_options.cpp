@@ -5,20 +5,19 @@
 namespace {
 
 // The options, declared on `line`, and what they fill.
-struct Declared {
+struct ExactnessDeclared {
     ExactnessOptions options;
     std::vector<std::string> range;
-    std::vector<std::string> rows;
     std::string wrong;
-    CommandLine::Option compare, wrong_option, limit, strict;
+    CommandLine::Option wrong_option, limit;
     // What a check takes and --compare does not.
     std::vector<CommandLine::Option> check_options;
     // What a report of rows takes and --wrong does not.
     std::vector<CommandLine::Option> report_options;
 };
 
-void declare(CommandLine& line, Declared& d) {
-    const CommandLine::Option rows = line.rows(&d.rows, "the rows to check (see --list)");
+void declare(CommandLine& line, SharedOptions& shared, ExactnessDeclared& d) {
+    const CommandLine::Option rows = shared.rows("the rows to check (see --list)");
     d.check_options.push_back(rows);
     d.report_options.push_back(rows);
     d.check_options.push_back(
@@ -31,27 +30,19 @@ void declare(CommandLine& line, Declared& d) {
     d.limit = line.number("--limit", &d.options.limit, 1, 1000000000,
                           "with --wrong: at most N of them (default 1000), then how many more");
     d.check_options.push_back(d.limit);
-    d.check_options.push_back(line.number("--threads", &d.options.threads, 1, 1024,
-                                          "threads to check on (default: one per processor)"));
+    d.check_options.push_back(shared.threads(&d.options.threads));
     d.check_options.push_back(line.flag("--every-lane", &d.options.every_lane,
                                         "try each input in every lane of the row's register, not only in the "
                                         "one a check side by side puts it in: a pass per lane"));
-    d.check_options.push_back(line.flag("--recheck", &d.options.recheck,
-                                        "check every row again, whatever the check cache holds of it"));
+    d.check_options.push_back(shared.recheck(&d.options.recheck));
     d.check_options.push_back(line.number("--row-timeout", &d.options.row_timeout, 1, 86400,
                                           "a row of your own whose check makes no progress for S seconds is "
                                           "reported as not checked (default 60)"));
-    d.compare = line.pair("--compare", &d.options.compare,
-                          "two JSON records side by side: whether each says the same of each row",
-                          "OLD NEW");
-    d.strict = line.flag("--strict", &d.options.strict,
-                         "with --compare: refuse a record whose content does not match its digest (changed "
-                         "after it was written), where it is otherwise read with a warning");
-    const CommandLine::Option list =
-        line.flag("--list", &d.options.list, "list the rows, what each needs and whether it runs here");
+    shared.compare("two JSON records side by side: whether each says the same of each row");
+    const CommandLine::Option list = shared.list(&d.options.list);
     d.check_options.push_back(list);
     d.report_options.push_back(list);
-    line.flag("--version", &d.options.version, "print the version");
+    shared.version();
 }
 
 constexpr char description[] =
@@ -68,19 +59,16 @@ constexpr char description[] =
 ParsedExactnessOptions parse_exactness_options(std::span<const char* const> args,
                                                std::span<const Row> table) {
     CommandLine line("bsr_exactness", description);
-    Declared d;
-    declare(line, d);
+    ExactnessDeclared d;
+    SharedOptions shared(line, d.options);
+    declare(line, shared, d);
     ParsedExactnessOptions result{line.parse(args), {}};
     if (!result.parsed.ok || result.parsed.help) return result;
-    const auto fail = [&](std::string message) {
-        result.parsed = {false, false, std::move(message)};
-        return result;
-    };
+    const auto fail = [&](std::string message) { return ParsedExactnessOptions{refusal(std::move(message)), {}}; };
     ExactnessOptions& options = d.options;
-    if (const auto refused = line.refused_beside(d.compare, d.check_options)) return fail(*refused);
     if (const auto refused = line.refused_beside(d.wrong_option, d.report_options)) return fail(*refused);
     if (line.given(d.limit) && !line.given(d.wrong_option)) return fail("--limit goes with --wrong");
-    if (line.given(d.strict) && !line.given(d.compare)) return fail("--strict goes with --compare");
+    if (const auto refused = shared.finish(table, true, d.check_options)) return fail(*refused);
     if (d.range.size() == 2) {
         parse_number(d.range[0], all_inputs, &options.range.lo);
         parse_number(d.range[1], all_inputs, &options.range.hi);
@@ -88,12 +76,8 @@ ParsedExactnessOptions parse_exactness_options(std::span<const char* const> args
             return fail("--range " + d.range[0] + " " + d.range[1] + ": LO is not below HI");
         }
     }
-    std::string error;
-    const auto rows = select_rows(table, d.rows, true, &error);
-    if (!rows) return fail(error);
-    options.rows = *rows;
-    options.rows_named = !d.rows.empty();
     if (line.given(d.wrong_option)) {
+        std::string error;
         const auto wrong = select_rows(table, {d.wrong}, true, &error);
         if (!wrong) return fail("--wrong " + error);
         options.wrong = wrong->front();
@@ -104,7 +88,8 @@ ParsedExactnessOptions parse_exactness_options(std::span<const char* const> args
 
 std::string exactness_help() {
     CommandLine line("bsr_exactness", description);
-    Declared d;
-    declare(line, d);
+    ExactnessDeclared d;
+    SharedOptions shared(line, d.options);
+    declare(line, shared, d);
     return line.help();
 }

@@ -6,31 +6,23 @@
 #include <string>
 #include <vector>
 
-#include "command_line_types.h"
 #include "exactness_check.h"
 #include "run_table.h"
+#include "tool_options.h"
 
-struct ExactnessOptions {
-    std::vector<const Row*> rows;  // rows with a scanner, in table order, each once
-    bool rows_named = false;       // rows were named, not every one taken (the record's coverage)
+// Its rows: those with a scanner.
+struct ExactnessOptions : ToolOptions {
     Range range{0, all_inputs};
-    OutputFormat format = OutputFormat::table;
     unsigned threads = 0;  // 0: one per processor the process may use
-    std::vector<std::string> compare;  // --compare OLD NEW: the two files
-    bool strict = false;               // --strict: refuse a record changed after it was written
     const Row* wrong = nullptr;        // --wrong ROW: list its wrong inputs
     unsigned limit = 1000;             // --limit N: at most so many of them
     bool every_lane = false;           // --every-lane: each input in every lane of the register
     bool recheck = false;              // --recheck: check again what the cache holds
     unsigned row_timeout = 60;         // --row-timeout S: a user's row whose check makes no progress
     bool list = false;
-    bool version = false;
 };
 
-struct ParsedExactnessOptions {
-    Parsed parsed;
-    ExactnessOptions options;
-};
+using ParsedExactnessOptions = ParsedOptions<ExactnessOptions>;
 
 // Parses argv[1..]; no row names select every row of `table` with a scanner.
 ParsedExactnessOptions parse_exactness_options(std::span<const char* const> args,

@@ -5,33 +5,25 @@
 namespace {
 
 // The options, declared on `line`, and what they fill.
-struct Declared {
+struct StatsDeclared {
     StatsOptions options;
     std::string measure = "both";
-    std::vector<std::string> rows;
-    CommandLine::Option compare, strict;
     // What a run takes and --compare does not.
     std::vector<CommandLine::Option> run_options;
 };
 
-void declare(CommandLine& line, Declared& d) {
-    d.run_options.push_back(line.rows(&d.rows, "the rows to time (see --list)"));
+void declare(CommandLine& line, SharedOptions& shared, StatsDeclared& d) {
+    d.run_options.push_back(shared.rows("the rows to time (see --list)"));
     d.run_options.push_back(
         line.number("--repeat", &d.options.repeat, min_repeat, max_repeat, "timed rounds (default 101)"));
     line.format(&d.options.format, {"table", "csv", "json"});
     d.run_options.push_back(line.choice("--measure", &d.measure, {"latency", "throughput", "both"},
                                         "latency, throughput or both (default both)", "WHAT"));
-    d.run_options.push_back(line.optional_number("--cpu", &d.options.cpu, "the processor to measure on"));
-    d.compare = line.pair("--compare", &d.options.compare,
-                          "two JSON records side by side: each figure's ratio, and whether it "
-                          "changed (a rank test of the rounds, else the intervals)",
-                          "OLD NEW");
-    d.strict = line.flag("--strict", &d.options.strict,
-                         "with --compare: refuse a record whose content does not match its digest (changed "
-                         "after it was written), where it is otherwise read with a warning");
-    d.run_options.push_back(
-        line.flag("--list", &d.options.list, "list the rows, what each needs and whether it runs here"));
-    line.flag("--version", &d.options.version, "print the version");
+    d.run_options.push_back(shared.cpu(&d.options.cpu));
+    shared.compare("two JSON records side by side: each figure's ratio, and whether it changed (a rank test of "
+                   "the rounds, else the intervals)");
+    d.run_options.push_back(shared.list(&d.options.list));
+    shared.version();
 }
 
 constexpr char description[] =
@@ -52,33 +44,23 @@ constexpr char description[] =
 
 }  // namespace
 
-ParsedStatsOptions parse_stats_options(std::span<const char* const> args,
-                                       std::span<const Row> table) {
+ParsedStatsOptions parse_stats_options(std::span<const char* const> args, std::span<const Row> table) {
     CommandLine line("bsr_latency_stats", description);
-    Declared d;
-    declare(line, d);
+    StatsDeclared d;
+    SharedOptions shared(line, d.options);
+    declare(line, shared, d);
     ParsedStatsOptions result{line.parse(args), {}};
     if (!result.parsed.ok || result.parsed.help) return result;
-    const auto fail = [&](std::string message) {
-        result.parsed = {false, false, std::move(message)};
-        return result;
-    };
-    if (const auto refused = line.refused_beside(d.compare, d.run_options)) return fail(*refused);
-    if (line.given(d.strict) && !line.given(d.compare)) return fail("--strict goes with --compare");
-    StatsOptions& options = d.options;
-    options.measure = {d.measure != "throughput", d.measure != "latency"};
-    std::string error;
-    const auto rows = select_rows(table, d.rows, false, &error);
-    if (!rows) return fail(error);
-    options.rows = *rows;
-    options.rows_named = !d.rows.empty();
-    result.options = options;
+    if (const auto refused = shared.finish(table, false, d.run_options)) return {refusal(*refused), {}};
+    d.options.measure = {d.measure != "throughput", d.measure != "latency"};
+    result.options = d.options;
     return result;
 }
 
 std::string stats_help() {
     CommandLine line("bsr_latency_stats", description);
-    Declared d;
-    declare(line, d);
+    StatsDeclared d;
+    SharedOptions shared(line, d.options);
+    declare(line, shared, d);
     return line.help();
 }
