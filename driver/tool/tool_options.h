@@ -63,6 +63,21 @@ private:
     std::optional<CommandLine::Option> compare_, strict_;
 };
 
+// A tool's command line with every option declared on it: `declare`
+// (which declares its own beside the shared ones, filling `declared`) is
+// called on a fresh line for parsing and for --help alike, so that both
+// see the same options.
+template <typename Declared>
+struct ToolLine {
+    CommandLine line;
+    Declared declared;
+    SharedOptions shared;
+    ToolLine(const char* tool, const char* description, void (*declare)(CommandLine&, SharedOptions&, Declared&))
+        : line(tool, description), declared{}, shared(line, declared.options) {
+        declare(line, shared, declared);
+    }
+};
+
 // "<tool>: <message>" as a refusal of what the command line asked.
 inline Parsed refusal(std::string message) { return {false, false, std::move(message)}; }
 

@@ -139,10 +139,9 @@ std::optional<std::string> read_levels(const std::vector<std::string>& given, st
 }  // namespace
 
 ParsedAtlasOptions parse_atlas_options(std::span<const char* const> args) {
-    CommandLine line("bsr_atlas", description);
-    AtlasDeclared d;
-    SharedOptions shared(line, d.options);
-    declare(line, shared, d);
+    ToolLine<AtlasDeclared> tool_line("bsr_atlas", description, declare);
+    CommandLine& line = tool_line.line;
+    AtlasDeclared& d = tool_line.declared;
     ParsedAtlasOptions result{line.parse(args), {}};
     if (!result.parsed.ok || result.parsed.help) return result;
     const auto fail = [](std::string message) { return ParsedAtlasOptions{refusal(std::move(message)), {}}; };
@@ -153,7 +152,7 @@ ParsedAtlasOptions parse_atlas_options(std::span<const char* const> args) {
         if (!caveat) return fail(problem);
         d.options.caveats.push_back(*caveat);
     }
-    if (const auto refused = shared.finish(every_row(), true, {})) return fail(*refused);
+    if (const auto refused = tool_line.shared.finish(every_row(), true, {})) return fail(*refused);
     AtlasOptions& options = d.options;
     options.repeat_given = line.given(d.repeat);
     if (const auto refused = read_lanes(d.lanes, &options.lanes)) return fail(*refused);
@@ -164,9 +163,5 @@ ParsedAtlasOptions parse_atlas_options(std::span<const char* const> args) {
 }
 
 std::string atlas_help() {
-    CommandLine line("bsr_atlas", description);
-    AtlasDeclared d;
-    SharedOptions shared(line, d.options);
-    declare(line, shared, d);
-    return line.help();
+    return ToolLine<AtlasDeclared>("bsr_atlas", description, declare).line.help();
 }

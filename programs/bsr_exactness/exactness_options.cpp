@@ -58,17 +58,16 @@ constexpr char description[] =
 
 ParsedExactnessOptions parse_exactness_options(std::span<const char* const> args,
                                                std::span<const Row> table) {
-    CommandLine line("bsr_exactness", description);
-    ExactnessDeclared d;
-    SharedOptions shared(line, d.options);
-    declare(line, shared, d);
+    ToolLine<ExactnessDeclared> tool_line("bsr_exactness", description, declare);
+    CommandLine& line = tool_line.line;
+    ExactnessDeclared& d = tool_line.declared;
     ParsedExactnessOptions result{line.parse(args), {}};
     if (!result.parsed.ok || result.parsed.help) return result;
     const auto fail = [&](std::string message) { return ParsedExactnessOptions{refusal(std::move(message)), {}}; };
     ExactnessOptions& options = d.options;
     if (const auto refused = line.refused_beside(d.wrong_option, d.report_options)) return fail(*refused);
     if (line.given(d.limit) && !line.given(d.wrong_option)) return fail("--limit goes with --wrong");
-    if (const auto refused = shared.finish(table, true, d.check_options)) return fail(*refused);
+    if (const auto refused = tool_line.shared.finish(table, true, d.check_options)) return fail(*refused);
     if (d.range.size() == 2) {
         parse_number(d.range[0], all_inputs, &options.range.lo);
         parse_number(d.range[1], all_inputs, &options.range.hi);
@@ -87,9 +86,5 @@ ParsedExactnessOptions parse_exactness_options(std::span<const char* const> args
 }
 
 std::string exactness_help() {
-    CommandLine line("bsr_exactness", description);
-    ExactnessDeclared d;
-    SharedOptions shared(line, d.options);
-    declare(line, shared, d);
-    return line.help();
+    return ToolLine<ExactnessDeclared>("bsr_exactness", description, declare).line.help();
 }

@@ -45,22 +45,17 @@ constexpr char description[] =
 }  // namespace
 
 ParsedStatsOptions parse_stats_options(std::span<const char* const> args, std::span<const Row> table) {
-    CommandLine line("bsr_latency_stats", description);
-    StatsDeclared d;
-    SharedOptions shared(line, d.options);
-    declare(line, shared, d);
+    ToolLine<StatsDeclared> tool_line("bsr_latency_stats", description, declare);
+    CommandLine& line = tool_line.line;
+    StatsDeclared& d = tool_line.declared;
     ParsedStatsOptions result{line.parse(args), {}};
     if (!result.parsed.ok || result.parsed.help) return result;
-    if (const auto refused = shared.finish(table, false, d.run_options)) return {refusal(*refused), {}};
+    if (const auto refused = tool_line.shared.finish(table, false, d.run_options)) return {refusal(*refused), {}};
     d.options.measure = {d.measure != "throughput", d.measure != "latency"};
     result.options = d.options;
     return result;
 }
 
 std::string stats_help() {
-    CommandLine line("bsr_latency_stats", description);
-    StatsDeclared d;
-    SharedOptions shared(line, d.options);
-    declare(line, shared, d);
-    return line.help();
+    return ToolLine<StatsDeclared>("bsr_latency_stats", description, declare).line.help();
 }
