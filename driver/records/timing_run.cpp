@@ -1,5 +1,6 @@
 #include "timing_run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -25,23 +26,37 @@ TimingRun::TimingRun(const char* tool, std::span<const Row* const> rows, const C
     timings_.confidence = confidence;
     timings_.ticks.resize(plan_.size());
     timings_.cycles.resize(plan_.size());
+    timings_.shared.resize(plan_.size());
     timings_.clock_ratio.resize(plan_.size());
 }
 
 bool TimingRun::time(unsigned rounds, const std::function<bool(const TimedKernel&)>& active) {
+    std::vector<bool> mask;
+    if (active) {
+        for (const TimedKernel& k : plan_) mask.push_back(active(k));
+    }
+    return time_rounds(rounds, [&] { return mask; }, "");
+}
+
+bool TimingRun::time_until_rest(RestSearch search) {
+    if (timings_.rounds >= search.cap) return true;
+    return time_rounds(
+        search.cap - timings_.rounds, [&] { return short_of_rest(every_row(), plan_, timings_, search.target); },
+        formatted(" (more for the rows short of rounds at rest, up to %u)", search.cap));
+}
+
+bool TimingRun::time_rounds(unsigned rounds, const std::function<std::vector<bool>()>& mask,
+                            const std::string& more) {
     placement_ = place_measuring_thread(cpu_);
     if (!started_) {
         for (const std::string& warning : placement_.warnings) std::fprintf(stderr, "%s: warning: %s\n", tool_, warning.c_str());
         date_ = utc_timestamp(std::time(nullptr));
         progress_->start();
     }
-    std::vector<bool> mask;
-    if (active) {
-        for (const TimedKernel& k : plan_) mask.push_back(active(k));
-    }
     Rounds hooks;
     hooks.before_round = [&](unsigned round) {
-        progress_->show(formatted("timing round %u of %u", round + 1, repeat_), static_cast<double>(round) / repeat_);
+        const double done = std::min(1.0, static_cast<double>(round) / repeat_);
+        progress_->show(formatted("timing round %u of %u", round + 1, repeat_) + more, done);
     };
     hooks.stop = [this] { return *interrupted_ != 0; };
     const std::uint64_t start_ticks = platform::read_time_stamp_counter();
@@ -49,7 +64,11 @@ bool TimingRun::time(unsigned rounds, const std::function<bool(const TimedKernel
     if (!started_) start_rounds(plan_);
     started_ = true;
     bool whole = true;
-    for (unsigned i = 0; i < rounds && whole; ++i) whole = time_round(plan_, mask, hooks, core_clock(), &timings_);
+    for (unsigned i = 0; i < rounds && whole; ++i) {
+        const std::vector<bool> active = mask();
+        if (!active.empty() && std::none_of(active.begin(), active.end(), [](bool b) { return b; })) break;
+        whole = time_round(plan_, active, hooks, core_clock(), &timings_);
+    }
     ticks_ += platform::read_time_stamp_counter() - start_ticks;
     nanoseconds_ += platform::monotonic_nanoseconds() - start_ns;
     progress_->clear();
@@ -75,6 +94,7 @@ StatsRecord TimingRun::record(bool warn) const {
     run.clock_disagreement_after_wide = collected.clock_disagreement_after_wide;
     run.not_whole = collected.not_whole;
     run.round_disagreement = collected.round_disagreement;
+    run.calls = collected.calls;
     run.confidence = collected.confidence;
     record.rows = collected.rows;
     run.effects = run_effects(run, record.rows);
