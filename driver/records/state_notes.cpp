@@ -100,6 +100,18 @@ std::string state_summary(const StatsRecord& record) {
     return text;
 }
 
+std::string state_note(const StatsRecord& record) {
+    const RunInfo& run = record.run;
+    if (!run.states_kept() || run.calls->shared == 0 || run.calls->at_rest == 0) return state_summary(record);
+    std::string text = formatted("the processor was shared with other work in %.0f%% of the timed calls: the figures "
+                                 "are those at rest",
+                                 run.calls->shared_share() * 100);
+    const std::vector<const RowStats*> moved = rows_that_moved(record), not_at_rest = rows_not_at_rest(record);
+    if (!moved.empty()) text += "; moved with it: " + names_of(moved);
+    if (!not_at_rest.empty()) text += std::string("; not seen at rest (") + not_at_rest_mark + "): " + names_of(not_at_rest);
+    return text;
+}
+
 std::vector<std::string> state_warnings(const StatsRecord& record) {
     const RunInfo& run = record.run;
     if (!run.states_kept() || run.calls->shared == 0) return {};

@@ -34,6 +34,11 @@ std::vector<const RowStats*> rows_not_at_rest(const StatsRecord& record);
 // ...". Always something: at rest in every call, or states not kept.
 std::string state_summary(const StatsRecord& record);
 
+// The same in a line for a report drawn from the record (the atlas's, the
+// fleet's): how much was shared, and the rows that moved or were not seen
+// at rest by name alone.
+std::string state_note(const StatsRecord& record);
+
 // The warnings of a run on the state it met: none where every call found
 // the core at rest.
 std::vector<std::string> state_warnings(const StatsRecord& record);

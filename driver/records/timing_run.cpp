@@ -65,8 +65,15 @@ bool TimingRun::time_rounds(unsigned rounds, const std::function<std::vector<boo
     started_ = true;
     bool whole = true;
     for (unsigned i = 0; i < rounds && whole; ++i) {
-        const std::vector<bool> active = mask();
-        if (!active.empty() && std::none_of(active.begin(), active.end(), [](bool b) { return b; })) break;
+        std::vector<bool> active = mask();
+        if (active.empty()) active.assign(plan_.size(), true);
+        // A kernel once left out is not taken up again: each kernel's rounds
+        // are then a prefix of the run's, and round i of one row and of
+        // another (or of its baseline) are one round.
+        for (std::size_t k = 0; k < plan_.size(); ++k) {
+            active[k] = active[k] && timings_.cycles[k].size() == timings_.rounds;
+        }
+        if (std::none_of(active.begin(), active.end(), [](bool b) { return b; })) break;
         whole = time_round(plan_, active, hooks, core_clock(), &timings_);
     }
     ticks_ += platform::read_time_stamp_counter() - start_ticks;

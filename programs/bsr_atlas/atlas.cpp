@@ -7,33 +7,26 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "ranking.h"
 #include "run_table.h"
 
 namespace {
 
 bool within(Features needs, Features level) { return (needs & ~level) == 0; }
 
-// The best of `candidates` by `figure` (the lowest, or the highest), with
-// its twins, the other methods tied with it, and the functions to copy.
-template <typename Figure, typename IntervalOf>
-Pick pick(const std::vector<const Method*>& candidates, Figure figure, IntervalOf interval_of,
-          bool lowest) {
+// The best of `candidates` by the ranking's figure (the lowest, or the
+// highest), with its twins, the other methods tied with it, and the
+// functions to copy; what was not seen at rest, and what did better while
+// the core was shared.
+Pick pick(const std::vector<const Method*>& candidates, const CellRanking& r) {
     Pick p;
-    for (const Method* m : candidates) {
-        if (!figure(*m)) continue;
-        if (p.fastest == nullptr || (lowest ? *figure(*m) < *figure(*p.fastest)
-                                            : *figure(*m) > *figure(*p.fastest))) {
-            p.fastest = m;
-        }
-    }
+    p.fastest = best_of(r, candidates);
     if (p.fastest == nullptr) return p;
-    const std::optional<Interval> best = interval_of(*p.fastest);
     const std::string key = method_key(*p.fastest);
     std::vector<std::string> tied_methods;
     for (const Method* m : candidates) {
-        if (!figure(*m)) continue;
-        const std::optional<Interval> other = interval_of(*m);
-        const bool tied = m == p.fastest || (best && other && best->overlaps(*other));
+        if (!r.figure(*m)) continue;
+        const bool tied = m == p.fastest || ties_with(r, *p.fastest, *m);
         if (!tied) continue;
         const std::string other_key = method_key(*m);
         if (other_key == key) {
@@ -44,6 +37,8 @@ Pick pick(const std::vector<const Method*>& candidates, Figure figure, IntervalO
             p.ties.push_back(m);
         }
     }
+    p.not_at_rest = not_seen_at_rest(r, candidates);
+    p.while_shared = best_while_shared(r, candidates, *p.fastest);
     std::vector<unsigned> widths{p.method->facts().register_bits};
     for (const Method* twin : p.twins) widths.push_back(twin->facts().register_bits);
     for (const Method* m : candidates) {
@@ -58,40 +53,30 @@ Pick pick(const std::vector<const Method*>& candidates, Figure figure, IntervalO
     return p;
 }
 
-template <typename Figure, typename IntervalOf>
-Pick pick_zero_defined(const Pick& over, const std::vector<const Method*>& candidates, Figure figure,
-                       IntervalOf interval_of, bool lowest) {
+Pick pick_zero_defined(const Pick& over, const std::vector<const Method*>& candidates, const CellRanking& r) {
     if (over.method == nullptr || over.method->zero_defined()) return {};
     std::vector<const Method*> defined;
     for (const Method* m : candidates) {
         if (m->zero_defined()) defined.push_back(m);
     }
-    return pick(defined, figure, interval_of, lowest);
+    return pick(defined, r);
 }
-
-std::optional<double> net_of(const Method& m) {
-    return std::isfinite(m.stats->net) ? std::optional(m.stats->net) : std::nullopt;
-}
-std::optional<Interval> net_interval(const Method& m) { return m.stats->net_ci; }
-std::optional<double> cycles_of(const Method& m) { return m.stats->cycles; }
-std::optional<Interval> cycles_interval(const Method& m) { return m.stats->cycles_ci; }
 
 // The latency pick: by net~, or where some candidate's net~ was withheld,
 // by cycles~ for all of them (the rows of one level share their baseline's
 // cost in it), saying why.
-Pick latency_pick(const std::vector<const Method*>& candidates) {
+Pick latency_pick(const std::vector<const Method*>& candidates, CellRanking r) {
     for (const Method* m : candidates) {
-        if (net_of(*m)) continue;
-        Pick p = pick(candidates, cycles_of, cycles_interval, true);
+        if (r.figure(*m)) continue;
+        r.by = RankedBy::cycles;
+        Pick p = pick(candidates, r);
         p.by_cycles = true;
         p.why_by_cycles = m->stats->net_withheld.empty() ? "net~ of " + m->name + " is not given"
                                                          : "net~ withheld: " + m->stats->net_withheld;
         return p;
     }
-    return pick(candidates, net_of, net_interval, true);
+    return pick(candidates, r);
 }
-std::optional<double> lanes_of(const Method& m) { return m.batch(); }
-std::optional<Interval> lanes_interval_of(const Method& m) { return m.batch_interval(); }
 
 std::vector<LoopBeside> loops_beside(const std::vector<Method>& methods, const Level& level, unsigned lane_bits,
                                      const Pick& batch_pick) {
@@ -315,15 +300,17 @@ std::unique_ptr<const Atlas> make_atlas(StatsRecord stats, ExactnessRecord exact
                 }
             }
             LevelVerdict v{&level, lane_bits, {}, {}, {}, {}, {}, {}};
-            v.latency = latency_pick(candidates);
-            v.throughput = pick(candidates, lanes_of, lanes_interval_of, false);
-            v.latency_zero_defined =
-                v.latency.by_cycles ? pick_zero_defined(v.latency, candidates, cycles_of, cycles_interval, true)
-                                    : pick_zero_defined(v.latency, candidates, net_of, net_interval, true);
+            const CellRanking by_net{RankedBy::net, atlas.stats.run.confidence, atlas.stats.run.states_kept()};
+            CellRanking by_batch = by_net;
+            by_batch.by = RankedBy::batch;
+            v.latency = latency_pick(candidates, by_net);
+            v.throughput = pick(candidates, by_batch);
+            CellRanking latency_ranking = by_net;
+            if (v.latency.by_cycles) latency_ranking.by = RankedBy::cycles;
+            v.latency_zero_defined = pick_zero_defined(v.latency, candidates, latency_ranking);
             v.latency_zero_defined.by_cycles = v.latency.by_cycles;
             v.latency_zero_defined.why_by_cycles = v.latency.why_by_cycles;
-            v.throughput_zero_defined =
-                pick_zero_defined(v.throughput, candidates, lanes_of, lanes_interval_of, false);
+            v.throughput_zero_defined = pick_zero_defined(v.throughput, candidates, by_batch);
             v.latency_zero_differs = zero_differs(atlas.verdict, level, v.latency, &LevelVerdict::latency);
             v.throughput_zero_differs =
                 zero_differs(atlas.verdict, level, v.throughput, &LevelVerdict::throughput);

@@ -80,6 +80,13 @@ DispatchLine line_of(const Method& row, unsigned lane_bits, const Level& level, 
 
 // ---- one machine ----
 
+// Of a pick that differs by state: " at rest; while shared ROW, 9.20 ±0.30".
+std::string by_state_text(const Pick& pick) {
+    if (!pick.while_shared) return "";
+    const StateFigure& then = pick.while_shared->figure;
+    return " at rest; while shared " + pick.while_shared->method->name + ", " + with_interval(then.median, then.interval);
+}
+
 struct Chosen {
     const Method* row = nullptr;  // what the library calls
     std::string why;
@@ -102,8 +109,9 @@ Chosen atlas_choice(const Atlas& atlas, const Level& level, unsigned lane_bits) 
     }
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](const Method* a, const Method* b) { return *a->batch() > *b->batch(); });
-    const Method& pick = *verdict->throughput.method;
-    return {callable(pick, ordered), pick.name + ", " + batch_text(pick) + " lanes/cycle"};
+    const Pick& chosen = verdict->throughput;
+    const Method& pick = *chosen.method;
+    return {callable(pick, ordered), pick.name + ", " + batch_text(pick) + " lanes/cycle" + by_state_text(chosen)};
 }
 
 // ---- a fleet ----
