@@ -44,6 +44,9 @@ struct FakeCore {
     // lanes per cycle).
     std::function<bool(std::uint64_t)> neighbour;
     double neighbour_one_cycle = 0.03, neighbour_batch = 0.5;
+    // What an interrupt does to a clock chain now and then: its cycles
+    // times this (1: nothing).
+    std::function<double()> chain_interrupt;
 
     bool shared() const { return neighbour && neighbour(fake_platform::state().counter); }
     double one_cycle() const { return one_cycle_slowdown + (shared() ? neighbour_one_cycle : 0); }
@@ -62,12 +65,13 @@ struct FakeCore {
 inline FakeCore core;
 
 // The clock chains: 100000 instructions, at one and three cycles each.
+inline double interrupted() { return core.chain_interrupt ? core.chain_interrupt() : 1; }
 inline std::uint32_t fake_add_chain() {
-    core.run(100000 * (1 + core.one_cycle() + (core.slowed() ? core.after_wide_one_cycle : 0)), "add");
+    core.run(100000 * (1 + core.one_cycle() + (core.slowed() ? core.after_wide_one_cycle : 0)) * interrupted(), "add");
     return 100000;
 }
 inline std::uint32_t fake_imul_chain() {
-    core.run(300000 * (1 + core.imul_slowdown), "imul");
+    core.run(300000 * (1 + core.imul_slowdown) * interrupted(), "imul");
     return 100000;
 }
 inline const Clock fake_clock{{fake_add_chain, 1.0}, {fake_imul_chain, 3.0}};

@@ -90,10 +90,10 @@ std::string state_lines(const Pick& p) {
     std::string out;
     if (p.while_shared) {
         const Pick::WhileShared& w = *p.while_shared;
-        out += verdict_line("", "while shared: " + w.method->name + ", " + with_interval(w.figure.median, w.figure.interval) +
-                                    " (" + p.fastest->name + " " +
-                                    with_interval(w.pick_figure.median, w.pick_figure.interval) +
-                                    " then); at rest: " + p.method->name);
+        out += verdict_line("", "by state: at rest " + p.method->name + "; while shared " + w.method->name + ", " +
+                                    with_interval(w.figure.median, w.figure.interval) + " against " +
+                                    with_interval(w.pick_figure.median, w.pick_figure.interval) + " for " +
+                                    p.fastest->name);
     }
     if (!p.not_at_rest.empty()) {
         out += verdict_line("", "not seen at rest, ranked by the shared state's figure: " + joined_names(p.not_at_rest));
