@@ -1,7 +1,5 @@
 #include "state_notes.h"
 
-#include <map>
-
 #include "text.h"
 
 namespace {
@@ -27,6 +25,13 @@ std::string moved_text(const RowStats& row) {
 }
 
 }  // namespace
+
+std::string share_text(const CallsByState& calls) {
+    const double percent = calls.shared_share() * 100;
+    if (percent >= 9.5) return formatted("%.0f%%", percent);
+    if (percent >= 0.1) return formatted("%.1f%%", percent);
+    return "under 0.1%";
+}
 
 std::vector<std::string> state_split_texts(const RowStats& row) {
     std::vector<std::string> texts;
@@ -80,9 +85,9 @@ std::string state_summary(const StatsRecord& record) {
                          "rest, each is the shared state's (marked %s)",
                          all, not_at_rest_mark);
     }
-    std::string text = formatted("the processor was shared with other work in %.0f%% of the timed calls (%zu of %zu): "
+    std::string text = formatted("the processor was shared with other work in %s of the timed calls (%zu of %zu): "
                                  "the figures are those at rest",
-                                 calls.shared_share() * 100, calls.shared, all);
+                                 share_text(calls).c_str(), calls.shared, all);
     const std::vector<const RowStats*> moved = rows_that_moved(record);
     if (moved.empty()) {
         text += "; no row moved with it beyond its intervals";
@@ -103,9 +108,9 @@ std::string state_summary(const StatsRecord& record) {
 std::string state_note(const StatsRecord& record) {
     const RunInfo& run = record.run;
     if (!run.states_kept() || run.calls->shared == 0 || run.calls->at_rest == 0) return state_summary(record);
-    std::string text = formatted("the processor was shared with other work in %.0f%% of the timed calls: the figures "
+    std::string text = formatted("the processor was shared with other work in %s of the timed calls: the figures "
                                  "are those at rest",
-                                 run.calls->shared_share() * 100);
+                                 share_text(*run.calls).c_str());
     const std::vector<const RowStats*> moved = rows_that_moved(record), not_at_rest = rows_not_at_rest(record);
     if (!moved.empty()) text += "; moved with it: " + names_of(moved);
     if (!not_at_rest.empty()) text += std::string("; not seen at rest (") + not_at_rest_mark + "): " + names_of(not_at_rest);
@@ -120,10 +125,10 @@ std::vector<std::string> state_warnings(const StatsRecord& record) {
     if (run.calls->at_rest == 0) {
         warnings.push_back("the processor was shared with other work in every timed call: no figure was seen at rest");
     } else if (!moved.empty()) {
-        warnings.push_back(formatted("the processor was shared with other work in %.0f%% of the timed calls: the "
+        warnings.push_back(formatted("the processor was shared with other work in %s of the timed calls: the "
                                      "figures are those at rest, and %zu rows' moved with it beyond what the clock "
                                      "corrects (%s; by_state has both)",
-                                     run.calls->shared_share() * 100, moved.size(), names_of(moved).c_str()));
+                                     share_text(*run.calls).c_str(), moved.size(), names_of(moved).c_str()));
     }
     const std::vector<const RowStats*> not_at_rest = rows_not_at_rest(record);
     if (!not_at_rest.empty() && run.calls->at_rest > 0) {

@@ -23,6 +23,10 @@ std::vector<std::string> state_split_texts(const RowStats& row);
 // the latency kernel's).
 CallsByState samples_of(const RowStats& row);
 
+// How much of the run was shared, as its notes say it: "12%", "0.4%",
+// "under 0.1%".
+std::string share_text(const CallsByState& calls);
+
 // The rows with a figure that moved with the state, and those with one not
 // seen at rest, in the record's order.
 std::vector<const RowStats*> rows_that_moved(const StatsRecord& record);

@@ -368,9 +368,11 @@ std::string atlas_table(const Atlas& atlas, const AtlasView& view) {
     }
     out += methods_key(widths) + "\n";
     out += "The method to use at each level this machine runs, among those right for every nonzero\n"
-           "input. A method is named once, by the first of its rows whose interval overlaps the best\n"
-           "one's (its hand-written and bitscan.h rows, its widths); tied: other methods whose intervals\n"
-           "overlap it; 0 defined: where 0 gives varies, the best method whose result for 0 is one value.\n";
+           "input, by the figures of the core at rest. A method is named once, by the first of its rows\n"
+           "that tie with the best one (its hand-written and bitscan.h rows, its widths); tied: other\n"
+           "methods within 0.5% of it in the same rounds at rest; by state: where another method did\n"
+           "better while the core was shared; 0 defined: where 0 gives varies, the best method whose\n"
+           "result for 0 is one value.\n";
     bool any = false;
     for (const LevelVerdict& v : atlas.verdict) {
         if (!view.shows(v.lane_bits) || !view.shows(*v.level)) continue;

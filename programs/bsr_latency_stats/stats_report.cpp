@@ -37,7 +37,7 @@ std::string run_line(const RunInfo& run) {
             (run.priority_raised ? ", priority raised" : ", priority unchanged");
     line += formatted(", time-stamp counter at %.3f GHz", run.tsc_ghz);
     if (run.states_kept()) {
-        line += formatted(", processor shared in %.0f%% of the timed calls", run.calls->shared_share() * 100);
+        line += ", processor shared in " + share_text(*run.calls) + " of the timed calls";
     } else if (run.clock_disagreement) {
         line += run.shared() ? formatted(", processor shared with other work (clock chains %.1f%% apart)",
                                          std::fabs(*run.clock_disagreement) * 100)
