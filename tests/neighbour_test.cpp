@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "fake_core.h"
 #include "fake_platform.h"
 #include "fake_rows.h"
+#include "quick.h"
 #include "split_mix.h"
 #include "state_notes.h"
 #include "stats_record.h"
@@ -237,6 +239,80 @@ TEST(Neighbour, APickThatDiffersByStateIsNamedPerState) {
         named = true;
     }
     EXPECT_TRUE(named);
+}
+
+// The quick method on the same core: blocks of rounds of the rows it
+// asks for (a row once left out not taken up again), checks that find
+// every row exact. Its verdict is the full method's, whatever the mix.
+struct QuickOnTheFakeCore {
+    const Machine& m;
+    std::vector<TimedKernel> plan = plan_timings(m.rows, m.selected, CpuFeatures{feature::sse2}, Measure{});
+    Timings timings{};
+    std::map<std::string, RowReport> reports{};
+    QuickSettings settings{};
+
+    bool time(unsigned rounds, const GoingOn& going, bool all) {
+        if (timings.rounds == 0) start_rounds(plan, fake_clock);
+        timings.confidence = settings.confidence();
+        for (unsigned i = 0; i < rounds; ++i) {
+            std::vector<bool> mask(plan.size());
+            for (std::size_t k = 0; k < plan.size(); ++k) {
+                const Row& row = *plan[k].row;
+                const bool latency = plan[k].figure == Figure::latency &&
+                                     (going.latency.count(row.name) != 0 || (row.baseline && !going.latency.empty()));
+                const bool batch = plan[k].figure == Figure::array && going.batch.count(row.name) != 0;
+                const bool never_left_out = timings.rounds == 0 || timings.cycles[k].size() == timings.rounds;
+                mask[k] = (all || latency || batch) && never_left_out;
+            }
+            if (!time_round(plan, mask, fake_rounds(), fake_clock, &timings)) return false;
+        }
+        return true;
+    }
+    StatsRecord stats() const {
+        return record_of(collected_from(m.rows, m.selected, CpuFeatures{feature::sse2}, plan, timings, fake_clock),
+                         settings.cap);
+    }
+    QuickHooks hooks() {
+        QuickHooks h;
+        h.time = [this](unsigned rounds, const GoingOn& going, bool all) { return time(rounds, going, all); };
+        h.stats = [this] { return stats(); };
+        h.check = [this](const std::vector<std::string>& names) {
+            for (const RowReport& r : exact_rows(stats()).rows) {
+                if (std::find(names.begin(), names.end(), r.name) != names.end()) reports[r.name] = r;
+            }
+            return true;
+        };
+        h.checked = [this](const std::string& name) -> const RowReport* {
+            const auto found = reports.find(name);
+            return found == reports.end() ? nullptr : &found->second;
+        };
+        return h;
+    }
+};
+
+TEST(Neighbour, AQuickRunNamesWhatAFullRunNamesWhateverTheMix) {
+    const Machine m;
+    for (std::uint64_t process = 0; process < 6; ++process) {
+        SCOPED_TRACE("process " + std::to_string(process));
+        const Neighbour neighbour(process + 31, 20'000'000 + process % 3 * 40'000'000,
+                                  20'000'000 + process % 2 * 60'000'000, process % 2 == 0);
+        fresh_core().neighbour = [&](std::uint64_t tick) { return neighbour.there(tick); };
+        core.chain_interrupt = chain_interrupt;
+        QuickOnTheFakeCore quick{m};
+        (void)run_quick(quick.settings, quick.hooks());
+        const StatsRecord stats = quick.stats();
+        ExactnessRecord exactness = exact_rows(stats);
+        for (RowReport& r : exactness.rows) {
+            if (quick.reports.count(r.name) != 0) continue;
+            r.check.not_checked = "slower than the pick";
+            r.skipped = true;
+        }
+        std::string problem;
+        const std::unique_ptr<const Atlas> atlas = make_atlas(stats, exactness, &problem);
+        ASSERT_TRUE(atlas) << problem;
+        EXPECT_EQ(verdict_text(vectors_at_x86_64(*atlas).latency), "sse_flat_pbsrd");
+        EXPECT_EQ(verdict_text(vectors_at_x86_64(*atlas).throughput), "sse_flat_pbsrd");
+    }
 }
 
 // A neighbour there all the time: the run looks for rest to twice the
