@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "atlas.h"
+#include "atlas_chart.h"
 #include "atlas_report.h"
 #include "fake_core.h"
 #include "fake_platform.h"
@@ -230,6 +231,9 @@ TEST(Neighbour, APickThatDiffersByStateIsNamedPerState) {
         << text;
     EXPECT_NE(text.find("sse_flat_pbsrd 13.00; shared: sse_moving_pbsrd"), std::string::npos) << text;
     EXPECT_NE(atlas_markdown(*atlas).find("at rest; while shared: `sse_moving_pbsrd`"), std::string::npos);
+    EXPECT_NE(atlas_svg(*atlas).find("vectors, x86-64, most lanes/cycle: at rest sse_flat_pbsrd; while shared "
+                                     "sse_moving_pbsrd"),
+              std::string::npos);
     const nlohmann::json j = nlohmann::json::parse(atlas_json_text(*atlas));
     bool named = false;
     for (const nlohmann::json& cell : j["verdict"]) {

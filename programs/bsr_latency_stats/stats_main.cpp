@@ -75,9 +75,12 @@ int stats_main(int argc, char** argv) {
                      "them (a busy machine? more rounds narrow it)\n",
                      tool, names.c_str());
     }
-    if (run.interrupted) {
+    if (run.interrupted && run.rounds < run.repeat) {
         std::fprintf(stderr, "%s: interrupted: %u of %u rounds completed\n", tool, run.rounds,
                      run.repeat);
+    } else if (run.interrupted) {
+        std::fprintf(stderr, "%s: interrupted: %u rounds completed, the last for the rows short of calls at rest\n",
+                     tool, run.rounds);
     }
     const int status = finish(format_stats(record, options.format));
     if (status != 0) return status;
