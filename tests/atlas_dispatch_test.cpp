@@ -347,3 +347,49 @@ TEST(AtlasDispatch, TheRepositorysTableIsTheFleetsOfDocsRecords) {
 }
 
 }  // namespace atlas_dispatch_test
+
+namespace atlas_dispatch_test {
+
+// A record that classed each call, where the batch pick at AVX-512 lost
+// its lead while the core was shared: the table's comment names both, the
+// pick at rest and the one while shared, and the line is the pick at rest.
+TEST(AtlasDispatch, APickThatDiffersByStateIsNamedInTheComment) {
+    auto [stats, exactness] = records_of({
+        {"gpr_bsr_cpp", 1.0, 1.4, 0, 0, bsr_zero, false, 1.4},
+        {"gpr64_bsr_cpp", 1.0, 1.6, 0, 0, bsr_zero, false, 1.6},
+        {"sse_pshufb_pbsrb_cpp", 8.0, 6.0, 0, 0, 0, false, 6.0},
+        {"sse_cvtdq2ps_pbsrw_cpp", 13.0, 2.6, 0, 0, -127, false, 2.6},
+        {"avx2_cvtdq2ps_pbsrd_clampcare_cpp", 13.0, 4.3, 0, 0, -127, false, 4.3},
+        {"avx512_vplzcntd_pbsrd_cpp", 4.0, 15.0, 0, 0, -1, false, 15.0},
+        {"sse_cvtdq2ps_pbsrq_clampcare_sse2_cpp", 27.0, 0.45, 0, 0, -95, false, 0.45},
+    });
+    stats.run.calls = CallsByState{900, 100};
+    const auto shared = [](double median) {
+        return StateSplit{.at_rest = {median, Interval{median, median}, 90},
+                          .shared = {median, Interval{median * 0.99, median * 1.01}, 10}};
+    };
+    for (RowStats& row : stats.rows) row.by_state["array"] = shared(row.array);
+    for (RowStats& row : stats.rows) {
+        if (row.name == "avx512_vplzcntd_pbsrd_cpp") row.by_state["array"].shared = {3.9, Interval{3.8, 4.0}, 10};
+    }
+    std::string problem;
+    const auto atlas = make_atlas(stats, exactness, &problem);
+    ASSERT_TRUE(atlas) << problem;
+    const auto lines = dispatch_lines(*atlas, &problem);
+    ASSERT_TRUE(lines) << problem;
+    const auto line = std::find_if(lines->begin(), lines->end(), [](const DispatchLine& l) {
+        return l.lane_bits == 32 && l.level == "avx512";
+    });
+    ASSERT_NE(line, lines->end());
+    EXPECT_EQ(line->row, "avx512_vplzcntd_pbsrd_cpp");
+    EXPECT_EQ(line->why.rfind("avx512_vplzcntd_pbsrd_cpp, 15.00 ±0.15 lanes/cycle at rest; "
+                              "while shared avx2_cvtdq2ps_pbsrd_clampcare_cpp, 4.30 ±0.04",
+                              0),
+              0U)
+        << line->why;
+    // The comment says it whole, however it wraps.
+    const std::string header = dispatch_header(*lines, dispatch_sources(*atlas));
+    EXPECT_NE(header.find("while shared"), std::string::npos) << header;
+}
+
+}  // namespace atlas_dispatch_test

@@ -135,6 +135,37 @@ TEST(Compare, TheRankTestOfTheRoundsWhereBothKeptThem) {
     EXPECT_EQ(same["rows"][0]["cycles"]["p"], 1.0);
 }
 
+// Figures of one state against the same state: each side's rounds at rest
+// ranked (a change the shared rounds would hide is found); a figure of the
+// core at rest against one of the shared state is no change at all, and
+// a record without states beside one with them is said to be of a mix.
+TEST(Compare, FiguresOfTheSameStateAndRecordsWithoutStatesSaidSo) {
+    RowStats old_row = timed("gpr_bsr", 2.0, {1.99, 2.01}, 0.5, {0.49, 0.51});
+    RowStats new_row = timed("gpr_bsr", 1.9, {1.89, 1.91}, 0.5, {0.49, 0.51});
+    // Both at rest in their first five rounds, shared in the last five,
+    // where the old run read what the new one did.
+    old_row.cycles_rounds = {2.00, 2.01, 2.00, 2.01, 2.00, 1.90, 1.91, 1.90, 1.91, 1.90};
+    new_row.cycles_rounds = {1.90, 1.91, 1.90, 1.91, 1.90, 1.90, 1.91, 1.90, 1.91, 1.90};
+    for (RowStats* row : {&old_row, &new_row}) {
+        row->cycles_shared = {false, false, false, false, false, true, true, true, true, true};
+        row->by_state["cycles"] = StateSplit{};
+    }
+    StatsRecord a = with_rows({old_row}), b = with_rows({new_row});
+    a.run.calls = b.run.calls = CallsByState{5, 5};
+    nlohmann::json j = nlohmann::json::parse(format_comparison(a, b, OutputFormat::json));
+    EXPECT_EQ(j["rows"][0]["cycles"]["change"], "faster");
+    EXPECT_EQ(j["states_kept"]["old"], true);
+    b.rows[0].by_state["cycles"].seen_at_rest = false;
+    j = nlohmann::json::parse(format_comparison(a, b, OutputFormat::json));
+    EXPECT_EQ(j["rows"][0]["cycles"]["change"], "unknown");
+    EXPECT_EQ(j["rows"][0]["note"], "not seen at rest in new: cycles~");
+    a.run.calls.reset();
+    const std::string table = format_comparison(a, b, OutputFormat::table);
+    EXPECT_NE(table.find("  states: not kept | at rest; a record without states was made before each timed call was"),
+              std::string::npos)
+        << table;
+}
+
 // A run whose clock chains disagreed (a shared processor) may be off by
 // that much: no change within it is called one, and the header shows how
 // far each side's chains were apart.

@@ -18,7 +18,20 @@
 
 namespace {
 
-using namespace bsr::dispatch_detail;
+// The library's choice by its own names (not a using-directive: this file
+// shares its unit with others, whose Method is the atlas's).
+using bsr::dispatch_detail::current_level;
+using bsr::dispatch_detail::current_method;
+using bsr::dispatch_detail::dispatch_levels;
+using bsr::dispatch_detail::dispatch_table;
+using bsr::dispatch_detail::entry_for;
+using bsr::dispatch_detail::highest_level;
+using bsr::dispatch_detail::level_count;
+using bsr::dispatch_detail::level_name;
+using bsr::dispatch_detail::machine_level;
+using bsr::dispatch_detail::method_at;
+using bsr::dispatch_detail::Scan;
+using bsr::dispatch_detail::TableEntry;
 
 // A processor that lists `listed` where features.def says CPUID lists
 // each, and with `xcr0` (none: no OSXSAVE) the state its system saves.

@@ -129,7 +129,8 @@ TEST(ExtraMethods, StatsTimesBoth) {
     ASSERT_EQ(lines.size(), 3U) << run.out;
     for (std::size_t i = 1; i < lines.size(); ++i) {
         // row, min, median, max, cycles, net and tput each with its interval,
-        // lanes_per_cycle, needs, lane_bits, array with its interval: every
+        // lanes_per_cycle, needs, lane_bits, array with its interval, the
+        // calls at rest and shared, the figures not seen at rest: every
         // figure there, no needs
         std::size_t fields = 0, empty = 0;
         std::size_t start = 0;
@@ -138,7 +139,7 @@ TEST(ExtraMethods, StatsTimesBoth) {
             empty += comma == start;
             start = comma + 1;
         }
-        EXPECT_EQ(fields, 18U) << lines[i];
+        EXPECT_EQ(fields, 21U) << lines[i];
         // A busy machine may leave the baseline off a whole number of
         // cycles: then net and its interval are not given.
         const bool net_withheld = lines[i].find(",,,,") != std::string::npos;

@@ -267,4 +267,21 @@ TEST(Fleet, APickTriedInOneLaneOnAMachineSaysSo) {
     EXPECT_EQ(text.find("only on newer"), std::string::npos) << text;
 }
 
+// Each machine's figures are those of its core at rest; a candidate whose
+// figure on one machine was not seen at rest is named under the pick, and
+// a machine whose records kept no states says so.
+TEST(Fleet, FiguresNotSeenAtRestAndRecordsWithoutStatesAreSaid) {
+    MachineRecords zen = machine("zen", "Zen 5", {{pshufb, 3.0, 8, 0, 0, 0}, {clamp, 3.5, 6, 0, 0, -127}});
+    zen.stats.run.calls = CallsByState{10, 90};
+    for (RowStats& row : zen.stats.rows) {
+        row.by_state["net"] = StateSplit{.shared = {row.net, Interval{row.net, row.net}, 90}, .seen_at_rest = false};
+    }
+    const auto fleet = fleet_of({zen, machine("cove", "Golden Cove", {{pshufb, 3.0, 8, 0, 0, 0}, {clamp, 3.5, 6, 0, 0, -127}})});
+    const std::string text = fleet_table(*fleet, {});
+    EXPECT_NE(text.find("not seen at rest on zen, its shared state's figure: avx2_pshufb_pbsrd, avx2_cvtdq2ps_pbsrd_clampcare"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("state: states not kept"), std::string::npos) << text;
+}
+
 }  // namespace

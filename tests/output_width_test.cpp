@@ -48,7 +48,9 @@ StatsRecord widest_stats(const char* microarchitecture) {
     record.version = "1.0.0";
     record.machine = widest_machine(microarchitecture);
     record.run.date = "2026-12-14T12:00:00Z";
-    record.run.repeat = record.run.rounds = 101;
+    record.run.repeat = 101;
+    record.run.rounds = 202;
+    record.run.calls = CallsByState{1001, 123456};
     record.run.tsc_ghz = 2.6;
     record.run.clock_disagreement = 0.048;
     record.run.clock_disagreement_after_wide = 0.05;
@@ -64,7 +66,10 @@ StatsRecord widest_stats(const char* microarchitecture) {
         s.array_ci = Interval{60.01, 70.99};
         s.clock_ratio = 1.063;
         s.proved = false;
-        s.by_state["cycles"] = StateSplit{.at_rest = 1234.56, .shared = 1001.25, .at_rest_rounds = 99, .shared_rounds = 102};
+        // Moved with the state, and not seen at rest.
+        s.by_state["cycles"] = StateSplit{.at_rest = {1234.56, Interval{1200.01, 1300.99}, 5},
+                                          .shared = {1001.25, Interval{990.51, 1010.99}, 197},
+                                          .seen_at_rest = false};
         s.net_withheld = "sse_nothing reads 1.67 cycles, 67% from a whole number";
         record.rows.push_back(s);
     }

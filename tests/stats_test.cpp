@@ -223,13 +223,13 @@ StatsRecord sample_record() {
 TEST(StatsReport, CsvIsOneHeaderLineAndTheRows) {
     EXPECT_EQ(format_stats(sample_record(), OutputFormat::csv),
               "row,min,median,max,cycles,cycles_lo,cycles_hi,net,net_lo,net_hi,tput,tput_lo,"
-              "tput_hi,lanes_per_cycle,needs,lane_bits,array,array_lo,array_hi\n"
+              "tput_hi,lanes_per_cycle,needs,lane_bits,array,array_lo,array_hi,calls_at_rest,calls_shared,not_at_rest\n"
               "gpr_bsr,0.500,0.600,1.250,2.000,1.980,2.030,1.000,0.990,1.010,0.438,0.430,0.445,2.286,,32,"
-              "1.500,1.460,1.520\n"
-              "sse_insext_pbsrd,,,,,,,,,,,,,,SSE4.1,32,,,\n"
-              "avx2_nothing,,,,,,,,,,,,,,AVX2,32,,,\n"
-              "sse_nothing,,,,,,,,,,,,,,,32,,,\n"
-              "sse_pshufb_pbsrd,,,,,,,,,,5.000,,,0.800,,32,,,\n");
+              "1.500,1.460,1.520,,,\n"
+              "sse_insext_pbsrd,,,,,,,,,,,,,,SSE4.1,32,,,,,,\n"
+              "avx2_nothing,,,,,,,,,,,,,,AVX2,32,,,,,,\n"
+              "sse_nothing,,,,,,,,,,,,,,,32,,,,,,\n"
+              "sse_pshufb_pbsrd,,,,,,,,,,5.000,,,0.800,,32,,,,,,\n");
 }
 
 TEST(StatsReport, TableMarksRowsItCouldNotRunAndEndsWithTheRecord) {

@@ -13,96 +13,26 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fake_core.h"
 #include "fake_platform.h"
 #include "fake_rows.h"
 #include "runs.h"
+#include "state_notes.h"
+#include "text.h"
 #include "stats_record.h"
 #include "timing.h"
 
 namespace {
 
-struct FakeCore {
-    double ticks_per_cycle = 0.5;
-    double drift = 0;  // added to ticks_per_cycle after every call of a kernel or a chain
-    // The extra cycles, as a share, of chains of one-cycle integer
-    // instructions (the ADD chain and the gpr_ kernels) and of the IMUL chain.
-    double one_cycle_slowdown = 0, imul_slowdown = 0;
-    // AVX-512 code: it runs the core's clock slower by wide_slowdown (its
-    // ticks per cycle that much more), and the code after it too, until
-    // `hangover` ticks after it ended; one-cycle chains besides lose
-    // after_wide_one_cycle of their speed meanwhile (a throttled dispatch).
-    double wide_slowdown = 0, after_wide_one_cycle = 0;
-    std::uint64_t hangover = 0, slow_until = 0;
-    // A kernel whose code is not the last that ran, nor brought near since,
-    // waits this long for it in its first iteration (the clock chains are
-    // too small to push anything out).
-    double cold_cycles = 0;
-    const void* near = nullptr;
-    std::vector<std::string> calls;
-
-    bool slowed() const { return fake_platform::state().counter < slow_until; }
-    void run(double cycles, const char* what, bool wide = false, const void* code = nullptr) {
-        if (code != nullptr && code != near) cycles += cold_cycles;
-        if (code != nullptr) near = code;
-        const double clock = wide || slowed() ? ticks_per_cycle * (1 + wide_slowdown) : ticks_per_cycle;
-        fake_platform::state().counter += static_cast<std::uint64_t>(std::llround(cycles * clock));
-        if (wide) slow_until = fake_platform::state().counter + hangover;
-        ticks_per_cycle += drift;
-        calls.emplace_back(what);
-    }
-};
-
-FakeCore core;
-
-// The clock chains: 100000 instructions, at one and three cycles each.
-std::uint32_t fake_add_chain() {
-    core.run(100000 * (1 + core.one_cycle_slowdown + (core.slowed() ? core.after_wide_one_cycle : 0)), "add");
-    return 100000;
-}
-std::uint32_t fake_imul_chain() {
-    core.run(300000 * (1 + core.imul_slowdown), "imul");
-    return 100000;
-}
-const Clock fake_clock{{fake_add_chain, 1.0}, {fake_imul_chain, 3.0}};
-
-// Kernels of 100000 steps at a known number of cycles each; those of the
-// general registers are made of one-cycle integer instructions.
-template <int centicycles, bool scalar = false>
-std::uint32_t kernel() {
-    static const std::string name = "kernel " + std::to_string(centicycles);
-    core.run(1000.0 * centicycles * (scalar ? 1 + core.one_cycle_slowdown : 1), name.c_str(), false,
-             reinterpret_cast<const void*>(kernel<centicycles, scalar>));
-    return 100000;
-}
-// A kernel of AVX-512 code (its row needs AVX-512F).
-template <int centicycles>
-std::uint32_t wide_kernel() {
-    static const std::string name = "wide " + std::to_string(centicycles);
-    core.run(1000.0 * centicycles, name.c_str(), true, reinterpret_cast<const void*>(wide_kernel<centicycles>));
-    return 100000;
-}
-// A throughput kernel: its steps are those of all four chains.
-std::uint32_t four_chains_at_half_a_cycle() {
-    core.run(4 * 100000 * 0.5, "four chains", false, reinterpret_cast<const void*>(four_chains_at_half_a_cycle));
-    return 4 * 100000;
-}
-
-// The rounds on the fake core: a kernel's warm-up brings its code near
-// there, as reading its lines does on a real one.
-Rounds fake_rounds() {
-    Rounds rounds;
-    rounds.warm_up = [](const TimedKernel& timed) {
-        core.near = timed.figure == Figure::throughput ? reinterpret_cast<const void*>(timed.row->throughput)
-                                                        : reinterpret_cast<const void*>(timed.row->kernel);
-    };
-    return rounds;
-}
-
-FakeCore& fresh_core() {
-    fake_platform::reset().counter_running = true;
-    core = FakeCore{};
-    return core;
-}
+using fake_core::core;
+using fake_core::fake_array;
+using fake_core::fake_clock;
+using fake_core::fake_rounds;
+using fake_core::FakeCore;
+using fake_core::four_chains_at_half_a_cycle;
+using fake_core::fresh_core;
+using fake_core::kernel;
+using fake_core::wide_kernel;
 
 // gpr_nothing 1 cycle, gpr_bsr 2, sse_nothing 2, sse_scan 9.5 with its
 // throughput kernel, sse_blend beyond the processor.
@@ -241,66 +171,104 @@ TEST(Timing, EachKindOfRowAtTheClockOfItsKindAndTheDisagreementKept) {
 // A step whose cost moves with the processor's state beyond what the clock
 // corrects (on the Zen 5 of the records sse_insext_pbsrd: 21.3 cycles at
 // rest, 19.5 while the core's other hardware thread was busy, in every
-// process alike): the rounds are classed by the clock chains' disagreement
-// in them, the figure keeps its median over all, its interval spans the
-// medians of both states, and the split is named; a step that does not
-// move has none.
+// process alike): each call is classed by the clock read beside it, and
+// the figure is the median of the calls at rest, its interval theirs,
+// whatever the mix of states; the shared state's is kept beside it, and
+// the row named as moved. A step that does not move reads the same in both.
 std::uint32_t state_dependent_kernel() {
-    core.run(core.one_cycle_slowdown > 0 ? 1'950'000 : 2'100'000, "state dependent");
+    core.run(core.one_cycle() > 0 ? 1'950'000 : 2'100'000, "state dependent");
     return 100000;
 }
 
-TEST(Timing, AFigureThatMovesWithTheProcessorsStateSpansBoth) {
+TEST(Timing, AFigureOfTheCoreAtRestWhateverTheMixOfStates) {
+    // Of every `period` rounds, the first `at_rest` at rest, the others
+    // with one-cycle chains 3% slow.
+    for (const auto& [period, at_rest] : {std::pair{4u, 1u}, std::pair{2u, 1u}, std::pair{4u, 3u}}) {
+        SCOPED_TRACE(std::to_string(at_rest) + " of " + std::to_string(period));
+        fresh_core();
+        Row rows[] = {fake_baseline("sse_nothing", kernel<200>, feature::sse2),
+                      fake_row("sse_moving", state_dependent_kernel, feature::sse2),
+                      fake_row("sse_steady", kernel<950>, feature::sse2)};
+        const Row* selected[] = {&rows[1], &rows[2]};
+        Rounds hooks = fake_rounds();
+        hooks.before_round = [period = period, at_rest = at_rest](unsigned round) {
+            core.one_cycle_slowdown = round % period < at_rest ? 0 : 0.03;
+        };
+        const Collected c = collect_stats(rows, selected, CpuFeatures{feature::sse2}, 40, hooks, {}, fake_clock);
+        const RowStats& moving = row_named(c, "sse_moving");
+        EXPECT_DOUBLE_EQ(moving.cycles, 21.0);
+        ASSERT_TRUE(moving.cycles_ci);
+        EXPECT_DOUBLE_EQ(moving.cycles_ci->lo, 21.0);
+        EXPECT_DOUBLE_EQ(moving.cycles_ci->hi, 21.0);
+        EXPECT_DOUBLE_EQ(moving.net, 19.0);
+        const StateSplit& split = moving.by_state.at("cycles");
+        EXPECT_TRUE(split.seen_at_rest);
+        EXPECT_TRUE(split.moved());
+        EXPECT_DOUBLE_EQ(split.shared.median, 19.5);
+        // Half the rounds asked for at rest: more rounds where the mix gave fewer.
+        EXPECT_GE(split.at_rest.samples, 20u);
+        EXPECT_EQ(split.at_rest.samples + split.shared.samples, moving.cycles_rounds.size());
+        EXPECT_EQ(c.rounds, std::max(40u, (20 - 1) / at_rest * period + 1));
+        EXPECT_EQ(c.calls.shared + c.calls.at_rest, 3 * 40 + 3 * (c.rounds - 40));
+        const RowStats& steady = row_named(c, "sse_steady");
+        EXPECT_FALSE(steady.moved());
+        EXPECT_DOUBLE_EQ(steady.cycles, 9.5);
+        EXPECT_DOUBLE_EQ(steady.by_state.at("cycles").shared.median, 9.5);
+        EXPECT_EQ(state_split_texts(moving).at(0),
+                  formatted("sse_moving cycles~ 21.00 at rest (%zu samples), 19.50 while shared (%zu)",
+                            split.at_rest.samples, split.shared.samples));
+    }
+}
+
+// A record keeps which of each figure's rounds were taken while shared;
+// its reader draws each state's figure and checks the headline against the
+// rounds at rest again. A record made before calls were classed (its
+// rounds' states alone, its intervals spanning both states' medians)
+// still reads, its states said not to be kept.
+TEST(Timing, ARecordKeepsEachRoundsStateAndOneWithoutStatesStillReads) {
     fresh_core();
     Row rows[] = {fake_baseline("sse_nothing", kernel<200>, feature::sse2),
-                  fake_row("sse_moving", state_dependent_kernel, feature::sse2),
-                  fake_row("sse_steady", kernel<950>, feature::sse2)};
-    const Row* selected[] = {&rows[1], &rows[2]};
+                  fake_row("sse_moving", state_dependent_kernel, feature::sse2)};
+    const Row* selected[] = {&rows[1]};
     Rounds hooks = fake_rounds();
-    // Every fourth round at rest, the others with one-cycle chains 3% slow:
-    // neither the order statistics nor any block of rounds sees the rounds
-    // at rest apart.
     hooks.before_round = [](unsigned round) { core.one_cycle_slowdown = round % 4 == 0 ? 0 : 0.03; };
     const Collected c = collect_stats(rows, selected, CpuFeatures{feature::sse2}, 40, hooks, {}, fake_clock);
-    ASSERT_EQ(c.round_disagreement.size(), 40u);
-    const RoundsByState states = rounds_by_state(c.round_disagreement);
-    EXPECT_EQ(states.at_rest.size(), 10u);
-    EXPECT_EQ(states.shared.size(), 30u);
-    EXPECT_DOUBLE_EQ(median_interval(row_named(c, "sse_moving").cycles_rounds)->hi, 19.5);
-    const RowStats& moving = row_named(c, "sse_moving");
-    EXPECT_DOUBLE_EQ(moving.cycles, 19.5);
-    ASSERT_TRUE(moving.cycles_ci);
-    EXPECT_DOUBLE_EQ(moving.cycles_ci->lo, 19.5);
-    EXPECT_DOUBLE_EQ(moving.cycles_ci->hi, 21.0);
-    ASSERT_EQ(moving.by_state.count("cycles"), 1u);
-    const StateSplit& split = moving.by_state.at("cycles");
-    EXPECT_DOUBLE_EQ(split.at_rest, 21.0);
-    EXPECT_DOUBLE_EQ(split.shared, 19.5);
-    EXPECT_EQ(split.at_rest_rounds, 10u);
-    EXPECT_EQ(split.shared_rounds, 30u);
-    EXPECT_EQ(state_split_texts(moving).at(0),
-              "sse_moving cycles~ 21.00 in the 10 rounds at rest, 19.50 in the 30 while the processor was shared: "
-              "its interval spans both");
-    const RowStats& steady = row_named(c, "sse_steady");
-    EXPECT_TRUE(steady.by_state.empty());
-    EXPECT_DOUBLE_EQ(steady.cycles_ci->hi - steady.cycles_ci->lo, 0.0);
-
-    // A record keeps each round's state, and its reader draws the split and
-    // checks the interval from the rounds again; without the states, the
-    // widened interval is not what the rounds give.
     StatsRecord record;
-    record.run.repeat = record.run.rounds = 40;
+    record.run.repeat = 40;
+    record.run.rounds = c.rounds;
     record.run.round_disagreement = c.round_disagreement;
+    record.run.calls = c.calls;
     record.rows = c.rows;
     for (RowStats& row : record.rows) row.origin = MethodOrigin::user;  // rows of the test's own
     std::string problem;
     const std::optional<StatsRecord> back = parse_stats_record(stats_json_text(record), &problem);
     ASSERT_TRUE(back) << problem;
-    EXPECT_DOUBLE_EQ(back->rows[0].by_state.at("cycles").at_rest, 21.0);
+    EXPECT_TRUE(back->run.states_kept());
+    EXPECT_DOUBLE_EQ(back->rows[0].by_state.at("cycles").shared.median, 19.5);
+    EXPECT_EQ(back->rows[0].cycles_shared, c.rows[0].cycles_shared);
+    // The rounds' states stripped: the headline is no longer what they give.
     nlohmann::json stripped = nlohmann::json::parse(stats_json_text(record));
-    stripped["run"].erase("round_disagreement");
+    stripped["rows"][0]["shared_rounds"]["cycles"] = nlohmann::json::array();
     EXPECT_FALSE(parse_stats_record(stripped.dump(), &problem));
-    EXPECT_EQ(problem, "row 1 cycles_ci is not the interval of its rounds");
+    EXPECT_EQ(problem, "row 1 cycles is not the median of its rounds at rest");
+
+    // As the tools wrote it before: the median over both states, the
+    // interval widened to both states' medians, no states of calls.
+    nlohmann::json old = nlohmann::json::parse(stats_json_text(record));
+    old["run"].erase("calls");
+    nlohmann::json& row = old["rows"][0];
+    row.erase("shared_rounds");
+    std::vector<double> rounds = row["rounds"]["cycles"].get<std::vector<double>>();
+    row["cycles"] = summarize(rounds).median;
+    const RoundsByState by_round = rounds_by_state(c.round_disagreement);
+    const Interval widened = *run_interval(rounds, by_round.groups());
+    row["cycles_ci"] = {widened.lo, widened.hi};
+    row["rounds"]["net"] = row["net"] = row["net_ci"] = nullptr;
+    const std::optional<StatsRecord> older = parse_stats_record(old.dump(), &problem);
+    ASSERT_TRUE(older) << problem;
+    EXPECT_FALSE(older->run.states_kept());
+    EXPECT_TRUE(older->rows[0].moved());
+    EXPECT_EQ(state_summary(*older).rfind("states not kept", 0), 0u);
 }
 
 // Each round its own order, the same in every run: a permutation, and

@@ -13,20 +13,6 @@
 #include "measure.h"
 #include "split_mix.h"
 
-namespace {
-
-// A row's figure and its interval from its per-round values.
-struct Estimate {
-    double median;
-    std::optional<Interval> interval;
-};
-
-Estimate estimate(const std::vector<double>& per_round, const RoundsByState& states, double confidence) {
-    return {summarize(per_round).median, run_interval(per_round, states.groups(), confidence)};
-}
-
-}  // namespace
-
 std::uint32_t TimedKernel::run() const {
     switch (figure) {
         case Figure::latency: return row->kernel();
@@ -60,12 +46,28 @@ RoundsByState rounds_by_state(const std::vector<double>& round_disagreement) {
 
 std::optional<StateSplit> state_split(const std::vector<double>& per_round, const RoundsByState& states) {
     const std::vector<double> at_rest = picked(per_round, states.at_rest), shared = picked(per_round, states.shared);
-    const std::optional<Interval> rest_interval = median_interval(at_rest), shared_interval = median_interval(shared);
-    if (!rest_interval || !shared_interval || rest_interval->overlaps(*shared_interval)) return std::nullopt;
-    return StateSplit{.at_rest = summarize(at_rest).median,
-                      .shared = summarize(shared).median,
-                      .at_rest_rounds = at_rest.size(),
-                      .shared_rounds = shared.size()};
+    StateSplit split;
+    for (auto [values, figure] : {std::pair{&at_rest, &split.at_rest}, std::pair{&shared, &split.shared}}) {
+        if (values->empty()) continue;
+        *figure = {summarize(*values).median, median_interval(*values), values->size()};
+    }
+    if (!split.moved()) return std::nullopt;
+    return split;
+}
+
+bool RowStats::moved() const {
+    for (const auto& [figure, split] : by_state) {
+        if (split.moved()) return true;
+    }
+    return false;
+}
+
+std::vector<std::string> RowStats::not_at_rest() const {
+    std::vector<std::string> figures;
+    for (const auto& [figure, split] : by_state) {
+        if (!split.seen_at_rest) figures.push_back(figure);
+    }
+    return figures;
 }
 
 std::vector<std::size_t> round_order(std::size_t n, unsigned round) {
@@ -113,8 +115,12 @@ namespace {
 // dropped whole.
 struct RoundResults {
     std::vector<std::optional<double>> ticks, cycles, clock_ratio;
+    // Of each kernel, the place in `disagreements` of the reading before its
+    // call (or its group's), which classes it with those near it.
+    std::vector<std::size_t> reading_before;
     std::vector<double> disagreements, disagreements_after_wide;
-    explicit RoundResults(std::size_t kernels) : ticks(kernels), cycles(kernels), clock_ratio(kernels) {}
+    explicit RoundResults(std::size_t kernels)
+        : ticks(kernels), cycles(kernels), clock_ratio(kernels), reading_before(kernels) {}
 };
 
 // Runs scalar code, the clock's one-cycle chain, until `cycles` have passed.
@@ -168,6 +174,9 @@ ClockReading time_wide_group(const std::vector<TimedKernel>& plan, std::vector<s
         const double at_rest = ticks_per_cycle(before, after, scalar);
         results->cycles[k] = *results->ticks[k] / at_rest;
         results->clock_ratio[k] = ticks_per_cycle(right_after[i], right_after[i], scalar) / at_rest;
+        // Classed by the readings the group is converted at: right after
+        // wide code the chains may disagree for the code's own sake.
+        results->reading_before[k] = results->disagreements.size() - 1;
     }
     results->disagreements.push_back(disagreement(after));
     return after;
@@ -189,6 +198,7 @@ bool time_round(const std::vector<TimedKernel>& plan, const std::vector<bool>& a
                 const Clock& clock, Timings* timings) {
     timings->ticks.resize(plan.size());
     timings->cycles.resize(plan.size());
+    timings->shared.resize(plan.size());
     timings->clock_ratio.resize(plan.size());
     if (hooks.stop()) return false;
     hooks.before_round(timings->rounds);
@@ -221,6 +231,7 @@ bool time_round(const std::vector<TimedKernel>& plan, const std::vector<bool>& a
         const ClockReading after = read_clock(clock);
         results.ticks[k] = ticks;
         results.cycles[k] = ticks / ticks_per_cycle(before, after, plan[k].row->scalar());
+        results.reading_before[k] = results.disagreements.size() - 1;
         results.disagreements.push_back(disagreement(after));
         before = after;
     }
@@ -229,6 +240,7 @@ bool time_round(const std::vector<TimedKernel>& plan, const std::vector<bool>& a
         if (!results.ticks[k]) continue;
         timings->ticks[k].push_back(*results.ticks[k]);
         timings->cycles[k].push_back(*results.cycles[k]);
+        timings->shared[k].push_back(shared_around(results.disagreements, results.reading_before[k]));
         if (results.clock_ratio[k]) timings->clock_ratio[k].push_back(*results.clock_ratio[k]);
     }
     // To four places, as a record keeps it, so that a reader classes each
@@ -251,6 +263,7 @@ Timings time_rounds(const std::vector<TimedKernel>& plan, unsigned repeat, const
     }
     timings.ticks.resize(plan.size());
     timings.cycles.resize(plan.size());
+    timings.shared.resize(plan.size());
     timings.clock_ratio.resize(plan.size());
     return timings;
 }
@@ -283,10 +296,12 @@ std::vector<RowStats> derive_stats(std::span<const Row> table, std::span<const R
         }
     }
 
-    const RoundsByState states = rounds_by_state(timings.round_disagreement);
-    const auto estimate_of = [&](const std::vector<double>& per_round, const char* figure, RowStats* s) {
-        if (const std::optional<StateSplit> split = state_split(per_round, states)) s->by_state[figure] = *split;
-        return estimate(per_round, states, timings.confidence);
+    // Each figure at rest, with both states' kept beside it.
+    const auto estimate_of = [&](const std::vector<double>& per_round, const std::vector<bool>& shared,
+                                 const char* figure, RowStats* s) {
+        const ByState by = figure_by_state(per_round, shared, timings.confidence);
+        s->by_state[figure] = by.split;
+        return by;
     };
     std::vector<RowStats> derived;
     for (const Row* row : rows) {
@@ -304,12 +319,14 @@ std::vector<RowStats> derive_stats(std::span<const Row> table, std::span<const R
         }
         if (const auto found = latency_of.find(row); found != latency_of.end() && !timings.cycles[found->second].empty()) {
             const std::vector<double>& cycles = timings.cycles[found->second];
-            const Estimate e = estimate_of(cycles, "cycles", &s);
+            const std::vector<bool>& shared = timings.shared[found->second];
+            const ByState e = estimate_of(cycles, shared, "cycles", &s);
             s.measured = true;
             s.ticks = summarize(timings.ticks[found->second]);
             s.cycles = e.median;
             s.cycles_ci = e.interval;
             s.cycles_rounds = cycles;
+            s.cycles_shared = shared;
             const Row* baseline_row = domain_baseline(table, *row);
             const auto baseline = latency_of.find(baseline_row);
             const auto off = not_whole_baselines.find(baseline_row);
@@ -321,14 +338,18 @@ std::vector<RowStats> derive_stats(std::span<const Row> table, std::span<const R
                 // Its rounds are the first of its baseline's, which runs
                 // as long as any row of its domain does.
                 const std::vector<double>& base = timings.cycles[baseline->second];
+                const std::vector<bool>& base_shared = timings.shared[baseline->second];
                 std::vector<double> differences;
+                std::vector<bool> either_shared;
                 for (std::size_t round = 0; round < cycles.size() && round < base.size(); ++round) {
                     differences.push_back(cycles[round] - base[round]);
+                    either_shared.push_back(shared[round] || base_shared[round]);
                 }
-                const Estimate n = estimate_of(differences, "net", &s);
+                const ByState n = estimate_of(differences, either_shared, "net", &s);
                 s.net = n.median;
                 s.net_ci = n.interval;
                 s.net_rounds = differences;
+                s.net_shared = either_shared;
             } else {
                 s.net = std::nan("");
             }
@@ -343,7 +364,8 @@ std::vector<RowStats> derive_stats(std::span<const Row> table, std::span<const R
         }
         if (const auto found = throughput_of.find(row); found != throughput_of.end() && !timings.cycles[found->second].empty()) {
             s.tput_rounds = timings.cycles[found->second];
-            const Estimate e = estimate_of(s.tput_rounds, "tput", &s);
+            s.tput_shared = timings.shared[found->second];
+            const ByState e = estimate_of(s.tput_rounds, s.tput_shared, "tput", &s);
             s.throughput_measured = true;
             s.tput = e.median;
             s.tput_ci = e.interval;
@@ -353,7 +375,8 @@ std::vector<RowStats> derive_stats(std::span<const Row> table, std::span<const R
             // Lanes per cycle round by round: its median and interval are
             // those of the figure itself.
             for (double cycles : timings.cycles[found->second]) s.array_rounds.push_back(row->lanes / cycles);
-            const Estimate e = estimate_of(s.array_rounds, "array", &s);
+            s.array_shared = timings.shared[found->second];
+            const ByState e = estimate_of(s.array_rounds, s.array_shared, "array", &s);
             s.array_measured = true;
             s.array = e.median;
             s.array_ci = e.interval;
@@ -362,8 +385,9 @@ std::vector<RowStats> derive_stats(std::span<const Row> table, std::span<const R
         for (auto [at, end] = calls_of.equal_range(row); at != end; ++at) {
             const std::vector<double>& per_round = timings.cycles[at->second];
             if (per_round.empty()) continue;
-            const Estimate e = estimate(per_round, states, timings.confidence);
-            s.per_call.push_back({plan[at->second].elements, e.median, e.interval, per_round});
+            const std::vector<bool>& shared = timings.shared[at->second];
+            const ByState e = figure_by_state(per_round, shared, timings.confidence);
+            s.per_call.push_back({plan[at->second].elements, e.median, e.interval, per_round, shared});
         }
         derived.push_back(s);
     }
@@ -374,7 +398,11 @@ Collected collect_stats(std::span<const Row> table, std::span<const Row* const> 
                         const CpuFeatures& features, unsigned repeat, const Rounds& hooks,
                         Measure measure, const Clock& clock) {
     const std::vector<TimedKernel> plan = plan_timings(table, rows, features, measure);
-    return collected_from(table, rows, features, plan, time_rounds(plan, repeat, hooks, clock), clock);
+    Timings timings = time_rounds(plan, repeat, hooks, clock);
+    if (timings.rounds == repeat) {
+        (void)time_rounds_until_rest(table, plan, rest_search_for(repeat), hooks, clock, &timings);
+    }
+    return collected_from(table, rows, features, plan, timings, clock);
 }
 
 Collected collected_from(std::span<const Row> table, std::span<const Row* const> rows, const CpuFeatures& features,
@@ -384,6 +412,9 @@ Collected collected_from(std::span<const Row> table, std::span<const Row* const>
     collected.rows = derive_stats(table, rows, features, plan, timings, &collected.not_whole);
     collected.rounds = timings.rounds;
     collected.round_disagreement = timings.round_disagreement;
+    for (const std::vector<bool>& kernel : timings.shared) {
+        for (const bool shared : kernel) ++(shared ? collected.calls.shared : collected.calls.at_rest);
+    }
     if (!timings.disagreements.empty()) collected.clock_disagreement = summarize(timings.disagreements).median;
     if (!timings.disagreements_after_wide.empty()) {
         collected.clock_disagreement_after_wide = summarize(timings.disagreements_after_wide).median;

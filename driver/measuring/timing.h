@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "clock.h"
+#include "core_state.h"
 #include "cpu.h"
 #include "run_table.h"
 #include "statistics.h"
@@ -25,13 +26,20 @@ struct Measure {
     bool throughput = true;
 };
 
-// ---- the state of the processor, round by round ----
+// ---- the state of the processor ----
 
-// The rounds of a run by the state of the processor that the clock chains
-// read in them (clock.h): where they agreed (at rest) and where they
-// disagreed beyond shared_threshold (shared with other work; on a virtual
-// machine, another guest on the core's second hardware thread). The state
-// lasts seconds to minutes, so a round's median reading tells it.
+// How many timed calls of a run found the core at rest and how many shared
+// (core_state.h): how much of the run was shared.
+struct CallsByState {
+    std::size_t at_rest = 0, shared = 0;
+    double shared_share() const {
+        return at_rest + shared == 0 ? 0 : static_cast<double>(shared) / static_cast<double>(at_rest + shared);
+    }
+};
+
+// Records made before each call was classed kept the state of each round
+// instead (the median disagreement of its clock readings): their rounds by
+// that state, so that a reader checks their intervals as they were drawn.
 struct RoundsByState {
     std::vector<std::size_t> at_rest, shared;
 
@@ -39,19 +47,9 @@ struct RoundsByState {
 };
 RoundsByState rounds_by_state(const std::vector<double>& round_disagreement);
 
-// A figure that moved with that state: its median over the rounds at rest
-// and over those while shared, each with how many there were. Some steps'
-// costs change with it beyond what the clock corrects (on the Zen 5 of the
-// records sse_insext_pbsrd took 21.3 cycles at rest and 19.5 while shared,
-// in every process alike), so a run that met both states has an interval
-// spanning both, and says so.
-struct StateSplit {
-    double at_rest = 0, shared = 0;
-    std::size_t at_rest_rounds = 0, shared_rounds = 0;
-};
-
-// The split of `per_round` where each state holds enough rounds for an
-// interval of its own and the two intervals are apart; none elsewhere.
+// The split of `per_round` by those rounds' states where each state holds
+// enough rounds for an interval of its own and the two intervals are
+// apart; none elsewhere (how such records marked a figure that moved).
 std::optional<StateSplit> state_split(const std::vector<double>& per_round, const RoundsByState& states);
 
 // A dispatcher row's cost of one call on `elements` elements (call_timing.h).
@@ -60,6 +58,7 @@ struct PerCall {
     double cycles = 0;  // core cycles a call, the median over the rounds
     std::optional<Interval> cycles_ci{};
     std::vector<double> rounds{};
+    std::vector<bool> shared{};  // of each round, whether the core was shared
 };
 
 // A row's figures, with its facts.
@@ -81,6 +80,10 @@ struct RowStats : RowFacts {
     // The figures of each round, whose medians the figures are: what a
     // comparison of two runs ranks (none in a record that did not keep them).
     std::vector<double> cycles_rounds{}, net_rounds{}, tput_rounds{}, array_rounds{};
+    // Of each of those rounds, whether the core was shared in it (a net
+    // round: in the row's call or its baseline's); empty where not known (a
+    // record made before each call was classed).
+    std::vector<bool> cycles_shared{}, net_shared{}, tput_shared{}, array_shared{};
     // Why net~ is not given, where its baseline did not read a whole
     // number of cycles ("sse_nothing reads 1.67 cycles"); empty where it is.
     std::string net_withheld{};
@@ -95,9 +98,16 @@ struct RowStats : RowFacts {
     // against the scalar clock at rest, the median over the rounds (1.06:
     // the core ran 6% slower); none where it was not measured.
     std::optional<double> clock_ratio{};
-    // The figures that moved with the state of the processor ("cycles",
-    // "net", "tput", "array"), where the run met both states.
+    // Each figure ("cycles", "net", "tput", "array") in each state of the
+    // core; the figures above are those at rest, or of the shared state
+    // where not seen at rest (StateSplit::seen_at_rest). A record made
+    // before each call was classed has only the figures that moved.
     std::map<std::string, StateSplit> by_state{};
+
+    // A figure moved with the core's state beyond what the clock corrects.
+    bool moved() const;
+    // The figures not seen at rest: "cycles", "array".
+    std::vector<std::string> not_at_rest() const;
 };
 
 // ---- chains of known latency, and the clock around wide vectors ----
@@ -158,6 +168,7 @@ struct Collected {
     std::vector<NotWhole> not_whole;
     // Of each round, the disagreement of the clock's chains (Timings).
     std::vector<double> round_disagreement;
+    CallsByState calls{};  // the timed calls in each state
     double confidence = 0.95;  // of the intervals (Timings)
 };
 
@@ -203,6 +214,9 @@ std::vector<TimedKernel> plan_timings(std::span<const Row> table, std::span<cons
 // read beside that call; and the disagreement of every clock reading.
 struct Timings {
     std::vector<std::vector<double>> ticks, cycles;
+    // shared[kernel][round]: the clock read just before or just after that
+    // call found the core shared (core_state.h).
+    std::vector<std::vector<bool>> shared;
     // clock_ratio[kernel][round] of the kernels timed in the AVX-512 group:
     // the ADD chain's ticks per cycle right after the kernel over the
     // scalar clock's; empty for the others.
@@ -245,6 +259,23 @@ void start_rounds(const std::vector<TimedKernel>& plan, const Clock& clock = cor
 bool time_round(const std::vector<TimedKernel>& plan, const std::vector<bool>& active, const Rounds& hooks,
                 const Clock& clock, Timings* timings);
 
+// ---- more rounds for the kernels short of rest ----
+
+// The kernels of `plan` still short of `target` samples at rest in
+// `timings` (of a latency kernel, those whose round its domain's baseline
+// was at rest in too, as its net~ needs), and the baselines those need
+// timed beside them: a mask for time_round, all false where none is short.
+// A kernel that stops being short never is again, so each kernel's rounds
+// stay a prefix of the run's.
+std::vector<bool> short_of_rest(std::span<const Row> table, const std::vector<TimedKernel>& plan,
+                                const Timings& timings, unsigned target);
+
+// More rounds of the kernels short of `search.target` samples at rest,
+// until none is or the run has `search.cap` rounds; false where told to
+// stop.
+bool time_rounds_until_rest(std::span<const Row> table, const std::vector<TimedKernel>& plan, RestSearch search,
+                            const Rounds& hooks, const Clock& clock, Timings* timings);
+
 // The figures of each selected row from the rounds' timings: core cycles,
 // the net cost against the domain baseline, round by round, and their
 // intervals (run_interval).
@@ -261,9 +292,9 @@ Collected collected_from(std::span<const Row> table, std::span<const Row* const>
                          const std::vector<TimedKernel>& plan, const Timings& timings,
                          const Clock& clock = core_clock());
 
-// All three: times the selected `rows` of `table` in up to `repeat`
-// rounds. `measure` chooses the latency kernels, the throughput kernels or
-// both.
+// All three: times the selected `rows` of `table` in `repeat` rounds, and
+// more for those short of rest (rest_search_for(repeat)). `measure`
+// chooses the latency kernels, the throughput kernels or both.
 Collected collect_stats(std::span<const Row> table, std::span<const Row* const> rows,
                         const CpuFeatures& features, unsigned repeat, const Rounds& rounds = {},
                         Measure measure = {}, const Clock& clock = core_clock());

@@ -13,6 +13,7 @@
 #include "placement.h"
 #include "platform.h"
 #include "record.h"
+#include "state_notes.h"
 #include "text.h"
 #include "timing_run.h"
 
@@ -29,7 +30,7 @@ StatsRecord run_timings(const char* tool, std::span<const Row* const> rows,
                         std::optional<unsigned> cpu, volatile std::sig_atomic_t* interrupted,
                         Progress* progress) {
     TimingRun run(tool, rows, features, measure, repeat, 0.95, cpu, interrupted, progress);
-    (void)run.time(repeat);
+    if (run.time(repeat)) (void)run.time_until_rest(rest_search_for(repeat));
     return run.record(true);
 }
 
@@ -40,7 +41,9 @@ std::vector<std::string> run_warnings(const StatsRecord& record) {
         warnings.push_back(not_whole_text(chain) + ", which it takes on every x86-64 core" +
                            (chain.clock ? "" : ": the net~ of the rows it is the baseline of is not given"));
     }
-    if (run.shared()) warnings.push_back(shared_warning(*run.clock_disagreement));
+    // Of a run that classed each call, its figures are at rest: how much was
+    // shared is said below instead.
+    if (run.shared() && !run.states_kept()) warnings.push_back(shared_warning(*run.clock_disagreement));
     if (run.clock_changed_after_wide()) {
         warnings.push_back(formatted("the processor's clock changed after AVX-512 code: the clock chains were %.1f%% "
                                      "apart right after it and within %.1f%% at rest; its rows are converted at the "
@@ -51,8 +54,12 @@ std::vector<std::string> run_warnings(const StatsRecord& record) {
     for (const RowStats& row : record.rows) {
         if (row.clock_ratio && std::fabs(*row.clock_ratio - 1) > whole_tolerance) warnings.push_back(clock_ratio_text(row));
     }
+    if (run.states_kept()) {
+        for (std::string& warning : state_warnings(record)) warnings.push_back(std::move(warning));
+        return warnings;
+    }
     const std::size_t moved = static_cast<std::size_t>(std::count_if(
-        record.rows.begin(), record.rows.end(), [](const RowStats& row) { return !row.by_state.empty(); }));
+        record.rows.begin(), record.rows.end(), [](const RowStats& row) { return row.moved(); }));
     if (moved > 0) {
         const RoundsByState states = rounds_by_state(run.round_disagreement);
         warnings.push_back(formatted("the processor was shared with other work in %zu of the %u rounds: the "
@@ -67,17 +74,6 @@ std::string clock_ratio_text(const RowStats& row) {
     const double percent = std::fabs(*row.clock_ratio - 1) * 100;
     return formatted("%s runs the core %.0f%% %s than scalar code (its clock_ratio %.3f), and the code after it too",
                      row.name.c_str(), percent, *row.clock_ratio > 1 ? "slower" : "faster", *row.clock_ratio);
-}
-
-std::vector<std::string> state_split_texts(const RowStats& row) {
-    std::vector<std::string> texts;
-    for (const auto& [figure, split] : row.by_state) {
-        texts.push_back(formatted("%s %s~ %.2f in the %zu rounds at rest, %.2f in the %zu while the processor was "
-                                  "shared: its interval spans both",
-                                  row.name.c_str(), figure.c_str(), split.at_rest, split.at_rest_rounds, split.shared,
-                                  split.shared_rounds));
-    }
-    return texts;
 }
 
 std::string shared_warning(double disagreement) {

@@ -44,11 +44,6 @@ std::vector<std::string> run_warnings(const StatsRecord& record);
 // clock_ratio 1.060), and the code after it too".
 std::string clock_ratio_text(const RowStats& row);
 
-// "sse_insext_pbsrd cycles~ 21.24 in the 12 rounds at rest, 19.56 in the
-// 89 while the processor was shared: its interval spans both", a line per
-// figure of the row that moved with the processor's state.
-std::vector<std::string> state_split_texts(const RowStats& row);
-
 // The threads a check runs on: `requested`, or without (0) one per
 // processor this process may use.
 unsigned checking_threads(unsigned requested);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "record_json.h"
 
@@ -87,10 +88,50 @@ bool agrees_with_its_rounds(const std::optional<double>& figure, const std::opti
     return true;
 }
 
+// The same of a record that classed each call: the figure is the median
+// and interval of its rounds at rest (or, where it was not seen at rest,
+// of those while shared), and both states' figures are drawn from them.
+bool agrees_by_state(const std::optional<double>& figure, const std::optional<Interval>& interval,
+                     const std::vector<double>& per_round, const std::vector<bool>& shared, double confidence,
+                     const std::string& field, std::string* problem, StateSplit* split) {
+    if (!figure || per_round.empty()) return true;
+    constexpr double tolerance = 0.0011;
+    const auto near = [&](double a, double b) { return std::fabs(a - b) <= tolerance + 1e-9 * std::fabs(b); };
+    const ByState by = figure_by_state(per_round, shared, confidence);
+    if (!near(*figure, by.median)) {
+        return fail(problem, field + " is not the median of its rounds " +
+                                 (by.split.seen_at_rest ? "at rest" : "while shared"));
+    }
+    if (by.interval && (!interval || !near(interval->lo, by.interval->lo) || !near(interval->hi, by.interval->hi))) {
+        return fail(problem, field + "_ci is not the interval of its rounds " +
+                                 (by.split.seen_at_rest ? "at rest" : "while shared"));
+    }
+    *split = by.split;
+    return true;
+}
+
+// Of a figure's rounds, those taken while the core was shared, by their
+// places in its list: each a place of the list, in order, once.
+bool read_shared_places(const json& value, const std::string& field, std::size_t rounds, std::vector<bool>* out,
+                        std::string* problem) {
+    out->assign(rounds, false);
+    if (value.is_null()) return true;
+    if (!value.is_array()) return fail(problem, field + " is not a list of places");
+    std::size_t next = 0;
+    for (const json& place : value) {
+        if (!place.is_number_unsigned() || place.get<std::size_t>() < next || place.get<std::size_t>() >= rounds) {
+            return fail(problem, field + " holds no place of its rounds in order");
+        }
+        (*out)[place.get<std::size_t>()] = true;
+        next = place.get<std::size_t>() + 1;
+    }
+    return true;
+}
+
 // A dispatcher's per_call: a list of {"elements", "cycles", "cycles_ci",
 // "rounds"}, each figure within its interval and what its rounds give.
-bool read_per_call(const json& value, unsigned rounds, const RoundsByState& states, double confidence,
-                   std::vector<PerCall>* out, std::string* problem) {
+bool read_per_call(const json& value, unsigned rounds, const RoundsByState& states, bool states_kept,
+                   double confidence, std::vector<PerCall>* out, std::string* problem) {
     out->clear();
     if (value.is_null()) return true;
     if (!value.is_array()) return fail(problem, "per_call is not a list");
@@ -109,8 +150,17 @@ bool read_per_call(const json& value, unsigned rounds, const RoundsByState& stat
             return false;
         }
         if (!cycles) return fail(problem, field + " has no cycles");
-        if (!within_its_interval(*cycles, read.cycles_ci, field + " cycles", problem) ||
-            !agrees_with_its_rounds(cycles, read.cycles_ci, read.rounds, states, confidence, field + " cycles", problem)) {
+        if (!within_its_interval(*cycles, read.cycles_ci, field + " cycles", problem)) return false;
+        if (states_kept) {
+            StateSplit split;
+            if (!read_shared_places(call.value("shared_rounds", json()), field + " shared_rounds", read.rounds.size(),
+                                    &read.shared, problem) ||
+                !agrees_by_state(cycles, read.cycles_ci, read.rounds, read.shared, confidence, field + " cycles",
+                                 problem, &split)) {
+                return false;
+            }
+        } else if (!agrees_with_its_rounds(cycles, read.cycles_ci, read.rounds, states, confidence, field + " cycles",
+                                           problem)) {
             return false;
         }
         read.cycles = *cycles;
@@ -119,8 +169,8 @@ bool read_per_call(const json& value, unsigned rounds, const RoundsByState& stat
     return true;
 }
 
-bool read_row(const json& row, unsigned rounds, const RoundsByState& states, double confidence, RowStats* s,
-              std::string* problem) {
+bool read_row(const json& row, unsigned rounds, const RoundsByState& states, bool states_kept, double confidence,
+              RowStats* s, std::string* problem) {
     if (!read_row_facts(row, s, problem)) return false;
     const auto field = [&](const char* key) { return row.contains(key) ? row[key] : json(); };
     std::optional<double> min, median, max, cycles, net, tput, lanes, array;
@@ -158,18 +208,29 @@ bool read_row(const json& row, unsigned rounds, const RoundsByState& states, dou
     // Each headline figure must be what its rounds give, where the record
     // kept every round: the median of them, and their interval where
     // they give one (both as written, to three decimals from rounds to
-    // four).
-    if (!agrees_with_its_rounds(cycles, s->cycles_ci, s->cycles_rounds, states, confidence, "cycles", problem) ||
-        !agrees_with_its_rounds(net, s->net_ci, s->net_rounds, states, confidence, "net", problem) ||
-        !agrees_with_its_rounds(tput, s->tput_ci, s->tput_rounds, states, confidence, "tput", problem) ||
-        !agrees_with_its_rounds(array, s->array_ci, s->array_rounds, states, confidence, "array", problem)) {
-        return false;
-    }
-    // What moved with the processor's state is drawn from the rounds again,
-    // never taken from the file.
-    for (const auto& [name, figures] : {std::pair{"cycles", &s->cycles_rounds}, std::pair{"net", &s->net_rounds},
-                                          std::pair{"tput", &s->tput_rounds}, std::pair{"array", &s->array_rounds}}) {
-        if (const std::optional<StateSplit> split = state_split(*figures, states)) s->by_state[name] = *split;
+    // four); of a record that classed each call, those of its rounds at
+    // rest. What each state gave is drawn from the rounds again, never
+    // taken from the file.
+    const json shared = field("shared_rounds");
+    const std::tuple<const char*, const std::optional<double>*, const std::optional<Interval>*,
+                     const std::vector<double>*, std::vector<bool>*>
+        figures[] = {{"cycles", &cycles, &s->cycles_ci, &s->cycles_rounds, &s->cycles_shared},
+                     {"net", &net, &s->net_ci, &s->net_rounds, &s->net_shared},
+                     {"tput", &tput, &s->tput_ci, &s->tput_rounds, &s->tput_shared},
+                     {"array", &array, &s->array_ci, &s->array_rounds, &s->array_shared}};
+    for (const auto& [name, figure, interval, per_round, in_shared] : figures) {
+        if (!states_kept) {
+            if (!agrees_with_its_rounds(*figure, *interval, *per_round, states, confidence, name, problem)) return false;
+            if (const std::optional<StateSplit> split = state_split(*per_round, states)) s->by_state[name] = *split;
+            continue;
+        }
+        const json places = shared.is_object() && shared.contains(name) ? shared[name] : json();
+        StateSplit split;
+        if (!read_shared_places(places, std::string("shared_rounds.") + name, per_round->size(), in_shared, problem) ||
+            !agrees_by_state(*figure, *interval, *per_round, *in_shared, confidence, name, problem, &split)) {
+            return false;
+        }
+        if (*figure && !per_round->empty()) s->by_state[name] = split;
     }
     if (cycles) {
         s->measured = true;
@@ -195,7 +256,35 @@ bool read_row(const json& row, unsigned rounds, const RoundsByState& states, dou
     s->clock_ratio = clock_ratio;
     const json proved = field("proved");
     if (proved.is_boolean()) s->proved = proved.get<bool>();
-    return read_per_call(field("per_call"), rounds, states, confidence, &s->per_call, problem);
+    return read_per_call(field("per_call"), rounds, states, states_kept, confidence, &s->per_call, problem);
+}
+
+// The places of the rounds taken while the core was shared.
+ordered shared_places(const std::vector<bool>& shared) {
+    ordered places = ordered::array();
+    for (std::size_t i = 0; i < shared.size(); ++i) {
+        if (shared[i]) places.push_back(i);
+    }
+    return places;
+}
+
+// Each figure in each state: its median and interval at rest and while
+// shared (null where the state had no sample), how many samples each had,
+// whether the figure was seen at rest and whether it moved with the state.
+ordered by_state_json(const RowStats& row) {
+    ordered out;
+    for (const auto& [figure, split] : row.by_state) {
+        const auto state = [](const StateFigure& f) { return f.samples == 0 ? ordered(nullptr) : as_measured(f.median); };
+        const auto interval = [](const StateFigure& f) { return f.samples == 0 ? ordered(nullptr) : as_measured(f.interval); };
+        out[figure] = {{"at_rest", state(split.at_rest)},
+                       {"at_rest_ci", interval(split.at_rest)},
+                       {"shared", state(split.shared)},
+                       {"shared_ci", interval(split.shared)},
+                       {"samples", {split.at_rest.samples, split.shared.samples}},
+                       {"seen_at_rest", split.seen_at_rest},
+                       {"moved", split.moved()}};
+    }
+    return out;
 }
 
 }  // namespace
@@ -248,6 +337,7 @@ std::string stats_json_text(const StatsRecord& record) {
     };
     out["run"]["round_disagreement"] = per_round(run.round_disagreement);
     out["run"]["confidence"] = run.confidence;
+    if (run.calls) out["run"]["calls"] = {{"at_rest", run.calls->at_rest}, {"shared", run.calls->shared}};
     write_coverage(out, record.coverage, record.caveats);
     out["rows"] = ordered::array();
     for (const RowStats& row : record.rows) {
@@ -270,13 +360,12 @@ std::string stats_json_text(const StatsRecord& record) {
         if (!row.net_withheld.empty()) r["net_withheld"] = row.net_withheld;
         r["clock_ratio"] = row.clock_ratio ? rounded(*row.clock_ratio) : nullptr;
         r["proved"] = row.proved ? ordered(*row.proved) : nullptr;
-        if (!row.by_state.empty()) {
-            ordered& by_state = r["by_state"];
-            for (const auto& [figure, split] : row.by_state) {
-                by_state[figure] = {{"at_rest", rounded(split.at_rest)},
-                                    {"shared", rounded(split.shared)},
-                                    {"rounds", {split.at_rest_rounds, split.shared_rounds}}};
-            }
+        if (!row.by_state.empty()) r["by_state"] = by_state_json(row);
+        if (run.states_kept()) {
+            r["shared_rounds"] = {{"cycles", shared_places(row.cycles_shared)},
+                                  {"net", shared_places(row.net_shared)},
+                                  {"tput", shared_places(row.tput_shared)},
+                                  {"array", shared_places(row.array_shared)}};
         }
         if (!row.per_call.empty()) {
             r["per_call"] = ordered::array();
@@ -285,6 +374,7 @@ std::string stats_json_text(const StatsRecord& record) {
                                          {"cycles", as_measured(call.cycles)},
                                          {"cycles_ci", as_measured(call.cycles_ci)},
                                          {"rounds", per_round(call.rounds)}});
+                if (run.states_kept()) r["per_call"].back()["shared_rounds"] = shared_places(call.shared);
             }
         }
         r["rounds"] = {{"cycles", per_round(row.cycles_rounds)},
@@ -379,6 +469,15 @@ std::optional<StatsRecord> parse_stats_record(const std::string& text, std::stri
         return std::nullopt;
     }
     record.run.confidence = confidence.value_or(0.95);
+    if (run.contains("calls")) {
+        const json& calls = run["calls"];
+        if (!calls.is_object() || !calls.value("at_rest", json()).is_number_unsigned() ||
+            !calls.value("shared", json()).is_number_unsigned()) {
+            *problem = "run calls is not {\"at_rest\", \"shared\"}";
+            return std::nullopt;
+        }
+        record.run.calls = CallsByState{calls["at_rest"].get<std::size_t>(), calls["shared"].get<std::size_t>()};
+    }
     // Rounds are classed by their state only where the record kept it of
     // every one of them.
     const RoundsByState states = record.run.round_disagreement.size() == record.run.rounds
@@ -389,7 +488,7 @@ std::optional<StatsRecord> parse_stats_record(const std::string& text, std::stri
     for (const json& row : head->rows) {
         ++index;
         RowStats s;
-        if (!read_row(row, record.run.rounds, states, record.run.confidence, &s, problem)) {
+        if (!read_row(row, record.run.rounds, states, record.run.states_kept(), record.run.confidence, &s, problem)) {
             *problem = "row " + std::to_string(index) + " " + *problem;
             return std::nullopt;
         }

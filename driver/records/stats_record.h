@@ -5,11 +5,11 @@
 //   "run": {"date", "repeat", "measure", "cpu", "pinned", "priority_raised",
 //           "tsc_ghz", "interrupted", "rounds", "clock_disagreement",
 //           "clock_disagreement_after_wide", "not_whole": [{"chain", "cycles"}],
-//           "effects": [...], "round_disagreement": [...], "confidence"}
+//           "effects": [...], "round_disagreement": [...], "confidence", "calls": {"at_rest", "shared"}}
 //   "rows": [{"row", "origin", ["compiler"], "requires", "lane_bits", "min", "median", "max", "cycles", "cycles_ci", "net",
 //             "net_ci", "tput", "tput_ci", "lanes_per_cycle", "array", "array_ci", "needs", "rounds",
-//             ["net_withheld"], "clock_ratio", "proved", ["by_state"],
-//             ["per_call": [{"elements", "cycles", "cycles_ci", "rounds"}]]}]
+//             ["net_withheld"], "clock_ratio", "proved", ["by_state"], "shared_rounds",
+//             ["per_call": [{"elements", "cycles", "cycles_ci", "rounds", "shared_rounds"}]]}]
 #ifndef BSR_LATENCY_DRIVER_STATS_RECORD_H
 #define BSR_LATENCY_DRIVER_STATS_RECORD_H
 
@@ -52,8 +52,15 @@ struct RunInfo {
     // The confidence of the intervals: 95%, or more where a row's rounds
     // depended on what they showed (a quick atlas, looks_confidence).
     double confidence = 0.95;
+    // The timed calls that found the core at rest and shared, each call
+    // classed by the clock read beside it (core_state.h); none in a record
+    // made before calls were classed, whose figures are of whatever mix of
+    // states its run met.
+    std::optional<CallsByState> calls{};
 
     bool shared() const { return clock_disagreement && std::fabs(*clock_disagreement) > shared_threshold; }
+    // Its figures are of the core at rest (or marked as not seen at rest).
+    bool states_kept() const { return calls.has_value(); }
     // The clock chains disagreed right after AVX-512 code and not at rest.
     bool clock_changed_after_wide() const {
         return !shared() && clock_disagreement_after_wide &&

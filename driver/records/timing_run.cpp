@@ -1,5 +1,6 @@
 #include "timing_run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -25,10 +26,27 @@ TimingRun::TimingRun(const char* tool, std::span<const Row* const> rows, const C
     timings_.confidence = confidence;
     timings_.ticks.resize(plan_.size());
     timings_.cycles.resize(plan_.size());
+    timings_.shared.resize(plan_.size());
     timings_.clock_ratio.resize(plan_.size());
 }
 
 bool TimingRun::time(unsigned rounds, const std::function<bool(const TimedKernel&)>& active) {
+    std::vector<bool> mask;
+    if (active) {
+        for (const TimedKernel& k : plan_) mask.push_back(active(k));
+    }
+    return time_rounds(rounds, [&] { return mask; }, "");
+}
+
+bool TimingRun::time_until_rest(RestSearch search) {
+    if (timings_.rounds >= search.cap) return true;
+    return time_rounds(
+        search.cap - timings_.rounds, [&] { return short_of_rest(every_row(), plan_, timings_, search.target); },
+        formatted(" (more for the rows short of rounds at rest, up to %u)", search.cap));
+}
+
+bool TimingRun::time_rounds(unsigned rounds, const std::function<std::vector<bool>()>& mask,
+                            const std::string& more) {
     placement_ = place_measuring_thread(cpu_);
     if (!started_) {
         for (const std::string& warning : placement_.warnings) std::fprintf(stderr, "%s: warning: %s\n", tool_, warning.c_str());
@@ -40,18 +58,17 @@ bool TimingRun::time(unsigned rounds, const std::function<bool(const TimedKernel
     progress_->start();
     const bool every_round = !started_ && rounds >= repeat_;
     const unsigned first = timings_.rounds;
-    std::vector<bool> mask;
-    if (active) {
-        for (const TimedKernel& k : plan_) mask.push_back(active(k));
-    }
+    const unsigned most = std::max(repeat_, first + rounds);
     Rounds hooks;
     hooks.before_round = [&](unsigned round) {
         if (every_round) {
-            progress_->show(formatted("timing round %u of %u", round + 1, repeat_), static_cast<double>(round) / repeat_);
+            progress_->show(formatted("timing round %u of %u", round + 1, repeat_) + more,
+                            std::min(1.0, static_cast<double>(round) / repeat_));
             return;
         }
-        progress_->show(formatted("timing round %u of at most %u (%u of a block of %u)", round + 1, repeat_,
-                                  round - first + 1, rounds),
+        progress_->show(formatted("timing round %u of at most %u (%u of a block of %u)", round + 1, most,
+                                  round - first + 1, rounds) +
+                            more,
                         static_cast<double>(round - first) / rounds, " in this block");
     };
     hooks.stop = [this] { return *interrupted_ != 0; };
@@ -60,7 +77,18 @@ bool TimingRun::time(unsigned rounds, const std::function<bool(const TimedKernel
     if (!started_) start_rounds(plan_);
     started_ = true;
     bool whole = true;
-    for (unsigned i = 0; i < rounds && whole; ++i) whole = time_round(plan_, mask, hooks, core_clock(), &timings_);
+    for (unsigned i = 0; i < rounds && whole; ++i) {
+        std::vector<bool> active = mask();
+        if (active.empty()) active.assign(plan_.size(), true);
+        // A kernel once left out is not taken up again: each kernel's rounds
+        // are then a prefix of the run's, and round i of one row and of
+        // another (or of its baseline) are one round.
+        for (std::size_t k = 0; k < plan_.size(); ++k) {
+            active[k] = active[k] && timings_.cycles[k].size() == timings_.rounds;
+        }
+        if (std::none_of(active.begin(), active.end(), [](bool b) { return b; })) break;
+        whole = time_round(plan_, active, hooks, core_clock(), &timings_);
+    }
     ticks_ += platform::read_time_stamp_counter() - start_ticks;
     nanoseconds_ += platform::monotonic_nanoseconds() - start_ns;
     progress_->clear();
@@ -86,6 +114,7 @@ StatsRecord TimingRun::record(bool warn) const {
     run.clock_disagreement_after_wide = collected.clock_disagreement_after_wide;
     run.not_whole = collected.not_whole;
     run.round_disagreement = collected.round_disagreement;
+    run.calls = collected.calls;
     run.confidence = collected.confidence;
     record.rows = collected.rows;
     run.effects = run_effects(run, record.rows);

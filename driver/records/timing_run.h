@@ -33,6 +33,11 @@ public:
     // two blocks lets its thread run anywhere); false where interrupted.
     bool time(unsigned rounds, const std::function<bool(const TimedKernel&)>& active = {});
 
+    // More rounds of the kernels short of `search.target` samples at rest
+    // (short_of_rest), until none is or the run has `search.cap` rounds;
+    // false where interrupted.
+    bool time_until_rest(RestSearch search);
+
     const std::vector<TimedKernel>& plan() const { return plan_; }
     unsigned rounds() const { return timings_.rounds; }
 
@@ -42,6 +47,10 @@ public:
     StatsRecord record(bool warn) const;
 
 private:
+    // Times up to `rounds` rounds, each of the kernels `mask` gives before
+    // it (empty: every one; all false: the rounds end).
+    bool time_rounds(unsigned rounds, const std::function<std::vector<bool>()>& mask, const std::string& more);
+
     const char* tool_;
     std::vector<const Row*> rows_;
     CpuFeatures features_;

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "ranking.h"
 #include "run_table.h"
 #include "text.h"
 
@@ -14,27 +15,19 @@ namespace {
 
 bool within(Features needs, Features level) { return (needs & ~level) == 0; }
 
-// The best of `candidates` by `figure` (the lowest, or the highest), with
-// its twins, the other methods tied with it, and the functions to copy.
-template <typename Figure, typename IntervalOf>
-Pick pick(const std::vector<const Method*>& candidates, Figure figure, IntervalOf interval_of,
-          bool lowest) {
+// The best of `candidates` by the ranking's figure (the lowest, or the
+// highest), with its twins, the other methods tied with it, and the
+// functions to copy; what was not seen at rest, and what did better while
+// the core was shared.
+Pick pick(const std::vector<const Method*>& candidates, const CellRanking& r) {
     Pick p;
-    for (const Method* m : candidates) {
-        if (!figure(*m)) continue;
-        if (p.fastest == nullptr || (lowest ? *figure(*m) < *figure(*p.fastest)
-                                            : *figure(*m) > *figure(*p.fastest))) {
-            p.fastest = m;
-        }
-    }
+    p.fastest = best_of(r, candidates);
     if (p.fastest == nullptr) return p;
-    const std::optional<Interval> best = interval_of(*p.fastest);
     const std::string key = method_key(*p.fastest);
     std::vector<std::string> tied_methods;
     for (const Method* m : candidates) {
-        if (!figure(*m)) continue;
-        const std::optional<Interval> other = interval_of(*m);
-        const bool tied = m == p.fastest || (best && other && best->overlaps(*other));
+        if (!r.figure(*m)) continue;
+        const bool tied = m == p.fastest || ties_with(r, *p.fastest, *m);
         if (!tied) continue;
         const std::string other_key = method_key(*m);
         if (other_key == key) {
@@ -45,6 +38,8 @@ Pick pick(const std::vector<const Method*>& candidates, Figure figure, IntervalO
             p.ties.push_back(m);
         }
     }
+    p.not_at_rest = not_seen_at_rest(r, candidates);
+    p.while_shared = best_while_shared(r, candidates, *p.fastest);
     std::vector<unsigned> widths{p.method->facts().register_bits};
     for (const Method* twin : p.twins) widths.push_back(twin->facts().register_bits);
     for (const Method* m : candidates) {
@@ -59,40 +54,30 @@ Pick pick(const std::vector<const Method*>& candidates, Figure figure, IntervalO
     return p;
 }
 
-template <typename Figure, typename IntervalOf>
-Pick pick_zero_defined(const Pick& over, const std::vector<const Method*>& candidates, Figure figure,
-                       IntervalOf interval_of, bool lowest) {
+Pick pick_zero_defined(const Pick& over, const std::vector<const Method*>& candidates, const CellRanking& r) {
     if (over.method == nullptr || over.method->zero_defined()) return {};
     std::vector<const Method*> defined;
     for (const Method* m : candidates) {
         if (m->zero_defined()) defined.push_back(m);
     }
-    return pick(defined, figure, interval_of, lowest);
+    return pick(defined, r);
 }
-
-std::optional<double> net_of(const Method& m) {
-    return std::isfinite(m.stats->net) ? std::optional(m.stats->net) : std::nullopt;
-}
-std::optional<Interval> net_interval(const Method& m) { return m.stats->net_ci; }
-std::optional<double> cycles_of(const Method& m) { return m.stats->cycles; }
-std::optional<Interval> cycles_interval(const Method& m) { return m.stats->cycles_ci; }
 
 // The latency pick: by net~, or where some candidate's net~ was withheld,
 // by cycles~ for all of them (the rows of one level share their baseline's
 // cost in it), saying why.
-Pick latency_pick(const std::vector<const Method*>& candidates) {
+Pick latency_pick(const std::vector<const Method*>& candidates, CellRanking r) {
     for (const Method* m : candidates) {
-        if (net_of(*m)) continue;
-        Pick p = pick(candidates, cycles_of, cycles_interval, true);
+        if (r.figure(*m)) continue;
+        r.by = RankedBy::cycles;
+        Pick p = pick(candidates, r);
         p.by_cycles = true;
         p.why_by_cycles = m->stats->net_withheld.empty() ? "net~ of " + m->name + " is not given"
                                                          : "net~ withheld: " + m->stats->net_withheld;
         return p;
     }
-    return pick(candidates, net_of, net_interval, true);
+    return pick(candidates, r);
 }
-std::optional<double> lanes_of(const Method& m) { return m.batch(); }
-std::optional<Interval> lanes_interval_of(const Method& m) { return m.batch_interval(); }
 
 std::vector<LoopBeside> loops_beside(const std::vector<Method>& methods, const Level& level, unsigned lane_bits,
                                      const Pick& batch_pick) {
@@ -142,8 +127,7 @@ std::optional<ZeroDiffers> zero_differs(const std::vector<LevelVerdict>& below, 
 // first of the widest registers, unless a narrower one is measurably
 // faster (their intervals apart), which then names it. A run whose
 // intervals are wide (a shared core) names the same row as a quiet one.
-template <typename IntervalOf>
-void name_by_widest(Pick& p, IntervalOf interval_of, bool lowest) {
+void name_by_widest(Pick& p, const CellRanking& r) {
     if (p.method == nullptr || p.twins.empty()) return;
     std::vector<const Method*> rows{p.method};
     rows.insert(rows.end(), p.twins.begin(), p.twins.end());
@@ -153,8 +137,8 @@ void name_by_widest(Pick& p, IntervalOf interval_of, bool lowest) {
         if (bits(m) > bits(named)) named = m;
     }
     const auto faster = [&](const Method* a, const Method* b) {
-        const std::optional<Interval> x = interval_of(*a), y = interval_of(*b);
-        return x && y && (lowest ? x->hi < y->lo : x->lo > y->hi);
+        const std::optional<Interval> x = r.interval(*a), y = r.interval(*b);
+        return x && y && (r.lowest() ? x->hi < y->lo : x->lo > y->hi);
     };
     for (const Method* m : rows) {
         if (bits(m) < bits(named) && faster(m, named) &&
@@ -177,25 +161,39 @@ bool beside(const Method& m, const Level& level) {
     return !within(m.requirement, level.features) && within(m.requirement, level.features | beyond_every_level());
 }
 
-// Whether `a` beats `b`'s pick by their figures (the lowest, or the highest).
-template <typename Figure>
-bool beats(const Pick& a, const Pick& b, Figure figure, bool lowest) {
+// Whether `a` beats `b`'s pick by the ranking's figures (the lowest, or
+// the highest).
+bool beats(const Pick& a, const Pick& b, const CellRanking& r) {
     if (a.fastest == nullptr) return false;
     if (b.fastest == nullptr) return true;
-    const std::optional<double> x = figure(*a.fastest), y = figure(*b.fastest);
-    return x && y && (lowest ? *x < *y : *x > *y);
+    const std::optional<double> x = r.figure(*a.fastest), y = r.figure(*b.fastest);
+    return x && y && (r.lowest() ? *x < *y : *x > *y);
 }
 
-// Each pick of a level named by its widest register's row.
-void name_by_widest(LevelVerdict& v) {
-    for (Pick* p : {&v.latency, &v.latency_zero_defined}) {
-        name_by_widest(*p, v.latency.by_cycles ? cycles_interval : net_interval, true);
+// How a cell's latency and batch candidates are ranked: by the record's
+// figures at rest, latency by net~ (or by cycles~, where a pick had to).
+struct CellRankings {
+    CellRanking latency, batch;
+
+    explicit CellRankings(const Atlas& atlas)
+        : latency{RankedBy::net, atlas.stats.run.confidence, atlas.stats.run.states_kept()}, batch(latency) {
+        batch.by = RankedBy::batch;
     }
-    for (Pick* p : {&v.throughput, &v.throughput_zero_defined}) name_by_widest(*p, lanes_interval_of, false);
+    CellRanking latency_of(const Pick& p) const {
+        CellRanking r = latency;
+        if (p.by_cycles) r.by = RankedBy::cycles;
+        return r;
+    }
+};
+
+// Each pick of a level named by its widest register's row.
+void name_by_widest(LevelVerdict& v, const CellRankings& rankings) {
+    for (Pick* p : {&v.latency, &v.latency_zero_defined}) name_by_widest(*p, rankings.latency_of(v.latency));
+    for (Pick* p : {&v.throughput, &v.throughput_zero_defined}) name_by_widest(*p, rankings.batch);
 }
 
 // The methods beside the level that beat its picks.
-void add_beyond(LevelVerdict& v, const std::vector<Method>& methods) {
+void add_beyond(LevelVerdict& v, const std::vector<Method>& methods, const CellRankings& rankings) {
     std::vector<const Method*> beside_it;
     for (const Method& m : methods) {
         if (m.exact() && m.timed() && !m.compiler_loop() && !m.dispatcher() && m.lane_bits() == v.lane_bits &&
@@ -203,15 +201,16 @@ void add_beyond(LevelVerdict& v, const std::vector<Method>& methods) {
             beside_it.push_back(&m);
         }
     }
-    Pick latency = latency_pick(beside_it);
-    const bool by_cycles = latency.by_cycles || v.latency.by_cycles;
-    if (by_cycles ? beats(latency, v.latency, cycles_of, true) : beats(latency, v.latency, net_of, true)) {
-        name_by_widest(latency, by_cycles ? cycles_interval : net_interval, true);
+    Pick latency = latency_pick(beside_it, rankings.latency);
+    CellRanking latency_ranking = rankings.latency;
+    if (latency.by_cycles || v.latency.by_cycles) latency_ranking.by = RankedBy::cycles;
+    if (beats(latency, v.latency, latency_ranking)) {
+        name_by_widest(latency, latency_ranking);
         v.latency_beyond = {latency, latency.method->requirement & ~v.level->features};
     }
-    Pick batch = pick(beside_it, lanes_of, lanes_interval_of, false);
-    if (beats(batch, v.throughput, lanes_of, false)) {
-        name_by_widest(batch, lanes_interval_of, false);
+    Pick batch = pick(beside_it, rankings.batch);
+    if (beats(batch, v.throughput, rankings.batch)) {
+        name_by_widest(batch, rankings.batch);
         v.throughput_beyond = {batch, batch.method->requirement & ~v.level->features};
     }
 }
@@ -219,15 +218,40 @@ void add_beyond(LevelVerdict& v, const std::vector<Method>& methods) {
 // Where a method of one value does more lanes per cycle than the vectors'
 // pick, or none of vectors runs: the batch pick of the highest level of
 // one value that `v`'s level runs, of the values an element widens to.
-void add_one_value(LevelVerdict& v, const std::vector<LevelVerdict>& drawn) {
+void add_one_value(LevelVerdict& v, const std::vector<LevelVerdict>& drawn, const CellRanking& batch) {
     if (v.level->scalar) return;
     const unsigned bits = v.lane_bits == 64 ? 64 : 32;
     for (auto d = drawn.rbegin(); d != drawn.rend(); ++d) {
         if (!d->level->scalar || d->lane_bits != bits || !within(d->level->features, v.level->features)) continue;
-        if (d->throughput.method == nullptr || !beats(d->throughput, v.throughput, lanes_of, false)) return;
+        if (d->throughput.method == nullptr || !beats(d->throughput, v.throughput, batch)) return;
         v.one_value = {d->throughput, d->level, bits};
         return;
     }
+}
+
+// The verdict of one lane width and level, from the exact rows that run
+// there and the verdicts of the levels below (atlas.verdict so far).
+LevelVerdict verdict_of(const Atlas& atlas, const Level& level, unsigned lane_bits, const CellRankings& rankings) {
+    std::vector<const Method*> candidates;
+    for (const Method& m : atlas.methods) {
+        if (m.exact() && m.timed() && !m.compiler_loop() && !m.dispatcher() && m.lane_bits() == lane_bits &&
+            m.facts().scalar() == level.scalar && within(m.requirement, level.features)) {
+            candidates.push_back(&m);
+        }
+    }
+    LevelVerdict v{&level, lane_bits, {}, {}, {}, {}, {}, {}};
+    v.latency = latency_pick(candidates, rankings.latency);
+    v.throughput = pick(candidates, rankings.batch);
+    v.latency_zero_defined = pick_zero_defined(v.latency, candidates, rankings.latency_of(v.latency));
+    v.latency_zero_defined.by_cycles = v.latency.by_cycles;
+    v.latency_zero_defined.why_by_cycles = v.latency.why_by_cycles;
+    v.throughput_zero_defined = pick_zero_defined(v.throughput, candidates, rankings.batch);
+    name_by_widest(v, rankings);
+    add_beyond(v, atlas.methods, rankings);
+    v.latency_zero_differs = zero_differs(atlas.verdict, level, v.latency, &LevelVerdict::latency);
+    v.throughput_zero_differs = zero_differs(atlas.verdict, level, v.throughput, &LevelVerdict::throughput);
+    v.loops = loops_beside(atlas.methods, level, lane_bits, v.throughput);
+    return v;
 }
 
 }  // namespace
@@ -430,37 +454,15 @@ std::unique_ptr<const Atlas> make_atlas(StatsRecord stats, ExactnessRecord exact
         if (timed.count(r.name) == 0) atlas.methods.push_back({r.name, r.requirement, nullptr, &r});
     }
     // Every method is a row of the exactness record: its widths are theirs.
-    const Features runs = atlas.stats.machine.runs;
+    const CellRankings rankings(atlas);
     for (unsigned lane_bits : lane_widths_of(atlas.exactness)) {
         for (const Level& level : levels()) {
-            if (!within(level.features, runs)) continue;
-            std::vector<const Method*> candidates;
-            for (const Method& m : atlas.methods) {
-                if (m.exact() && m.timed() && !m.compiler_loop() && !m.dispatcher() && m.lane_bits() == lane_bits &&
-                    m.facts().scalar() == level.scalar && within(m.requirement, level.features)) {
-                    candidates.push_back(&m);
-                }
+            if (within(level.features, atlas.stats.machine.runs)) {
+                atlas.verdict.push_back(verdict_of(atlas, level, lane_bits, rankings));
             }
-            LevelVerdict v{&level, lane_bits, {}, {}, {}, {}, {}, {}};
-            v.latency = latency_pick(candidates);
-            v.throughput = pick(candidates, lanes_of, lanes_interval_of, false);
-            v.latency_zero_defined =
-                v.latency.by_cycles ? pick_zero_defined(v.latency, candidates, cycles_of, cycles_interval, true)
-                                    : pick_zero_defined(v.latency, candidates, net_of, net_interval, true);
-            v.latency_zero_defined.by_cycles = v.latency.by_cycles;
-            v.latency_zero_defined.why_by_cycles = v.latency.why_by_cycles;
-            v.throughput_zero_defined =
-                pick_zero_defined(v.throughput, candidates, lanes_of, lanes_interval_of, false);
-            name_by_widest(v);
-            add_beyond(v, atlas.methods);
-            v.latency_zero_differs = zero_differs(atlas.verdict, level, v.latency, &LevelVerdict::latency);
-            v.throughput_zero_differs =
-                zero_differs(atlas.verdict, level, v.throughput, &LevelVerdict::throughput);
-            v.loops = loops_beside(atlas.methods, level, lane_bits, v.throughput);
-            atlas.verdict.push_back(v);
         }
     }
     // Every width's verdict drawn: one of 8 bits takes that of 32-bit values.
-    for (LevelVerdict& v : atlas.verdict) add_one_value(v, atlas.verdict);
+    for (LevelVerdict& v : atlas.verdict) add_one_value(v, atlas.verdict, rankings.batch);
     return made;
 }

@@ -105,19 +105,34 @@ std::string method_key(const Method& method);
 // its kind; null where none does.
 const Level* level_of(const Method& method);
 
-// The method with the best figure among a level's exact ones. Its rows are
-// one method (method_key: the method field of the row) that give the same for 0: a hand-written
-// row and its bitscan.h twin, one scan at several widths. Those of them
-// whose intervals overlap the best row's stand for it, named by the first
-// of them in the record's order, so that twins changing places from run
-// to run do not change the verdict.
+// The method with the best figure among a level's exact ones: the figures
+// of the core at rest, close ones told apart round by round (ranking.h).
+// Its rows are one method (method_key: the method field of the row) that
+// give the same for 0: a hand-written row and its bitscan.h twin, one scan
+// at several widths. Those of them that tie with the best row stand for
+// it, named by the first of them in the record's order, so that twins
+// changing places from run to run do not change the verdict.
 struct Pick {
     const Method* method = nullptr;   // null: no exact method runs at this level
     const Method* fastest = nullptr;  // the row with the best figure
     std::vector<const Method*> twins;  // the method's other rows that stand for it
-    // The other methods whose intervals overlap the best row's: each
-    // named once, by its first such row.
+    // The other methods that tie with the best row (ranking.h: within
+    // tie_margin of it round by round, or where the record has no rounds,
+    // their intervals overlapping): each named once, by its first such row.
     std::vector<const Method*> ties;
+    // The candidates whose figure was not seen at rest (core_state.h):
+    // ranked by the shared state's, which the reports say with the pick.
+    std::vector<const Method*> not_at_rest{};
+    // Where the pick differs by state: the row that did best while the core
+    // was shared, of another method and apart from the pick then; none
+    // where the pick is the same in both states, or the run did not meet
+    // the shared state enough to tell.
+    struct WhileShared {
+        const Method* method;
+        StateFigure figure;       // its figure while shared
+        StateFigure pick_figure;  // the pick's (its fastest row's) then
+    };
+    std::optional<WhileShared> while_shared{};
     // The functions of bsr/bitscan.h to copy: those of the method's rows
     // at the widths of the rows that stand for it, with their rows (the
     // compiled function may be slower than the hand-written row it

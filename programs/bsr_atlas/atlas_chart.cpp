@@ -30,6 +30,14 @@ bool picked(const Atlas& atlas, const AtlasView& view, const Method& m) {
 // the caveat mark means where a method carries it.
 std::vector<std::string> chart_notes(const Atlas& atlas) {
     std::vector<std::string> notes = record_notes(atlas);
+    // Where a pick differs by state, both.
+    for (const LevelVerdict& v : atlas.verdict) {
+        for (const auto& [p, what] : {std::pair{&v.latency, "lowest latency"}, std::pair{&v.throughput, "most lanes/cycle"}}) {
+            if (!p->while_shared) continue;
+            notes.push_back(verdict_kind(*v.level, v.lane_bits) + ", " + v.level->name + ", " + what + ": at rest " +
+                            p->method->name + "; while shared " + p->while_shared->method->name);
+        }
+    }
     const bool marked = std::any_of(atlas.methods.begin(), atlas.methods.end(),
                                     [&](const Method& m) { return !row_caveats(atlas, m).empty(); });
     if (marked) notes.push_back(std::string(caveat_mark) + " after a name: a caveat above covers the row");

@@ -82,6 +82,13 @@ std::string cell_text(unsigned bits, const Level& level) {
 
 // ---- one machine ----
 
+// Of a pick that differs by state: " at rest; while shared ROW, 9.20 ±0.30".
+std::string by_state_text(const Pick& pick) {
+    if (!pick.while_shared) return "";
+    const StateFigure& then = pick.while_shared->figure;
+    return " at rest; while shared " + pick.while_shared->method->name + ", " + with_interval(then.median, then.interval);
+}
+
 const LevelVerdict* verdict_at(const Atlas& atlas, const Level& level, unsigned lane_bits) {
     for (const LevelVerdict& v : atlas.verdict) {
         if (v.level == &level && v.lane_bits == lane_bits) return &v;
@@ -153,7 +160,7 @@ std::optional<DispatchLine> atlas_line(const Atlas& atlas, const LevelVerdict& v
     const Level& level = one_value ? *v.one_value.level : *v.level;
     const Callable called = atlas_callable(atlas, level, one_value ? v.one_value.bits : v.lane_bits, *pick.method);
     if (called.row == nullptr) return std::nullopt;
-    std::string why = pick.method->name + ", " + batch_text(*pick.method) + " lanes/cycle";
+    std::string why = pick.method->name + ", " + batch_text(*pick.method) + " lanes/cycle" + by_state_text(pick);
     if (!called.instead.empty()) why += "; " + called.instead;
     if (one_value) why += "; " + one_value_reason(v);
     DispatchLine line = line_of(*called.row, v.lane_bits, *v.level, one_value, why);

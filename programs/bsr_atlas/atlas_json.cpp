@@ -4,8 +4,27 @@
 #include "named_rows.h"
 #include "record_notes.h"
 
+namespace {
+
+using ordered = nlohmann::ordered_json;
+
+// Where the pick differs by state: the row that did better while shared,
+// its figure then and the pick's; null where it does not.
+ordered while_shared_json(const Pick& p) {
+    if (!p.while_shared) return nullptr;
+    const auto figure = [](const StateFigure& f) {
+        return ordered{{"median", f.median},
+                       {"ci", f.interval ? ordered::array({f.interval->lo, f.interval->hi}) : ordered(nullptr)},
+                       {"samples", f.samples}};
+    };
+    return {{"method", p.while_shared->method->name},
+            {"figure", figure(p.while_shared->figure)},
+            {"pick_figure", figure(p.while_shared->pick_figure)}};
+}
+
+}  // namespace
+
 std::string atlas_json_text(const Atlas& atlas, const AtlasView& view) {
-    using ordered = nlohmann::ordered_json;
     ordered out = record_head("bsr_atlas", atlas.stats.machine, atlas.stats.version);
     out["run"] = {{"timed", {{"date", atlas.stats.run.date},
                              {"repeat", atlas.stats.run.repeat},
@@ -75,6 +94,8 @@ std::string atlas_json_text(const Atlas& atlas, const AtlasView& view) {
         }
         return ordered{{"method", q.method->name},
                        {"ranked_by_cycles", q.by_cycles ? ordered(q.why_by_cycles) : ordered(nullptr)},
+                       {"while_shared", while_shared_json(q)},
+                       {"not_at_rest", names(q.not_at_rest)},
                        {"swept", q.method->swept()},
                        {"fastest", q.fastest->name},
                        {"same_method", names(q.twins)},

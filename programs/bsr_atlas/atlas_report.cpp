@@ -7,6 +7,7 @@
 #include "dispatcher_lines.h"
 #include "named_rows.h"
 #include "record_notes.h"
+#include "state_notes.h"
 #include "microarchitecture.h"
 #include "record.h"
 #include "text.h"
@@ -88,6 +89,24 @@ std::string copy_text(const Pick& p, std::string (*figure)(const Method&)) {
     return joined(functions) + " from bsr/bitscan.h";
 }
 
+// Where the pick differs by state, both: the pick at rest and the row that
+// did better while the core was shared, each with its figure then; and the
+// candidates ranked by figures not seen at rest.
+std::string state_lines(const Pick& p) {
+    std::string out;
+    if (p.while_shared) {
+        const Pick::WhileShared& w = *p.while_shared;
+        out += verdict_line("", "by state: at rest " + p.method->name + "; while shared " + w.method->name + ", " +
+                                    with_interval(w.figure.median, w.figure.interval) + " against " +
+                                    with_interval(w.pick_figure.median, w.pick_figure.interval) + " for " +
+                                    p.fastest->name);
+    }
+    if (!p.not_at_rest.empty()) {
+        out += verdict_line("", "not seen at rest, ranked by the shared state's figure: " + joined_names(p.not_at_rest));
+    }
+    return out;
+}
+
 // A pick: the method, its figure, what 0 gives and the other methods tied
 // with it; then what to copy, the rows it stands for, what it was ranked
 // by where not its usual figure, and the caveats that cover it.
@@ -101,6 +120,7 @@ std::string pick_lines(const Atlas& atlas, const char* what, const Pick& p, std:
     if (!p.ties.empty()) first += "; tied with " + joined_names(p.ties);
     if (!beside.empty()) first += "; " + beside;
     std::string out = verdict_line(what, first);
+    out += state_lines(p);
     if (!p.copy.empty()) out += verdict_line("", "copy " + copy_text(p, figure));
     if (!p.twins.empty()) out += verdict_line("", "the same method: " + joined_names(p.twins));
     if (p.by_cycles) out += verdict_line("", "ranked by cycles~ (with the feedback addition): " + p.why_by_cycles);
@@ -353,8 +373,10 @@ std::string summary(const Atlas& atlas, const AtlasView& view, unsigned lane_bit
     const auto cell = [&](const Pick& p, std::string (*figure)(const Method&)) {
         if (p.method == nullptr) return std::string("-");
         const std::string text = p.by_cycles ? cycles_text(*p.method) : figure(*p.method);
+        const bool shared = std::find(p.not_at_rest.begin(), p.not_at_rest.end(), p.method) != p.not_at_rest.end();
         return marked_name(atlas, *p.method) + (tried_in_one_lane(*p.method) ? "?" : "") + " " +
-               text.substr(0, text.find(' ')) + (p.by_cycles ? " cycles~" : "");
+               text.substr(0, text.find(' ')) + (shared ? not_at_rest_mark : "") + (p.by_cycles ? " cycles~" : "") +
+               (p.while_shared ? "; shared: " + p.while_shared->method->name : "");
     };
     std::vector<std::tuple<std::string, std::string, std::string>> lines;
     std::size_t level_width = 5, latency_width = 14, batch_width = 16;
@@ -466,9 +488,11 @@ std::string atlas_table(const Atlas& atlas, const AtlasView& view) {
     }
     out += methods_key(widths) + "\n";
     out += "The method to use at each level this machine runs, among those right for every nonzero\n"
-           "input. A method is named once, by the first of its rows whose interval overlaps the best\n"
-           "one's (its hand-written and bitscan.h rows, its widths); tied: other methods whose intervals\n"
-           "overlap it; 0 defined: where 0 gives varies, the best method whose result for 0 is one value.\n";
+           "input, by the figures of the core at rest. A method is named once, by the first of its rows\n"
+           "that tie with the best one (its hand-written and bitscan.h rows, its widths); tied: other\n"
+           "methods within 0.5% of it in the same rounds at rest; by state: where another method did\n"
+           "better while the core was shared; 0 defined: where 0 gives varies, the best method whose\n"
+           "result for 0 is one value.\n";
     bool any = false;
     for (const LevelVerdict& v : atlas.verdict) {
         if (!view.shows(v.lane_bits) || !view.shows(*v.level)) continue;
@@ -535,6 +559,8 @@ std::string atlas_markdown(const Atlas& atlas, const AtlasView& view) {
                 std::string text = "`" + marked_name(atlas, *p.method) + "`" + swept_mark(*p.method) +
                                    one_lane_mark(*p.method) + " (0 gives " + zero_text(*p.method);
                 if (p.by_cycles) text += "; ranked by cycles~: " + p.why_by_cycles;
+                if (p.while_shared) text += "; at rest; while shared: `" + p.while_shared->method->name + "`";
+                if (!p.not_at_rest.empty()) text += "; not seen at rest: " + joined_names(p.not_at_rest);
                 for (const Pick::Copy& c : p.copy) text += "; copy `" + c.function + "`";
                 if (!p.twins.empty()) text += "; the same: " + std::to_string(p.twins.size()) + (p.twins.size() == 1 ? " row" : " rows");
                 return text + ")" + (figure == nullptr ? "" : " " + figure(*p.method));

@@ -4,6 +4,7 @@
 
 #include "atlas_report.h"
 #include "named_rows.h"
+#include "ranking.h"
 #include "record_notes.h"
 #include "record.h"
 #include "record_json.h"
@@ -103,6 +104,28 @@ std::string candidates_table(const FleetVerdict& v, const FleetPick& p) {
     return out;
 }
 
+// The candidates shown whose figure on some machine was not seen at rest
+// there (the shared state's), a line per machine: a ratio to that
+// machine's best then compares two states, which the report says.
+std::vector<std::string> not_at_rest_texts(const FleetPick& p, bool latency) {
+    std::vector<std::string> texts;
+    std::vector<std::pair<const FleetMachine*, std::vector<std::string>>> by_machine;
+    for (std::size_t i = 0; i < p.ranked.size() && i < shown_candidates; ++i) {
+        for (const OnMachine& on : p.ranked[i].on) {
+            const RunInfo& run = on.machine->atlas->stats.run;
+            const CellRanking r{latency ? RankedBy::net : RankedBy::batch, run.confidence, run.states_kept()};
+            if (r.seen_at_rest(*on.method)) continue;
+            auto at = std::find_if(by_machine.begin(), by_machine.end(), [&](const auto& m) { return m.first == on.machine; });
+            if (at == by_machine.end()) at = by_machine.insert(by_machine.end(), {on.machine, {}});
+            at->second.push_back(p.ranked[i].row);
+        }
+    }
+    for (const auto& [machine, rows] : by_machine) {
+        texts.push_back("not seen at rest on " + machine->name + ", its shared state's figure: " + joined(rows));
+    }
+    return texts;
+}
+
 std::string fleet_pick_lines(const char* what, const FleetVerdict& v, const FleetPick& p, const char* unit) {
     const FleetCandidate* pick = p.pick();
     const std::vector<std::string> gaps = gap_texts(v, p);
@@ -128,6 +151,7 @@ std::string fleet_pick_lines(const char* what, const FleetVerdict& v, const Flee
     for (const auto& [machine, why] : p.by_cycles) {
         out += verdict_line("", "on " + machine->name + " ranked by cycles~ (with the feedback addition): " + why);
     }
+    for (const std::string& text : not_at_rest_texts(p, &p == &v.latency)) out += verdict_line("", text);
     for (const OnMachine& on : pick->on) {
         for (const std::string& caveat : fleet_row_caveats(*on.machine, pick->row)) {
             out += verdict_line("", "caveat: " + caveat);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <optional>
 
+#include "ranking.h"
+
 namespace {
 
 // A row of a cell with its figure there.
@@ -11,6 +13,7 @@ struct Candidate {
     const RowStats* row;
     double figure;
     std::optional<Interval> interval;
+    RankedBy by;
 };
 
 // A lane width, a level and a measure, with its candidates best first.
@@ -66,9 +69,12 @@ void add_cells(std::vector<Cell>* cells, const StatsRecord& stats, const Level& 
     for (const RowStats& s : stats.rows) {
         if (!stands(s, level, bits, beside)) continue;
         if (s.measured) {
-            latency.candidates.push_back(by_cycles ? Candidate{&s, s.cycles, s.cycles_ci} : Candidate{&s, s.net, s.net_ci});
+            latency.candidates.push_back(by_cycles ? Candidate{&s, s.cycles, s.cycles_ci, RankedBy::cycles}
+                                                   : Candidate{&s, s.net, s.net_ci, RankedBy::net});
         }
-        if (const std::optional<double> lanes = batch_of(s)) batch.candidates.push_back({&s, *lanes, batch_interval_of(s)});
+        if (const std::optional<double> lanes = batch_of(s)) {
+            batch.candidates.push_back({&s, *lanes, batch_interval_of(s), RankedBy::batch});
+        }
     }
     for (Cell* cell : {&latency, &batch}) {
         std::stable_sort(cell->candidates.begin(), cell->candidates.end(), [&](const Candidate& a, const Candidate& b) {
@@ -108,6 +114,33 @@ const Candidate* leader_of(const Cell& cell, const CheckedRow& checked) {
 // its declaration (BSR's), and not where its check saw it vary.
 bool zero_may_be_defined(const RowStats& s, const RowReport* r) {
     return !s.zero_undefined && (r == nullptr || r->check.zero.has_value() || !r->check.zero_checked);
+}
+
+// Whether `c` stands clear of the cell's leader by `margin` of the
+// leader's figure, on the wrong side: round by round at rest where both
+// have such rounds (as the verdict tells close ones apart, ranking.h),
+// else by their intervals.
+bool clear_of(const Candidate& c, const Candidate& leader, bool lowest, double margin, double confidence) {
+    const double gap = margin * std::fabs(leader.figure);
+    const std::optional<RoundFigures> a = rounds_of(*leader.row, leader.by), b = rounds_of(*c.row, c.by);
+    const bool same_kind = c.by != RankedBy::batch || c.row->array_measured == leader.row->array_measured;
+    if (a && b && same_kind) {
+        const std::optional<Paired> p = paired_difference({&a->values, &a->shared}, {&b->values, &b->shared}, false,
+                                                          confidence);
+        if (p && p->interval) return lowest ? p->interval->lo > gap : p->interval->hi < -gap;
+    }
+    return c.interval && leader.interval &&
+           (lowest ? c.interval->lo > leader.interval->hi + gap : c.interval->hi < leader.interval->lo - gap);
+}
+
+// Whether the figure a cell ranks the candidate by was seen at rest.
+bool seen_at_rest(const Candidate& c) {
+    const char* key = c.by == RankedBy::net      ? "net"
+                      : c.by == RankedBy::cycles ? "cycles"
+                      : c.row->array_measured    ? "array"
+                                                 : "tput";
+    const auto found = c.row->by_state.find(key);
+    return found == c.row->by_state.end() || found->second.seen_at_rest;
 }
 
 void add(std::vector<std::string>* rows, const std::string& row) {
@@ -169,13 +202,19 @@ GoingOn rows_going_on(const StatsRecord& stats, const CheckedRow& checked, doubl
             // The leader's own method's rows stand for it whichever of them
             // is ahead: nothing the verdict says needs them apart.
             if (&c == leader || c.row->method == leader->row->method || out(checked(c.row->name))) continue;
-            const double gap = margin * std::fabs(leader->figure);
-            const bool clear = c.interval && leader->interval &&
-                               (cell.lowest ? c.interval->lo > leader->interval->hi + gap
-                                            : c.interval->hi < leader->interval->lo - gap);
-            if (clear) continue;
+            if (clear_of(c, *leader, cell.lowest, margin, stats.run.confidence)) continue;
             measure.insert(c.row->name);
             measure.insert(leader->row->name);
+        }
+    }
+    return going;
+}
+
+GoingOn rows_short_of_rest(const StatsRecord& stats, const CheckedRow& checked) {
+    GoingOn going;
+    for (const Cell& cell : cells_of(stats)) {
+        for (const Candidate& c : cell.candidates) {
+            if (!seen_at_rest(c) && !out(checked(c.row->name))) (cell.lowest ? going.latency : going.batch).insert(c.row->name);
         }
     }
     return going;
@@ -205,7 +244,14 @@ QuickOutcome run_quick(const QuickSettings& settings, const QuickHooks& hooks) {
     };
     for (;;) {
         if (!check(true)) return outcome;
-        const GoingOn going = rows_going_on(hooks.stats(), hooks.checked, settings.margin);
+        GoingOn going = rows_going_on(hooks.stats(), hooks.checked, settings.margin);
+        // A row not yet seen at rest goes on too, for a while: the core's
+        // neighbours come and go within seconds.
+        if (rounds < settings.rest_cap) {
+            const GoingOn resting = rows_short_of_rest(hooks.stats(), hooks.checked);
+            going.latency.insert(resting.latency.begin(), resting.latency.end());
+            going.batch.insert(resting.batch.begin(), resting.batch.end());
+        }
         if (going.empty() || rounds >= settings.cap) {
             // What the final figures name, each row then proved in every
             // lane; one found wrong so moves the verdict, whose new rows

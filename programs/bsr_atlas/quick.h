@@ -30,9 +30,14 @@ struct QuickSettings {
     unsigned first_block = 11;  // rounds every row gets: enough for an interval at the looks' confidence
     unsigned block = 20;        // rounds of each later block
     unsigned cap = 301;         // rounds a row near a leader gets at most
-    // A row whose interval is clear of every leader's by this share of the
-    // leader's figure stops.
+    // A row clear of every leader by this share of the leader's figure
+    // (round by round where both have rounds at rest) stops.
     double margin = 0.01;
+    // A row whose figure was not yet seen at rest (the core shared with
+    // other work in too many of its rounds) goes on until it is, up to
+    // this many rounds: a neighbour comes and goes within seconds, and a
+    // quick run must stay quick.
+    unsigned rest_cap = 31;
 
     // The looks a row may get: the first block's and one per later block.
     unsigned looks() const { return 1 + (cap - first_block + block - 1) / block; }
@@ -70,7 +75,13 @@ bool stands_in_a_cell(const StatsRecord& stats, const RowStats& row);
 
 // The rows near a cell's leader (its best exact row), each in the measure
 // it is near in, and the leaders of those cells: what the next block times.
+// Near: not clear of it by `margin` round by round at rest, or where they
+// cannot be paired, by their intervals.
 GoingOn rows_going_on(const StatsRecord& stats, const CheckedRow& checked, double margin);
+
+// The rows whose figure in a cell was not yet seen at rest, each in that
+// measure, but those known not to be exact.
+GoingOn rows_short_of_rest(const StatsRecord& stats, const CheckedRow& checked);
 
 // What the method needs from a run.
 struct QuickHooks {

@@ -1,6 +1,7 @@
 #include "record_notes.h"
 
 #include "record.h"
+#include "state_notes.h"
 #include "text.h"
 
 std::vector<std::string> record_notes(const Atlas& atlas) {
@@ -11,6 +12,7 @@ std::vector<std::string> record_notes(const Atlas& atlas) {
     }
     if (atlas.exactness.interrupted) notes.push_back("interrupted: the check did not reach every row");
     for (const std::string& effect : atlas.stats.run.effects) notes.push_back("effects: " + printable(effect));
+    notes.push_back("state: " + printable(state_note(atlas.stats)));
     const Coverage& coverage = atlas.stats.coverage;
     if (!(coverage == Coverage{})) notes.push_back("covers: " + coverage.text());
     for (const Caveat& caveat : atlas.caveats()) notes.push_back("caveat: " + caveat_text(caveat));

@@ -21,6 +21,7 @@ std::string as_table(const StatsRecord& a, const StatsRecord& b) {
     const bool across = across_machines(a, b);
     std::string out = across ? std::string(across_machines_line) + "\n" : std::string();
     out += comparison_head(side_of(a), side_of(b), differences(a, b)) + clock_line(a, b);
+    out += wrapped(states_line(a, b), output_columns, "    ");
     const std::vector<Compared> rows = compare(a, b);
     std::vector<const char*> names;
     for (const Compared& c : rows) names.push_back(c.name.c_str());

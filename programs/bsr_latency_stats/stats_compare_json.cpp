@@ -14,6 +14,9 @@ std::string comparison_json_text(const StatsRecord& a, const StatsRecord& b) {
     out["clock_disagreement"] = {{"old", disagreement(a)}, {"new", disagreement(b)}};
     out["noise_floor"] = noise_floor(a, b);
     out["across_machines"] = across_machines(a, b);
+    // Whether each side's figures are of the core at rest (kept each call's
+    // state) or of whatever mix of states its run met.
+    out["states_kept"] = {{"old", a.run.states_kept()}, {"new", b.run.states_kept()}};
     const auto figure = [](const Change& ch) {
         return ordered{{"old", ch.old_value ? ordered(*ch.old_value) : nullptr},
                        {"new", ch.new_value ? ordered(*ch.new_value) : nullptr},

@@ -29,6 +29,9 @@ struct Change {
     // Of two machines: the ratio compares the machines, and no test of
     // one machine's runs says whether anything changed.
     bool across_machines = false;
+    // One side's figure is of the core at rest and the other's of the
+    // shared state (not seen at rest there): no change can be told.
+    bool states_differ = false;
 
     bool both() const { return old_value && new_value; }
     // A ratio only of positive figures: a net of 0 or less has none.
@@ -38,7 +41,8 @@ struct Change {
     // finds the rounds differ (p below 0.05), "noise" where not; for
     // records without rounds, by the intervals: "noise" where they
     // overlap, "unknown" without them. "noise" too where the ratio is
-    // within `floor` of 1. Nothing across machines.
+    // within `floor` of 1. Nothing across machines; "unknown" where the two
+    // figures are of different states of the core.
     std::string verdict() const;
 };
 
@@ -70,6 +74,11 @@ std::vector<Difference> differences(const StatsRecord& a, const StatsRecord& b);
 // The larger disagreement of the two runs' clock chains, as a share: no
 // change within it is called one. 0 where neither record kept it.
 double noise_floor(const StatsRecord& a, const StatsRecord& b);
+
+// What the two records' figures are of, where one side's are of the core
+// at rest and the other's of whatever mix its run met: "  states: not
+// kept | at rest; ...\n"; else "".
+std::string states_line(const StatsRecord& a, const StatsRecord& b);
 
 // "  clock chains apart: 0.03% | 2.51%; changes within 2.51% are noise\n"
 // where either record kept how far its clock chains disagreed, else "".

@@ -49,8 +49,11 @@ int time_rows(const StatsOptions& options) {
     record.coverage.rows_named = options.rows_named;
     const RunInfo& run = record.run;
     warn_of_unsteady_rows(record);
-    if (run.interrupted) {
+    if (run.interrupted && run.rounds < run.repeat) {
         std::fprintf(stderr, "%s: interrupted: %u of %u rounds completed\n", tool, run.rounds, run.repeat);
+    } else if (run.interrupted) {
+        std::fprintf(stderr, "%s: interrupted: %u rounds completed, the last for the rows short of calls at rest\n",
+                     tool, run.rounds);
     }
     const int status = finish(tool, format_stats(record, options.format));
     if (status != 0) return status;

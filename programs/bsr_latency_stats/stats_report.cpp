@@ -7,6 +7,7 @@
 #include "dispatcher_lines.h"
 #include "record.h"
 #include "runs.h"
+#include "state_notes.h"
 #include "text.h"
 
 namespace {
@@ -17,15 +18,27 @@ std::string aligned(double value, const std::optional<Interval>& interval) {
     return with_interval(value, interval) + (interval ? "" : "      ");
 }
 
+// The same of a figure of the row, marked where it was not seen at rest.
+std::string aligned(const RowStats& row, const char* figure, double value, const std::optional<Interval>& interval) {
+    const auto split = row.by_state.find(figure);
+    const bool shared = split != row.by_state.end() && !split->second.seen_at_rest && !std::isnan(value);
+    return with_interval(value, interval) + (shared ? not_at_rest_mark : "") + (interval ? "" : "      ");
+}
+
 std::string run_line(const RunInfo& run) {
-    std::string line = "run:     " + run.date + ", " + std::to_string(run.rounds) + " of " +
+    std::string line = "run:     " + run.date + ", " + std::to_string(std::min(run.rounds, run.repeat)) + " of " +
                        std::to_string(run.repeat) + " rounds";
+    if (run.rounds > run.repeat) {
+        line += formatted(" and %u more for the rows short of calls at rest", run.rounds - run.repeat);
+    }
     if (run.interrupted) line += " (interrupted)";
     line += " on processor " + std::to_string(run.cpu) +
             (run.pinned ? " (pinned)" : " (not pinned)") +
             (run.priority_raised ? ", priority raised" : ", priority unchanged");
     line += formatted(", time-stamp counter at %.3f GHz", run.tsc_ghz);
-    if (run.clock_disagreement) {
+    if (run.states_kept()) {
+        line += ", processor shared in " + share_text(*run.calls) + " of the timed calls";
+    } else if (run.clock_disagreement) {
         line += run.shared() ? formatted(", processor shared with other work (clock chains %.1f%% apart)",
                                          std::fabs(*run.clock_disagreement) * 100)
                              : formatted(", clock chains within %.2f%%", std::fabs(*run.clock_disagreement) * 100);
@@ -64,7 +77,8 @@ constexpr const char* unproved_mark = "?";
 constexpr const char* moved_mark = "*";
 
 bool unproved(const RowStats& row) { return row.proved && !*row.proved; }
-bool moved(const RowStats& row) { return !row.by_state.empty(); }
+bool moved(const RowStats& row) { return row.moved(); }
+bool not_at_rest(const RowStats& row) { return !row.not_at_rest().empty(); }
 
 std::string as_table(const StatsRecord& record) {
     // The names with their marks, and one column beside the widest.
@@ -87,20 +101,22 @@ std::string as_table(const StatsRecord& record) {
         }
         if (row.measured) {
             out += formatted("%-*s %9.3f %13s %13s", w, name.c_str(), row.ticks.median,
-                             aligned(row.cycles, row.cycles_ci).c_str(), aligned(row.net, row.net_ci).c_str());
+                             aligned(row, "cycles", row.cycles, row.cycles_ci).c_str(),
+                             aligned(row, "net", row.net, row.net_ci).c_str());
         } else {
             out += formatted("%-*s %9s %13s %13s", w, name.c_str(), "-", "-", "-");
         }
         if (row.throughput_measured) {
-            out += formatted(" %13s %11.2f", aligned(row.tput, row.tput_ci).c_str(), row.lanes_per_cycle);
+            out += formatted(" %13s %11.2f", aligned(row, "tput", row.tput, row.tput_ci).c_str(), row.lanes_per_cycle);
         } else {
             out += formatted(" %13s %11s", "-", "-");
         }
-        out += row.array_measured ? formatted(" %13s\n", aligned(row.array, row.array_ci).c_str())
+        out += row.array_measured ? formatted(" %13s\n", aligned(row, "array", row.array, row.array_ci).c_str())
                                   : formatted(" %13s\n", "-");
     }
     out += "median:  time-stamp-counter ticks per step, the median over the timed calls\n"
-           "cycles~: core cycles per step, the median over the rounds; each call's ticks\n"
+           "cycles~: core cycles per step, the median over the calls that found the core at\n"
+           "         rest (by the clock read beside each call, below); each call's ticks\n"
            "         over the core's clock read just before and after it by a chain of\n"
            "         dependent ADDs (one cycle each; for gpr_ rows) and one of IMULs\n"
            "         (three; the faster of the two for vector rows)\n"
@@ -110,9 +126,8 @@ std::string as_table(const StatsRecord& record) {
            "tput~:   core cycles per step with the step run on K independent chains, one\n"
            "         chain's cycles per step over K: the reciprocal throughput\n"
            "±:       the larger half of the 95% confidence interval of the median over\n"
-           "         the rounds, from their order statistics, widened to the medians of\n"
-           "         the run's five blocks of rounds, and of its rounds at rest and those\n"
-           "         while the processor was shared, where those spread further\n"
+           "         the calls at rest, from their order statistics, widened to the medians\n"
+           "         of five blocks of them, in their order, where those spread further\n"
            "lanes/cycle: the lanes one step works on over tput~\n"
            "array~:  lanes per cycle of the step over a 4 KiB array of inputs into a\n"
            "         4 KiB array of results, both in the L1 cache, K registers a turn:\n"
@@ -124,11 +139,17 @@ std::string as_table(const StatsRecord& record) {
     }
     if (std::any_of(record.rows.begin(), record.rows.end(), moved)) {
         out += std::string(moved_mark) +
-               ":       a figure of the row moved with the processor's state, at rest or shared with other\n"
-               "         work, beyond what the clock corrects: its interval spans both states (each state's\n"
-               "         median is in the JSON record, by_state)\n";
+               ":       a figure of the row moved with the processor's state beyond what the clock corrects:\n"
+               "         at rest and shared with other work, their intervals apart (below; both in the JSON\n"
+               "         record, by_state)\n";
+    }
+    if (std::any_of(record.rows.begin(), record.rows.end(), not_at_rest)) {
+        out += std::string(not_at_rest_mark) +
+               ":       not seen at rest: too few of its calls found the core at rest, even with more rounds;\n"
+               "         the figure of the shared state\n";
     }
     out += notes(record);
+    out += wrapped("state:   " + state_summary(record), output_columns, "         ");
     out += dispatcher_lines(record.rows);
     out += describe_for_table(stats_tool, record.machine);
     out += run_line(record.run);
@@ -144,10 +165,20 @@ std::string bounds(bool measured, const std::optional<Interval>& interval) {
     return formatted("%.3f,%.3f", interval->lo, interval->hi);
 }
 
+// The row's calls at rest and shared, and the figures not seen at rest
+// ("cycles net"); empty fields where the record kept no states.
+std::string states_csv(const StatsRecord& record, const RowStats& row) {
+    if (!record.run.states_kept() || !row.missing.empty()) return ",,";
+    const CallsByState samples = samples_of(row);
+    std::string figures;
+    for (const std::string& figure : row.not_at_rest()) figures += (figures.empty() ? "" : " ") + figure;
+    return std::to_string(samples.at_rest) + "," + std::to_string(samples.shared) + "," + figures;
+}
+
 std::string as_csv(const StatsRecord& record) {
     std::string out =
         "row,min,median,max,cycles,cycles_lo,cycles_hi,net,net_lo,net_hi,tput,tput_lo,tput_hi,"
-        "lanes_per_cycle,needs,lane_bits,array,array_lo,array_hi\n";
+        "lanes_per_cycle,needs,lane_bits,array,array_lo,array_hi,calls_at_rest,calls_shared,not_at_rest\n";
     for (const RowStats& row : record.rows) {
         const bool m = row.measured, t = row.throughput_measured;
         out += row.name + "," + figure(m, row.ticks.min) + "," + figure(m, row.ticks.median) + "," +
@@ -155,8 +186,8 @@ std::string as_csv(const StatsRecord& record) {
                bounds(m, row.cycles_ci) + "," + figure(m, row.net) + "," + bounds(m, row.net_ci) +
                "," + figure(t, row.tput) + "," + bounds(t, row.tput_ci) + "," +
                figure(t, row.lanes_per_cycle) + "," + row.missing + "," + std::to_string(row.lane_bits) +
-               "," + figure(row.array_measured, row.array) + "," + bounds(row.array_measured, row.array_ci) +
-               "\n";
+               "," + figure(row.array_measured, row.array) + "," + bounds(row.array_measured, row.array_ci) + "," +
+               states_csv(record, row) + "\n";
     }
     return out;
 }
