@@ -319,11 +319,7 @@ std::optional<ExactnessRecord> parse_exactness_record(const std::string& text, s
     const std::optional<RecordHead> head = parse_record(text, exactness_tool, problem);
     if (!head) return std::nullopt;
     ExactnessRecord record;
-    record.version = head->version;
-    record.changed = head->changed;
-    record.machine = head->machine;
-    record.coverage = head->coverage;
-    record.caveats = head->caveats;
+    take_head(*head, &record);
     const json& run = head->run;
     record.date = head->date;
     const json range = run.contains("range") ? run["range"] : json();

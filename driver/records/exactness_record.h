@@ -18,8 +18,7 @@
 #include <vector>
 
 #include "exactness_check.h"
-#include "coverage.h"
-#include "machine.h"
+#include "record_header.h"
 
 // A wrong input that an earlier check of the same code on the same
 // processor found, and the check that gave a row's result did not: one of
@@ -49,17 +48,12 @@ struct RowReport : RowFacts {
     std::vector<EarlierFault> earlier_faults{};  // smallest input first
 };
 
-struct ExactnessRecord {
-    std::string version;  // of the tool that wrote it
-    std::string changed{};  // read back: why its content does not match its digest, if it does not
-    Machine machine;
+struct ExactnessRecord : RecordHeader {
     std::string date;  // UTC, ISO 8601
     Range range{0, all_inputs};
     unsigned threads = 1;
     double seconds = 0, cpu_seconds = 0;
     bool interrupted = false;  // stopped before every row was checked; those rows are left out
-    Coverage coverage{};
-    std::vector<Caveat> caveats{};
     std::vector<RowReport> rows;
 };
 

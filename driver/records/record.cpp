@@ -238,6 +238,14 @@ bool fail(std::string* problem, std::string what) {
     return false;
 }
 
+void take_head(const RecordHead& head, RecordHeader* record) {
+    record->version = head.version;
+    record->changed = head.changed;
+    record->machine = head.machine;
+    record->coverage = head.coverage;
+    record->caveats = head.caveats;
+}
+
 std::optional<RecordHead> parse_record(const std::string& text, const std::string& tool,
                                        std::string* problem) {
     json record;

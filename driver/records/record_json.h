@@ -11,6 +11,7 @@
 
 #include "coverage.h"
 #include "record.h"
+#include "record_header.h"
 #include "run_table.h"
 
 // schema, tool and machine; the tool adds "run" and "rows". The version is
@@ -31,6 +32,9 @@ struct RecordHead {
     Coverage coverage;    // as read; a record written before it was kept: every width and level, in full
     std::vector<Caveat> caveats;
 };
+
+// The head of a record read back (parse_record), into the record.
+void take_head(const RecordHead& head, RecordHeader* record);
 
 // The record's "coverage" and "caveats" (coverage.h), after its "run";
 // and their reading, which leaves a record without them as covering every

@@ -390,11 +390,7 @@ std::optional<StatsRecord> parse_stats_record(const std::string& text, std::stri
     const std::optional<RecordHead> head = parse_record(text, stats_tool, problem);
     if (!head) return std::nullopt;
     StatsRecord record;
-    record.version = head->version;
-    record.changed = head->changed;
-    record.machine = head->machine;
-    record.coverage = head->coverage;
-    record.caveats = head->caveats;
+    take_head(*head, &record);
     const json& run = head->run;
     record.run.date = head->date;
     const auto whole = [&](const char* key) {

@@ -18,8 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "coverage.h"
-#include "machine.h"
+#include "record_header.h"
 #include "timing.h"
 
 // How the run went.
@@ -79,13 +78,8 @@ inline constexpr char effect_shared[] = "the processor was shared with other wor
 // apart at rest.
 std::vector<std::string> run_effects(const RunInfo& run, const std::vector<RowStats>& rows);
 
-struct StatsRecord {
-    std::string version;  // of the tool that wrote it
-    std::string changed{};  // read back: why its content does not match its digest, if it does not
-    Machine machine;
+struct StatsRecord : RecordHeader {
     RunInfo run;
-    Coverage coverage{};
-    std::vector<Caveat> caveats{};
     std::vector<RowStats> rows;
 };
 
