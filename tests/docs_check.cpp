@@ -102,6 +102,42 @@ struct Page {
     std::set<std::string> declared;  // rows the page declares with BSR_METHOD
 };
 
+// The rows that `text` declares with BSR_METHOD.
+void add_declared(const std::string& text, std::set<std::string>* declared) {
+    static const std::regex declaration(R"(BSR_METHOD(?:_FROM)?\((?:\([^)]*\)\)\s*,\s*)?([a-z0-9_]+))");
+    for (std::sregex_iterator m(text.begin(), text.end(), declaration), end; m != end; ++m) declared->insert((*m)[1]);
+}
+
+// The rows of the repository's own example methods (tests/fixtures/methods/),
+// which the pages show built in: rows of a build with BSR_EXTRA_METHODS.
+const std::set<std::string>& example_rows(const std::filesystem::path& root) {
+    static const std::set<std::string> rows = [&] {
+        std::set<std::string> declared;
+        for (const auto& entry : std::filesystem::directory_iterator(root / "tests" / "fixtures" / "methods")) {
+            std::ifstream in(entry.path());
+            std::stringstream text;
+            text << in.rdbuf();
+            add_declared(text.str(), &declared);
+        }
+        return declared;
+    }();
+    return rows;
+}
+
+// The words of an output block that look like rows: a name with the
+// marks a report puts after it ("gpr_bsr!", "sse_pshufb_pbsrd?:") taken
+// off, and not a file's ("loop_counts.h", "docs/records/zen-5").
+std::vector<std::string> row_words(const std::string& line) {
+    static const std::regex word(R"([^\s(),;=\[\]{}"'`]+)");
+    std::vector<std::string> rows;
+    for (std::sregex_iterator m(line.begin(), line.end(), word), end; m != end; ++m) {
+        std::string name = (*m)[0];
+        while (!name.empty() && std::string(":.!?*^").find(name.back()) != std::string::npos) name.pop_back();
+        if (name.find_first_of("./") == std::string::npos && looks_like_row(name)) rows.push_back(name);
+    }
+    return rows;
+}
+
 }  // namespace
 
 std::vector<std::string> docs_problems(const std::filesystem::path& page_path, const std::filesystem::path& root) {
@@ -110,12 +146,10 @@ std::vector<std::string> docs_problems(const std::filesystem::path& page_path, c
         std::ifstream in(page_path);
         for (std::string line; std::getline(in, line);) page.lines.push_back(line);
     }
-    static const std::regex declared(R"(BSR_METHOD(?:_FROM)?\((?:\([^)]*\)\)\s*,\s*)?([a-z0-9_]+))");
-    for (const std::string& line : page.lines) {
-        for (std::sregex_iterator m(line.begin(), line.end(), declared), end; m != end; ++m) {
-            page.declared.insert((*m)[1]);
-        }
-    }
+    for (const std::string& line : page.lines) add_declared(line, &page.declared);
+    const auto no_such_row = [&](const std::string& name) {
+        return known_row(name) == nullptr && page.declared.count(name) == 0 && example_rows(root).count(name) == 0;
+    };
     std::vector<std::string> problems;
     const auto problem = [&](std::size_t line, const std::string& what) {
         problems.push_back(page.name + ":" + std::to_string(line + 1) + ": " + what);
@@ -159,22 +193,29 @@ std::vector<std::string> docs_problems(const std::filesystem::path& page_path, c
     };
     static const std::regex code_span(R"(`([^`]+)`)");
     static const std::regex link(R"(\]\(([^)\s]+)\))");
-    bool fenced = false;
+    bool fenced = false, code = false;
     for (std::size_t at = 0; at < page.lines.size(); ++at) {
         const std::string& line = page.lines[at];
         if (line.starts_with("```")) {
             fenced = !fenced;
+            code = fenced && (line == "```cpp" || line == "```c");
             continue;
         }
         if (fenced) {
-            // A prompt's "$ " and a comment are not the command.
+            // A prompt's "$ " and a comment are not the command; what a
+            // program printed names rows, which must be rows (code names
+            // other things).
             std::string command = line.starts_with("$ ") ? line.substr(2) : line;
             if (!command.starts_with("#")) check_command(at, command.substr(0, command.find(" #")));
+            if (code) continue;
+            for (const std::string& name : row_words(line)) {
+                if (no_such_row(name)) problem(at, "no row " + name);
+            }
             continue;
         }
         for (std::sregex_iterator m(line.begin(), line.end(), code_span), end; m != end; ++m) {
             const std::string span = (*m)[1];
-            if (looks_like_row(span) && known_row(span) == nullptr && page.declared.count(span) == 0) {
+            if (looks_like_row(span) && no_such_row(span)) {
                 problem(at, "no row " + span);
             } else if (looks_like_path(span, root) && !path_exists(span, root)) {
                 problem(at, "no file " + span);

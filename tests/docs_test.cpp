@@ -15,12 +15,15 @@ TEST(Docs, APageGoneStaleIsFoundOut) {
     const std::filesystem::path page = root / "tests/fixtures/docs/stale_page.md";
     const std::string name = "tests/fixtures/docs/stale_page.md";
     const std::vector<std::string> problems = docs_problems(page, root);
-    ASSERT_EQ(problems.size(), 4u) << ::testing::PrintToString(problems);
+    ASSERT_EQ(problems.size(), 5u) << ::testing::PrintToString(problems);
     EXPECT_EQ(problems[0].rfind(name + ":7: bsr_atlas does not take it: ", 0), 0u) << problems[0];
     EXPECT_NE(problems[0].find("--made-up-option"), std::string::npos) << problems[0];
     EXPECT_EQ(problems[1], name + ":12: no row avx2_no_such_pbsrd");
     EXPECT_EQ(problems[2], name + ":13: no file docs/no_such_page.md");
     EXPECT_EQ(problems[3], name + ":13: no file ../no_such_folder/atlas.md");
+    // In what a program printed too; the repository's example methods
+    // (tests/fixtures/methods/) are rows of a build with them.
+    EXPECT_EQ(problems[4], name + ":27: no row avx2_gone_pbsrd");
 }
 
 TEST(Docs, EveryPageNamesWhatExists) {
