@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <regex>
 #include <set>
 #include <span>
@@ -138,6 +140,53 @@ std::vector<std::string> row_words(const std::string& line) {
     return rows;
 }
 
+// GitHub's anchor of a heading: lower case, punctuation but - and _ left
+// out, spaces as -; a second of one name with -1.
+std::string anchor_of(const std::string& heading, std::map<std::string, int>* seen) {
+    std::string anchor;
+    for (const char c : heading) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (std::isalnum(u) || c == '-' || c == '_') anchor += static_cast<char>(std::tolower(u));
+        else if (c == ' ') anchor += '-';
+    }
+    const int n = (*seen)[anchor]++;
+    return n == 0 ? anchor : anchor + "-" + std::to_string(n);
+}
+
+// A long page starts with its contents, a link to each of its sections;
+// the README, a map of the rest, stays a page.
+void check_contents(const Page& page, const std::function<void(std::size_t, const std::string&)>& problem) {
+    constexpr std::size_t long_page = 150, readme_lines = 300, contents_within = 40;
+    if (page.name == "README.md" && page.lines.size() > readme_lines) {
+        problem(page.lines.size() - 1, "the README is " + std::to_string(page.lines.size()) + " lines, more than " +
+                                           std::to_string(readme_lines));
+    }
+    if (page.lines.size() <= long_page) return;
+    std::vector<std::string> sections, listed;
+    std::map<std::string, int> seen;
+    bool fenced = false;
+    std::size_t contents_at = page.lines.size();
+    for (std::size_t at = 0; at < page.lines.size(); ++at) {
+        const std::string& line = page.lines[at];
+        if (line.starts_with("```")) fenced = !fenced;
+        if (fenced) continue;
+        if (line == "**Contents:**") contents_at = at;
+        if (line.starts_with("#")) {
+            const std::size_t level = line.find_first_not_of('#');
+            const std::string anchor = anchor_of(line.substr(level + 1), &seen);
+            if (level == 2) sections.push_back(anchor);
+        }
+    }
+    if (contents_at > contents_within) return problem(0, "a long page without its contents at its top");
+    static const std::regex entry(R"(^- \[.*\]\(#([^)]+)\)$)");
+    for (std::size_t at = contents_at + 1; at < page.lines.size(); ++at) {
+        std::smatch m;
+        if (!std::regex_match(page.lines[at], m, entry)) break;
+        listed.push_back(m[1]);
+    }
+    if (listed != sections) problem(contents_at, "the contents are not the page's sections");
+}
+
 }  // namespace
 
 std::vector<std::string> docs_problems(const std::filesystem::path& page_path, const std::filesystem::path& root) {
@@ -177,7 +226,9 @@ std::vector<std::string> docs_problems(const std::filesystem::path& page_path, c
                 }
                 std::vector<std::string> args;
                 for (std::size_t j = i + 1; j < end; ++j) {
-                    if (page.declared.count(words[j]) != 0) continue;
+                    // A row of the page's or of the repository's examples:
+                    // the command of a build with them.
+                    if (page.declared.count(words[j]) != 0 || example_rows(root).count(words[j]) != 0) continue;
                     args.push_back(words[j]);
                     if (looks_like_path(words[j], root) && !path_exists(words[j], root)) {
                         problem(at, "no file " + words[j]);
@@ -191,6 +242,7 @@ std::vector<std::string> docs_problems(const std::filesystem::path& page_path, c
             start = end + 1;
         }
     };
+    check_contents(page, problem);
     static const std::regex code_span(R"(`([^`]+)`)");
     static const std::regex link(R"(\]\(([^)\s]+)\))");
     bool fenced = false, code = false;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "docs_check.h"
 
@@ -24,6 +25,28 @@ TEST(Docs, APageGoneStaleIsFoundOut) {
     // In what a program printed too; the repository's example methods
     // (tests/fixtures/methods/) are rows of a build with them.
     EXPECT_EQ(problems[4], name + ":27: no row avx2_gone_pbsrd");
+}
+
+// A long page starts with a list of its sections, each a link to it; one
+// without, or whose list has fallen behind its sections, is found out.
+TEST(Docs, ALongPageStartsWithItsContents) {
+    const std::filesystem::path page = std::filesystem::temp_directory_path() / "bsr_docs_long_page.md";
+    const auto write = [&](const std::string& contents) {
+        std::ofstream out(page);
+        out << "# A long page\n\nWhat it is about.\n\n" << contents << "\n## First\n\n## The `--second` one\n";
+        for (int i = 0; i < 160; ++i) out << "text\n";
+    };
+    write("");
+    std::vector<std::string> problems = docs_problems(page, root);
+    ASSERT_EQ(problems.size(), 1u) << ::testing::PrintToString(problems);
+    EXPECT_NE(problems[0].find("a long page without its contents at its top"), std::string::npos);
+    write("**Contents:**\n- [First](#first)\n");
+    problems = docs_problems(page, root);
+    ASSERT_EQ(problems.size(), 1u) << ::testing::PrintToString(problems);
+    EXPECT_NE(problems[0].find("the contents are not the page's sections"), std::string::npos);
+    write("**Contents:**\n- [First](#first)\n- [The `--second` one](#the---second-one)\n");
+    EXPECT_TRUE(docs_problems(page, root).empty()) << ::testing::PrintToString(docs_problems(page, root));
+    std::filesystem::remove(page);
 }
 
 TEST(Docs, EveryPageNamesWhatExists) {
