@@ -5,8 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "docs_check.h"
+#include "run_table.h"
 
 namespace {
 
@@ -47,6 +49,18 @@ TEST(Docs, ALongPageStartsWithItsContents) {
     write("**Contents:**\n- [First](#first)\n- [The `--second` one](#the---second-one)\n");
     EXPECT_TRUE(docs_problems(page, root).empty()) << ::testing::PrintToString(docs_problems(page, root));
     std::filesystem::remove(page);
+}
+
+// Every hand-written row is in the table of rows of docs/bsr_latency.md,
+// where a new one is added (docs/architecture.md says so).
+TEST(Docs, EveryHandWrittenRowIsInTheTableOfRows) {
+    std::ifstream in(root / "docs" / "bsr_latency.md");
+    std::stringstream text;
+    text << in.rdbuf();
+    for (const Row& row : every_row()) {
+        if (row.origin != MethodOrigin::hand_written) continue;
+        EXPECT_NE(text.str().find("| `" + std::string(row.name) + "` |"), std::string::npos) << row.name;
+    }
 }
 
 TEST(Docs, EveryPageNamesWhatExists) {
