@@ -237,7 +237,13 @@ std::string fleet_summary(const Fleet& fleet, const AtlasView& view, unsigned la
     return out;
 }
 
-std::vector<unsigned> widths_of(const Fleet& fleet, const AtlasView& view) {
+std::string disagreement_text(const Disagreement& d) {
+    return d.row + ": " + d.first->name + " | " + d.second->name + ": " + d.what;
+}
+
+}  // namespace
+
+std::vector<unsigned> fleet_widths(const Fleet& fleet, const AtlasView& view) {
     std::vector<unsigned> widths;
     for (const FleetVerdict& v : fleet.verdict) {
         if (view.shows(v.lane_bits) && std::find(widths.begin(), widths.end(), v.lane_bits) == widths.end()) {
@@ -246,12 +252,6 @@ std::vector<unsigned> widths_of(const Fleet& fleet, const AtlasView& view) {
     }
     return widths;
 }
-
-std::string disagreement_text(const Disagreement& d) {
-    return d.row + ": " + d.first->name + " | " + d.second->name + ": " + d.what;
-}
-
-}  // namespace
 
 std::string fleet_table(const Fleet& fleet, const AtlasView& view) {
     std::string out = "Fleet of " + std::to_string(fleet.machines.size()) + " machines:\n";
@@ -280,13 +280,13 @@ std::string fleet_table(const Fleet& fleet, const AtlasView& view) {
                           "where it is worst. Tied: rows whose worst ratios' intervals overlap it. NAME alone: "
                           "that machine's own pick where it is another method, and how much faster it is there.",
                           output_columns);
-    for (const unsigned lane_bits : widths_of(fleet, view)) {
+    for (const unsigned lane_bits : fleet_widths(fleet, view)) {
         out += "\n" + width_heading(lane_bits) + ":\n";
         for (const FleetVerdict& v : fleet.verdict) {
             if (v.lane_bits == lane_bits && view.shows(*v.level)) out += fleet_verdict_lines(v);
         }
     }
-    for (const unsigned lane_bits : widths_of(fleet, view)) {
+    for (const unsigned lane_bits : fleet_widths(fleet, view)) {
         const std::string grid = fleet_summary(fleet, view, lane_bits);
         if (!grid.empty()) out += "\n" + grid;
     }
@@ -307,7 +307,7 @@ std::string fleet_markdown(const Fleet& fleet, const AtlasView& view) {
         out += "\n> **The machines' records disagree on what these rows get wrong; they are never picked:**\n";
         for (const Disagreement& d : fleet.disagreements) out += "> - `" + d.row + "`: " + disagreement_text(d) + "\n";
     }
-    for (const unsigned lane_bits : widths_of(fleet, view)) {
+    for (const unsigned lane_bits : fleet_widths(fleet, view)) {
         out += "\n### " + width_heading(lane_bits) + "\n\n";
         out += "| level | lowest latency | worst | most lanes/cycle | worst | machines alone |\n"
                "|---|---|---|---|---|---|\n";
