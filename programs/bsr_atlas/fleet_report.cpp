@@ -241,6 +241,91 @@ std::string disagreement_text(const Disagreement& d) {
     return d.row + ": " + d.first->name + " | " + d.second->name + ": " + d.what;
 }
 
+using ordered = nlohmann::ordered_json;
+
+// A machine of the fleet: where its records came from, whose they are,
+// and what they say beside their figures.
+ordered fleet_machine_json(const FleetMachine& m) {
+    const Atlas& a = *m.atlas;
+    ordered caveats = ordered::array();
+    for (const Caveat& caveat : a.caveats()) caveats.push_back({{"scope", caveat.scope}, {"text", caveat.text}});
+    return {{"name", m.name},
+            {"source", m.source},
+            {"brand", a.stats.machine.brand},
+            {"microarchitecture", a.stats.machine.microarchitecture},
+            {"timed", a.stats.run.date},
+            {"checked", a.exactness.date},
+            {"interrupted", a.interrupted()},
+            {"changed", a.changed().empty() ? ordered(nullptr) : ordered(a.changed())},
+            {"effects", a.stats.run.effects},
+            {"covers", a.stats.coverage.text()},
+            {"caveats", caveats},
+            {"notes", record_notes(a)}};
+}
+
+ordered machine_names_json(const std::vector<const FleetMachine*>& machines) {
+    ordered list = ordered::array();
+    for (const FleetMachine* m : machines) list.push_back(m->name);
+    return list;
+}
+
+// The rows that machines did not measure, where a cell is decided without them.
+ordered gaps_json(const FleetPick& p) {
+    ordered list = ordered::array();
+    for (const FleetGap& gap : p.gaps) list.push_back({{"machine", gap.machine->name}, {"rows", gap.rows}});
+    return list;
+}
+
+// A candidate: its worst ratio, and its figure and ratio on each machine.
+ordered candidate_json(const FleetCandidate& c) {
+    ordered on = ordered::array();
+    for (const OnMachine& m : c.on) {
+        on.push_back({{"machine", m.machine->name},
+                      {"figure", m.figure},
+                      {"ci", m.interval ? ordered::array({m.interval->lo, m.interval->hi}) : ordered(nullptr)},
+                      {"ratio", m.ratio}});
+    }
+    return {{"row", c.row}, {"worst_ratio", c.worst().ratio}, {"on", on}};
+}
+
+// A pick's fields: the row, how it was decided, its worst ratio and where,
+// the rows tied with it, each machine's own pick and every candidate.
+ordered fleet_pick_json(const FleetPick& p) {
+    const FleetCandidate* best = p.pick();
+    if (best == nullptr) return nullptr;
+    ordered by_cycles = ordered::array();
+    for (const auto& [machine, why] : p.by_cycles) by_cycles.push_back({{"machine", machine->name}, {"why", why}});
+    ordered alone = ordered::array();
+    for (const OwnPick& own : p.own) {
+        alone.push_back({{"machine", own.machine->name}, {"row", own.method->name}, {"faster_by", own.faster_by}});
+    }
+    ordered candidates = ordered::array();
+    for (const FleetCandidate& c : p.ranked) candidates.push_back(candidate_json(c));
+    return {{"row", best->row},
+            {"partial", p.decided_without_gaps},
+            {"ranked_by_cycles_on", by_cycles},
+            {"worst_ratio", best->worst().ratio},
+            {"worst_ratio_ci", {best->worst_interval.lo, best->worst_interval.hi}},
+            {"worst_on", best->worst().machine->name},
+            {"ties", p.ties},
+            {"same_method", p.same_method},
+            {"alone", alone},
+            {"candidates", candidates}};
+}
+
+ordered fleet_verdict_json(const FleetVerdict& v) {
+    return {{"level", v.level->name},
+            {"for", v.level->scalar ? "one value" : "vectors"},
+            {"lane_bits", v.lane_bits},
+            {"running", machine_names_json(v.running)},
+            {"lacking", machine_names_json(v.lacking)},
+            {"not_measured", machine_names_json(v.not_measured)},
+            {"lowest_latency", fleet_pick_json(v.latency)},
+            {"lowest_latency_not_measured", gaps_json(v.latency)},
+            {"most_lanes_per_cycle", fleet_pick_json(v.batch)},
+            {"most_lanes_per_cycle_not_measured", gaps_json(v.batch)}};
+}
+
 }  // namespace
 
 std::vector<unsigned> fleet_widths(const Fleet& fleet, const AtlasView& view) {
@@ -341,85 +426,18 @@ std::string fleet_markdown(const Fleet& fleet, const AtlasView& view) {
 }
 
 std::string fleet_json_text(const Fleet& fleet, const AtlasView& view) {
-    using ordered = nlohmann::ordered_json;
     ordered out{{"schema", record_schema}, {"tool", {{"name", "bsr_atlas"}, {"version", tool_version()}}},
                 {"fleet", true}};
     out["machines"] = ordered::array();
-    for (const FleetMachine& m : fleet.machines) {
-        const Machine& machine = m.atlas->stats.machine;
-        ordered caveats = ordered::array();
-        for (const Caveat& caveat : m.atlas->caveats()) caveats.push_back({{"scope", caveat.scope}, {"text", caveat.text}});
-        out["machines"].push_back({{"name", m.name},
-                                   {"source", m.source},
-                                   {"brand", machine.brand},
-                                   {"microarchitecture", machine.microarchitecture},
-                                   {"timed", m.atlas->stats.run.date},
-                                   {"checked", m.atlas->exactness.date},
-                                   {"interrupted", m.atlas->interrupted()},
-                                   {"changed", m.atlas->changed().empty() ? ordered(nullptr) : ordered(m.atlas->changed())},
-                                   {"effects", m.atlas->stats.run.effects},
-                                   {"covers", m.atlas->stats.coverage.text()},
-                                   {"caveats", caveats},
-                                   {"notes", record_notes(*m.atlas)}});
-    }
+    for (const FleetMachine& m : fleet.machines) out["machines"].push_back(fleet_machine_json(m));
     out["disagreements"] = ordered::array();
     for (const Disagreement& d : fleet.disagreements) {
         out["disagreements"].push_back(
             {{"row", d.row}, {"machines", {d.first->name, d.second->name}}, {"what", d.what}});
     }
-    const auto machine_names = [](const std::vector<const FleetMachine*>& machines) {
-        ordered list = ordered::array();
-        for (const FleetMachine* m : machines) list.push_back(m->name);
-        return list;
-    };
-    const auto gaps = [](const FleetPick& p) {
-        ordered list = ordered::array();
-        for (const FleetGap& gap : p.gaps) list.push_back({{"machine", gap.machine->name}, {"rows", gap.rows}});
-        return list;
-    };
-    const auto pick = [&](const FleetPick& p) {
-        const FleetCandidate* best = p.pick();
-        if (best == nullptr) return ordered(nullptr);
-        ordered by_cycles = ordered::array();
-        for (const auto& [machine, why] : p.by_cycles) by_cycles.push_back({{"machine", machine->name}, {"why", why}});
-        ordered j{{"row", best->row},
-                  {"partial", p.decided_without_gaps},
-                  {"ranked_by_cycles_on", by_cycles},
-                  {"worst_ratio", best->worst().ratio},
-                  {"worst_ratio_ci", {best->worst_interval.lo, best->worst_interval.hi}},
-                  {"worst_on", best->worst().machine->name},
-                  {"ties", p.ties},
-                  {"same_method", p.same_method},
-                  {"alone", ordered::array()},
-                  {"candidates", ordered::array()}};
-        for (const OwnPick& own : p.own) {
-            j["alone"].push_back({{"machine", own.machine->name}, {"row", own.method->name}, {"faster_by", own.faster_by}});
-        }
-        for (const FleetCandidate& c : p.ranked) {
-            ordered on = ordered::array();
-            for (const OnMachine& m : c.on) {
-                on.push_back({{"machine", m.machine->name},
-                              {"figure", m.figure},
-                              {"ci", m.interval ? ordered::array({m.interval->lo, m.interval->hi}) : ordered(nullptr)},
-                              {"ratio", m.ratio}});
-            }
-            j["candidates"].push_back({{"row", c.row}, {"worst_ratio", c.worst().ratio}, {"on", on}});
-        }
-        return j;
-    };
     out["verdict"] = ordered::array();
     for (const FleetVerdict& v : fleet.verdict) {
-        if (!view.shows(v.lane_bits) || !view.shows(*v.level)) continue;
-        out["verdict"].push_back({{"level", v.level->name},
-                                  {"for", v.level->scalar ? "one value" : "vectors"},
-                                  {"lane_bits", v.lane_bits},
-                                  {"running", machine_names(v.running)},
-                                  {"lacking", machine_names(v.lacking)},
-                                  {"not_measured", machine_names(v.not_measured)},
-                                  {"lowest_latency", pick(v.latency)},
-                                  {"lowest_latency_not_measured", gaps(v.latency)},
-                                  {"most_lanes_per_cycle", pick(v.batch)},
-                                  {"most_lanes_per_cycle_not_measured", gaps(v.batch)}});
+        if (view.shows(v.lane_bits) && view.shows(*v.level)) out["verdict"].push_back(fleet_verdict_json(v));
     }
     return with_digest(std::move(out));
 }
