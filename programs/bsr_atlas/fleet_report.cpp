@@ -17,22 +17,21 @@ constexpr std::size_t shown_candidates = 4;
 // The machines side by side that fit the output's width.
 constexpr std::size_t machines_across = 4;
 
-std::string fleet_kind(const FleetVerdict& v) { return verdict_kind(*v.level, v.lane_bits); }
+std::string fleet_verdict_name(const FleetVerdict& v) { return ::verdict_name(*v.level, v.lane_bits); }
 
-std::string machine_names_text(const std::vector<const FleetMachine*>& machines) {
-    std::string text;
-    for (std::size_t i = 0; i < machines.size(); ++i) {
-        text += (i == 0 ? "" : i + 1 == machines.size() ? " and " : ", ") + machines[i]->name;
-    }
-    return text;
-}
-
+// "a, b and c"
 std::string machine_names(const std::vector<std::string>& names) {
     std::string text;
     for (std::size_t i = 0; i < names.size(); ++i) {
         text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
     }
     return text;
+}
+
+std::string machine_names_text(const std::vector<const FleetMachine*>& machines) {
+    std::vector<std::string> names;
+    for (const FleetMachine* m : machines) names.push_back(m->name);
+    return machine_names(names);
 }
 
 std::string fleet_machine_line(const FleetMachine& m) {
@@ -186,7 +185,7 @@ std::string fleet_verdict_lines(const FleetVerdict& v) {
     std::string who = v.lacking.empty() ? "every machine runs it"
                                         : machine_names_text(runs) + "; not " + machine_names_text(v.lacking);
     if (!v.not_measured.empty()) who += "; not measured on " + machine_names_text(v.not_measured);
-    std::string out = fleet_kind(v) + ", " + v.level->name + " (" + who + "):\n";
+    std::string out = fleet_verdict_name(v) + " (" + who + "):\n";
     out += fleet_pick_lines("lowest latency:", v, v.latency, "net~");
     out += fleet_pick_lines("most lanes/cycle:", v, v.batch, "lanes per cycle");
     out += fleet_one_value_line(v);
@@ -239,6 +238,35 @@ std::string fleet_summary(const Fleet& fleet, const AtlasView& view, unsigned la
 
 std::string disagreement_text(const Disagreement& d) {
     return d.row + ": " + d.first->name + " | " + d.second->name + ": " + d.what;
+}
+
+// A pick's two markdown cells: the row, with the caveats that cover it,
+// those tied with it, what it was decided without and what it was ranked
+// by; and its worst ratio and where.
+std::string fleet_markdown_cells(const FleetVerdict& v, const FleetPick& p) {
+    const FleetCandidate* pick = p.pick();
+    const std::vector<std::string> gaps = gap_texts(v, p);
+    if (pick == nullptr) return std::string(gaps.empty() ? "none" : "none decided: " + joined(gaps, "; ")) + " | -";
+    std::string text = "`" + pick->row + "`";
+    for (const OnMachine& on : pick->on) {
+        for (const std::string& caveat : fleet_row_caveats(*on.machine, pick->row)) text += " (caveat: " + caveat + ")";
+    }
+    if (!p.ties.empty()) text += " (tied: " + joined(p.ties) + ")";
+    if (p.decided_without_gaps) text += " (partial: " + joined(gaps, "; ") + ")";
+    for (const auto& [machine, why] : p.by_cycles) text += " (on " + machine->name + " by cycles~: " + why + ")";
+    return text + formatted(" | %.2fx on ", pick->worst().ratio) + pick->worst().machine->name;
+}
+
+// Each machine's own pick where it is another method, and how much faster.
+std::string alone_text(const FleetVerdict& v) {
+    std::string alone;
+    for (const auto* p : {&v.latency, &v.batch}) {
+        for (const OwnPick& own : p->own) {
+            alone += (alone.empty() ? "" : "; ") + own.machine->name + ": `" + own.method->name + "` " +
+                     formatted("%.2fx faster", own.faster_by);
+        }
+    }
+    return alone.empty() ? "-" : alone;
 }
 
 using ordered = nlohmann::ordered_json;
@@ -398,28 +426,8 @@ std::string fleet_markdown(const Fleet& fleet, const AtlasView& view) {
                "|---|---|---|---|---|---|\n";
         for (const FleetVerdict& v : fleet.verdict) {
             if (v.lane_bits != lane_bits || !view.shows(*v.level)) continue;
-            const auto cell = [&](const FleetPick& p) {
-                const FleetCandidate* pick = p.pick();
-                const std::vector<std::string> gaps = gap_texts(v, p);
-                if (pick == nullptr) return std::string(gaps.empty() ? "none" : "none decided: " + joined(gaps, "; ")) + " | -";
-                std::string text = "`" + pick->row + "`";
-                for (const OnMachine& on : pick->on) {
-                    for (const std::string& caveat : fleet_row_caveats(*on.machine, pick->row)) text += " (caveat: " + caveat + ")";
-                }
-                if (!p.ties.empty()) text += " (tied: " + joined(p.ties) + ")";
-                if (p.decided_without_gaps) text += " (partial: " + joined(gaps, "; ") + ")";
-                for (const auto& [machine, why] : p.by_cycles) text += " (on " + machine->name + " by cycles~: " + why + ")";
-                return text + formatted(" | %.2fx on ", pick->worst().ratio) + pick->worst().machine->name;
-            };
-            std::string alone;
-            for (const auto* p : {&v.latency, &v.batch}) {
-                for (const OwnPick& own : p->own) {
-                    alone += (alone.empty() ? "" : "; ") + own.machine->name + ": `" + own.method->name + "` " +
-                             formatted("%.2fx faster", own.faster_by);
-                }
-            }
-            out += "| " + fleet_kind(v) + ", " + v.level->name + (v.lacking.empty() ? "" : " (not " + machine_names_text(v.lacking) + ")") +
-                   " | " + cell(v.latency) + " | " + cell(v.batch) + " | " + (alone.empty() ? "-" : alone) + " |\n";
+            out += "| " + fleet_verdict_name(v) + (v.lacking.empty() ? "" : " (not " + machine_names_text(v.lacking) + ")") +
+                   " | " + fleet_markdown_cells(v, v.latency) + " | " + fleet_markdown_cells(v, v.batch) + " | " + alone_text(v) + " |\n";
         }
     }
     return out;
