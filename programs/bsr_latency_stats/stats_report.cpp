@@ -12,13 +12,9 @@
 
 namespace {
 
-// A figure and its interval, right-aligned in a column: one without an
-// interval keeps its digits under those of the figures with one.
-std::string aligned(double value, const std::optional<Interval>& interval) {
-    return with_interval(value, interval) + (interval ? "" : "      ");
-}
-
-// The same of a figure of the row, marked where it was not seen at rest.
+// A figure of the row and its interval, right-aligned in a column, marked
+// where it was not seen at rest: one without an interval keeps its digits
+// under those of the figures with one.
 std::string aligned(const RowStats& row, const char* figure, double value, const std::optional<Interval>& interval) {
     const auto split = row.by_state.find(figure);
     const bool shared = split != row.by_state.end() && !split->second.seen_at_rest && !std::isnan(value);
