@@ -404,13 +404,18 @@ std::size_t level_column_width(const std::vector<GridLine>& lines) {
 }
 
 // A grid too wide to stand side by side: the latency picks, then the batch
-// picks, each under its title.
+// picks, each under its title; a pick too wide for its line wraps under
+// itself.
 std::string stacked_grid(const std::vector<GridLine>& lines) {
     const int w = static_cast<int>(level_column_width(lines));
+    const std::string under_the_pick(static_cast<std::size_t>(w) + 4, ' ');
     std::string out;
     for (std::string GridLine::*cell : {&GridLine::latency, &GridLine::batch}) {
         out += formatted("  %-*s  %s\n", w, grid_titles().level.c_str(), (grid_titles().*cell).c_str());
-        for (const GridLine& line : lines) out += formatted("  %-*s  %s\n", w, line.level.c_str(), (line.*cell).c_str());
+        for (const GridLine& line : lines) {
+            out += wrapped(formatted("  %-*s  %s", w, line.level.c_str(), (line.*cell).c_str()), output_columns,
+                           under_the_pick);
+        }
     }
     return out;
 }

@@ -192,48 +192,34 @@ std::string fleet_verdict_lines(const FleetVerdict& v) {
     return out;
 }
 
-// One width's picks, a line per level.
+// A pick in the grid: the row, marked where a caveat of some machine
+// covers it, its worst ratio, and "partial" where it was decided without
+// a machine's gaps.
+std::string fleet_grid_cell(const FleetPick& p) {
+    const FleetCandidate* pick = p.pick();
+    if (pick == nullptr) return p.gaps.empty() && !p.level_not_measured ? "-" : "- (not measured)";
+    bool caveat = false;
+    for (const OnMachine& on : pick->on) caveat = caveat || !fleet_row_caveats(*on.machine, pick->row).empty();
+    return pick->row + (caveat ? caveat_mark : "") + formatted(" %.2fx", pick->worst().ratio) +
+           (p.decided_without_gaps ? " partial" : "");
+}
+
+// One width's picks, a line per level, and the methods of one value that
+// stand for levels of vectors, with them.
 std::string fleet_summary(const Fleet& fleet, const AtlasView& view, unsigned lane_bits) {
-    std::vector<std::array<std::string, 3>> lines;
-    std::size_t a = 5, b = 14;
-    const auto cell = [](const FleetPick& p) {
-        const FleetCandidate* pick = p.pick();
-        if (pick == nullptr) return std::string(p.gaps.empty() && !p.level_not_measured ? "-" : "- (not measured)");
-        bool caveat = false;
-        for (const OnMachine& on : pick->on) caveat = caveat || !fleet_row_caveats(*on.machine, pick->row).empty();
-        return pick->row + (caveat ? caveat_mark : "") + formatted(" %.2fx", pick->worst().ratio) +
-               (p.decided_without_gaps ? " partial" : "");
-    };
+    std::vector<GridLine> lines;
+    AtLevels one_values;
     for (const FleetVerdict& v : fleet.verdict) {
         if (v.lane_bits != lane_bits || !view.shows(*v.level)) continue;
-        lines.push_back({std::string(v.level->scalar ? "one value, " : "vectors, ") + v.level->name, cell(v.latency),
-                         cell(v.batch)});
-        a = std::max(a, lines.back()[0].size());
-        b = std::max(b, lines.back()[1].size());
+        lines.push_back({.level = grid_level(*v.level), .latency = fleet_grid_cell(v.latency), .batch = fleet_grid_cell(v.batch)});
+        if (v.one_value.pick == nullptr) continue;
+        one_values.add("one value at a time, most lanes/cycle: " + v.one_value.pick->row +
+                           formatted(" %.2fx", v.one_value.pick->worst().ratio),
+                       *v.level);
     }
     if (lines.empty()) return "";
-    std::string out = width_heading(lane_bits) + ", the method to ship to every machine (its worst ratio to a "
-                                                 "machine's best):\n";
-    const auto row = [&](const std::array<std::string, 3>& cells) {
-        const std::string text = formatted("  %-*s  %-*s  %s", static_cast<int>(a), cells[0].c_str(),
-                                           static_cast<int>(b), cells[1].c_str(), cells[2].c_str());
-        return text.substr(0, text.find_last_not_of(' ') + 1) + "\n";
-    };
-    out += row({"level", "lowest latency", "most lanes/cycle"});
-    for (const auto& cells : lines) out += row(cells);
-    // A method of one value that stands for levels of vectors, with them.
-    std::vector<std::pair<std::string, std::string>> one_values;
-    for (const FleetVerdict& v : fleet.verdict) {
-        if (v.lane_bits != lane_bits || !view.shows(*v.level) || v.one_value.pick == nullptr) continue;
-        const std::string what = v.one_value.pick->row + formatted(" %.2fx", v.one_value.pick->worst().ratio);
-        auto it = std::find_if(one_values.begin(), one_values.end(), [&](const auto& o) { return o.first == what; });
-        if (it == one_values.end()) it = one_values.insert(one_values.end(), {what, ""});
-        it->second += (it->second.empty() ? "" : ", ") + std::string(v.level->name);
-    }
-    for (const auto& [what, at] : one_values) {
-        out += wrapped("  one value at a time, most lanes/cycle: " + what + " (at " + at + ")", output_columns, "    ");
-    }
-    return out;
+    return width_heading(lane_bits) + ", the method to ship to every machine (its worst ratio to a machine's best):\n" +
+           picks_grid(lines) + one_values.lines();
 }
 
 std::string disagreement_text(const Disagreement& d) {
