@@ -1,13 +1,17 @@
 // Every text output of every tool fits a terminal of 120 columns with the
 // registry's longest row names, the widest figures and the longest notes a
 // record can hold: records of every row, each with its figures at their
-// widest, read by each table, comparison, atlas and fleet.
+// widest, read by each table, comparison, atlas and fleet; and records
+// whose picks are the longest names, marked and decided in part.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "atlas.h"
+#include "atlas_fixtures.h"
 #include "atlas_report.h"
 #include "atlas_sources.h"
 #include "cpu.h"
@@ -111,6 +115,45 @@ ExactnessRecord widest_exactness(const char* microarchitecture) {
     return record;
 }
 
+// The same records of a machine that runs every level, with every row
+// exact and the better the longer its name, so that every pick is one of
+// the longest names, each marked by a caveat on its bank of registers.
+std::pair<StatsRecord, ExactnessRecord> longest_names_picked(const char* microarchitecture) {
+    StatsRecord stats = widest_stats(microarchitecture);
+    stats.machine.runs = every_level();
+    for (RowStats& s : stats.rows) {
+        const double length = static_cast<double>(s.name.size());
+        s.cycles = s.net = s.tput = 100 - length;
+        s.cycles_ci = s.net_ci = s.tput_ci = Interval{s.net - 0.05, s.net + 0.05};
+        s.lanes_per_cycle = s.array = length;
+        s.array_ci = Interval{length - 0.05, length + 0.05};
+        s.by_state.clear();
+        s.net_withheld.clear();
+        s.proved = true;
+    }
+    for (const CaveatBank& bank : caveat_banks) stats.caveats.push_back({bank.name, "a caveat of the whole bank"});
+    ExactnessRecord exactness = widest_exactness(microarchitecture);
+    exactness.machine.runs = every_level();
+    for (RowReport& r : exactness.rows) {
+        r.check = RowCheck{.wrong = {}, .zero_checked = true, .zero = -1023, .swept = r.check.swept, .every_lane = true};
+        r.earlier_faults.clear();
+    }
+    return {stats, exactness};
+}
+
+// The records less the longest row of each lane width: a machine that did
+// not measure a candidate, whose cells --fleet-partial decides without it.
+MachineRecords without_longest_rows(std::string source, StatsRecord stats, ExactnessRecord exactness) {
+    std::map<unsigned, std::string> longest;
+    for (const RowReport& r : exactness.rows) {
+        if (r.name.size() > longest[r.lane_bits].size()) longest[r.lane_bits] = r.name;
+    }
+    const auto dropped = [&](const RowFacts& row) { return longest[row.lane_bits] == row.name; };
+    std::erase_if(stats.rows, dropped);
+    std::erase_if(exactness.rows, dropped);
+    return {"", std::move(source), std::move(stats), std::move(exactness)};
+}
+
 void expect_fits(const std::string& what, const std::string& text) {
     EXPECT_LE(widest_line(text), output_columns) << what << ":\n" << text;
 }
@@ -138,6 +181,21 @@ TEST(OutputWidth, EveryTextOutputFitsInItsColumns) {
                                   false, &problem);
     ASSERT_TRUE(fleet) << problem;
     expect_fits("bsr_atlas --fleet", fleet_table(*fleet));
+
+    const auto [exact_stats, exact_exactness] = longest_names_picked("Sapphire Rapids");
+    const auto exact_atlas = make_atlas(exact_stats, exact_exactness, &problem);
+    ASSERT_TRUE(exact_atlas) << problem;
+    expect_fits("bsr_atlas, the longest names picked", atlas_table(*exact_atlas));
+    for (const bool partial : {false, true}) {
+        const auto [other_stats, other_exactness] = longest_names_picked("Zen 5");
+        const auto picked = make_fleet({MachineRecords{"", "a/sapphire-rapids", exact_stats, exact_exactness},
+                                        without_longest_rows("b/zen-5", other_stats, other_exactness)},
+                                       partial, &problem);
+        ASSERT_TRUE(picked) << problem;
+        expect_fits(partial ? "bsr_atlas --fleet --fleet-partial, the longest names picked"
+                            : "bsr_atlas --fleet, the longest names picked",
+                    fleet_table(*picked));
+    }
 }
 
 }  // namespace

@@ -9,7 +9,13 @@
 #include <string>
 
 #include "atlas.h"
+#include "chart.h"
 
 std::string atlas_svg(const Atlas& atlas, const AtlasView& view = {});
+
+// A method's marker at its figures, net~ across and lanes per cycle up,
+// with their intervals, in the atlas's and the fleet's charts alike; the
+// rest of its look is each chart's own.
+ChartPoint point_at_figures(const Method& method);
 
 #endif

@@ -21,7 +21,8 @@ struct AtlasDeclared {
     std::vector<CommandLine::Option> run_options;
 };
 
-void declare(CommandLine& line, SharedOptions& shared, AtlasDeclared& d) {
+// What to answer for, and in which form.
+void declare_answers(CommandLine& line, AtlasDeclared& d) {
     line.format(&d.options.format, {"table", "markdown", "json", "svg", "dispatch"});
     std::vector<std::string> widths;
     for (unsigned bits : lane_widths) widths.push_back(std::to_string(bits));
@@ -30,6 +31,10 @@ void declare(CommandLine& line, SharedOptions& shared, AtlasDeclared& d) {
     const std::string levels_help =
         "the instruction-set levels to answer for: " + level_names_text() + " (default: every one the machine runs)";
     line.list("--level", &d.levels, levels_help.c_str(), "LEVEL,...");
+}
+
+// The records: those to keep, and those to draw from instead of measuring.
+void declare_records(CommandLine& line, AtlasDeclared& d) {
     d.save = line.text("--save", &d.options.save,
                        "keep the records in DIR (stats.json, exactness.json, atlas.json), for --from", "DIR");
     d.from = line.values("--from", &d.options.from, 1, 2,
@@ -54,6 +59,10 @@ void declare(CommandLine& line, SharedOptions& shared, AtlasDeclared& d) {
                           "with --fleet: decide a cell that some machine did not measure from the machines and "
                           "rows that were, saying so (--format dispatch: on each line, what it rests on); without "
                           "it such a cell names what is missing, and --format dispatch refuses");
+}
+
+// How to measure, which records read back do not take.
+void declare_run(CommandLine& line, SharedOptions& shared, AtlasDeclared& d) {
     d.repeat = line.number("--repeat", &d.options.repeat, 1, 100000,
                            "timed rounds (default 101); the quick method's most rounds for a row near a pick "
                            "(default 301)");
@@ -72,6 +81,13 @@ void declare(CommandLine& line, SharedOptions& shared, AtlasDeclared& d) {
                                       "with --save: measure what the verdict needs only, where --save measures "
                                       "in full"));
     d.run_options.push_back(shared.rows("the bit scans to check and time (default: every one)"));
+}
+
+// In the order --help lists them.
+void declare(CommandLine& line, SharedOptions& shared, AtlasDeclared& d) {
+    declare_answers(line, d);
+    declare_records(line, d);
+    declare_run(line, shared, d);
     shared.version();
 }
 

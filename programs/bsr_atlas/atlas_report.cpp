@@ -58,11 +58,14 @@ Columns columns(const Method& m) {
     return c;
 }
 
+// A line of a table, its padding at the end dropped.
+std::string trimmed_line(const std::string& line) { return line.substr(0, line.find_last_not_of(' ') + 1) + "\n"; }
+
 std::string not_run(const Method& m) {
     return m.missing().empty() ? "" : "n/a  (needs " + m.missing() + ")";
 }
 
-std::string kind(const LevelVerdict& v) { return verdict_kind(*v.level, v.lane_bits); }
+std::string verdict_name(const LevelVerdict& v) { return ::verdict_name(*v.level, v.lane_bits); }
 
 // A pick of a sweep of 64-bit inputs says so: it was not run on all.
 std::string swept_mark(const Method& m) { return m.swept() ? " (swept)" : ""; }
@@ -71,6 +74,19 @@ std::string swept_mark(const Method& m) { return m.swept() ? " (swept)" : ""; }
 // (records made before every named row was proved in every lane) says so
 // where it is named.
 std::string one_lane_mark(const Method& m) { return tried_in_one_lane(m) ? " (one lane)" : ""; }
+
+// What follows a pick's name wherever it is named: both marks.
+std::string pick_marks(const Method& m) { return swept_mark(m) + one_lane_mark(m); }
+
+// A pick's figure, its cycles~ where it was ranked by them (a latency pick
+// ranked with the feedback addition).
+std::string shown_figure(const Pick& p, std::string (*figure)(const Method&)) {
+    return p.by_cycles ? cycles_text(*p.method) + " cycles~" : figure(*p.method);
+}
+
+// The rows named but tried in one lane only, before their names.
+constexpr char one_lane_lead[] =
+    "(one lane): named, but tried in one lane of its register only (these records were made so): ";
 
 std::string joined_names(const std::vector<const Method*>& methods) {
     std::vector<std::string> names;
@@ -113,10 +129,8 @@ std::string state_lines(const Pick& p) {
 std::string pick_lines(const Atlas& atlas, const char* what, const Pick& p, std::string (*figure)(const Method&),
                        const char* none, const std::string& beside = "") {
     if (p.method == nullptr) return verdict_line(what, std::string("none: ") + none);
-    // A latency pick ranked by cycles~ shows them.
-    const auto shown = [&](const Method& m) { return p.by_cycles ? cycles_text(m) + " cycles~" : figure(m); };
-    std::string first = marked_name(atlas, *p.method) + swept_mark(*p.method) + one_lane_mark(*p.method) + ", " +
-                        shown(*p.method) + "; 0 gives " + zero_text(*p.method);
+    std::string first = marked_name(atlas, *p.method) + pick_marks(*p.method) + ", " + shown_figure(p, figure) +
+                        "; 0 gives " + zero_text(*p.method);
     if (!p.ties.empty()) first += "; tied with " + joined_names(p.ties);
     if (!beside.empty()) first += "; " + beside;
     std::string out = verdict_line(what, first);
@@ -189,7 +203,7 @@ std::string narrow_values_line(const Atlas& atlas, const LevelVerdict& v) {
 }
 
 std::string verdict_lines(const Atlas& atlas, const LevelVerdict& v) {
-    std::string out = kind(v) + ", " + v.level->name + ":";
+    std::string out = verdict_name(v) + ":";
     const bool beside = v.latency_beyond.pick.method != nullptr || v.throughput_beyond.pick.method != nullptr ||
                         v.one_value.pick.method != nullptr;
     if (v.lane_bits != 32 && v.latency.method == nullptr && v.throughput.method == nullptr && !beside) {
@@ -268,7 +282,7 @@ std::string methods_table(const Atlas& atlas, const AtlasView& view, unsigned la
                            right_aligned(c.lanes, 11) +
                            formatted(" %10s %10s %*s %5s %6s", c.wrong.c_str(), c.from.c_str(), first_width,
                                      c.first.c_str(), c.gives.c_str(), c.zero.c_str());
-        out += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
+        out += trimmed_line(line);
         if (!c.note.empty()) out += wrapped("    (" + c.note + ")", output_columns, "     ");
         if (!c.first_lanes.empty()) {
             out += wrapped("    (" + c.first + " is wrong in " + c.first_lanes + " alone)", output_columns, "     ");
@@ -300,34 +314,34 @@ std::string methods_key(const std::vector<unsigned>& widths) {
 // element that does more lanes per cycle than the vectors, each with the
 // levels it does so at; and what a mark in the grid means.
 std::string summary_beside(const Atlas& atlas, const std::vector<const LevelVerdict*>& shown) {
-    std::vector<std::pair<std::string, std::string>> said;  // what, at which levels
-    const auto note = [&](const std::string& what, const LevelVerdict& v) {
-        auto it = std::find_if(said.begin(), said.end(), [&](const auto& s) { return s.first == what; });
-        if (it == said.end()) it = said.insert(said.end(), {what, ""});
-        it->second += (it->second.empty() ? "" : ", ") + std::string(v.level->name);
-    };
+    AtLevels said;
+    const auto first_word = [](const std::string& figure) { return figure.substr(0, figure.find(' ')); };
     bool one_lane = false;
     for (const LevelVerdict* v : shown) {
         for (const auto& [b, latency] : {std::pair{&v->latency_beyond, true}, std::pair{&v->throughput_beyond, false}}) {
             if (b->pick.method == nullptr) continue;
             const Method& m = *b->pick.method;
-            const std::string figure = latency ? net_text(m) : batch_text(m);
-            note(beyond_text(b->needs) + ", beyond the levels: " + (latency ? "lowest latency " : "most lanes/cycle ") +
-                     marked_name(atlas, m) + " " + figure.substr(0, figure.find(' ')),
-                 *v);
+            said.add(beyond_text(b->needs) + ", beyond the levels: " + (latency ? "lowest latency " : "most lanes/cycle ") +
+                         marked_name(atlas, m) + " " + first_word(latency ? net_text(m) : batch_text(m)),
+                     *v->level);
         }
         if (v->one_value.pick.method != nullptr) {
             const Method& m = *v->one_value.pick.method;
-            const std::string figure = batch_text(m);
-            note("one value at a time, most lanes/cycle: " + marked_name(atlas, m) + " " + figure.substr(0, figure.find(' ')),
-                 *v);
+            said.add("one value at a time, most lanes/cycle: " + marked_name(atlas, m) + " " + first_word(batch_text(m)),
+                     *v->level);
         }
         for (const Pick* p : {&v->latency, &v->throughput}) one_lane = one_lane || (p->method != nullptr && tried_in_one_lane(*p->method));
     }
-    std::string out;
-    for (const auto& [what, at] : said) out += wrapped("  " + what + " (at " + at + ")", output_columns, "    ");
+    std::string out = said.lines();
     if (one_lane) out += "  ?: tried in one lane of its register only (below)\n";
     return out;
+}
+
+// "`a`, `b`": the names as code; empty where there are none.
+std::string code_names(const std::vector<const Method*>& methods) {
+    std::string text;
+    for (const Method* m : methods) text += (text.empty() ? "`" : ", `") + m->name + "`";
+    return text;
 }
 
 // What stands beside the picks, as a list: methods beside the levels that
@@ -337,7 +351,7 @@ std::string markdown_beside(const Atlas& atlas, const AtlasView& view) {
     std::string items;
     for (const LevelVerdict& v : atlas.verdict) {
         if (!view.shows(v.lane_bits) || !view.shows(*v.level)) continue;
-        const std::string cell = kind(v) + ", " + v.level->name;
+        const std::string cell = verdict_name(v);
         using Figure = std::string (*)(const Method&);
         for (const auto& [b, what, figure] : {std::tuple{&v.latency_beyond, "lowest latency", Figure{net_text}},
                                               std::tuple{&v.throughput_beyond, "most lanes/cycle", Figure{batch_text}}}) {
@@ -352,64 +366,63 @@ std::string markdown_beside(const Atlas& atlas, const AtlasView& view) {
     }
     std::string out = items.empty() ? "" : "\nBeside the picks:\n\n" + items;
     const std::vector<const Method*> one_lane = named_rows_tried_in_one_lane(atlas, view);
-    if (!one_lane.empty()) {
-        std::string names;
-        for (const Method* m : one_lane) names += (names.empty() ? "`" : ", `") + m->name + "`";
-        out += "\n(one lane): named, but tried in one lane of its register only (these records were made so): " + names +
-               "\n";
-    }
+    if (!one_lane.empty()) out += "\n" + std::string(one_lane_lead) + code_names(one_lane) + "\n";
     return out;
 }
 
-// One lane width's picks, a line per level: the latency pick with its
-// net~ and the batch pick with its lanes per cycle, side by side where
-// they fit the output's width, else one above the other.
-std::string summary(const Atlas& atlas, const AtlasView& view, unsigned lane_bits) {
+// The verdicts of one lane width at the levels shown.
+std::vector<const LevelVerdict*> verdicts_of_width(const Atlas& atlas, const AtlasView& view, unsigned lane_bits) {
     std::vector<const LevelVerdict*> shown;
     for (const LevelVerdict& v : atlas.verdict) {
         if (v.lane_bits == lane_bits && view.shows(*v.level)) shown.push_back(&v);
     }
-    if (shown.empty()) return "";
-    const auto cell = [&](const Pick& p, std::string (*figure)(const Method&)) {
-        if (p.method == nullptr) return std::string("-");
-        const std::string text = p.by_cycles ? cycles_text(*p.method) : figure(*p.method);
-        const bool shared = std::find(p.not_at_rest.begin(), p.not_at_rest.end(), p.method) != p.not_at_rest.end();
-        return marked_name(atlas, *p.method) + (tried_in_one_lane(*p.method) ? "?" : "") + " " +
-               text.substr(0, text.find(' ')) + (shared ? not_at_rest_mark : "") + (p.by_cycles ? " cycles~" : "") +
-               (p.while_shared ? "; shared: " + p.while_shared->method->name : "");
-    };
-    std::vector<std::tuple<std::string, std::string, std::string>> lines;
-    std::size_t level_width = 5, latency_width = 14, batch_width = 16;
-    for (const LevelVerdict* v : shown) {
-        const std::string level = std::string(v->level->scalar ? "one value, " : "vectors, ") + v->level->name;
-        const std::string latency = cell(v->latency, net_text), batch = cell(v->throughput, batch_text);
-        lines.emplace_back(level, latency, batch);
-        level_width = std::max(level_width, level.size());
-        latency_width = std::max(latency_width, latency.size());
-        batch_width = std::max(batch_width, batch.size());
-    }
-    std::string out = width_heading(lane_bits) + ", the method to use (details and ties above):\n";
-    const bool side_by_side = 2 + level_width + 2 + latency_width + 2 + batch_width <= output_columns;
-    const auto row = [&](const std::string& level, const std::string& a, const std::string& b) {
-        const std::string line = formatted("  %-*s  %-*s  %s", static_cast<int>(level_width), level.c_str(),
-                                           static_cast<int>(latency_width), a.c_str(), b.c_str());
-        return line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
-    };
-    if (side_by_side) {
-        out += row("level", "lowest latency", "most lanes/cycle");
-        for (const auto& [level, latency, batch] : lines) out += row(level, latency, batch);
-    } else {
-        for (const auto& [title, column] : {std::pair{"lowest latency", 1}, std::pair{"most lanes/cycle", 2}}) {
-            out += formatted("  %-*s  %s\n", static_cast<int>(level_width), "level", title);
-            for (const auto& line : lines) {
-                out += formatted("  %-*s  %s\n", static_cast<int>(level_width), std::get<0>(line).c_str(),
-                                 (column == 1 ? std::get<1>(line) : std::get<2>(line)).c_str());
-            }
+    return shown;
+}
+
+// A pick in the grid: its name, "?" where it was tried in one lane only,
+// its figure without the interval, marked where not seen at rest, and the
+// row that did better while the core was shared.
+std::string grid_cell(const Atlas& atlas, const Pick& p, std::string (*figure)(const Method&)) {
+    if (p.method == nullptr) return "-";
+    const std::string text = p.by_cycles ? cycles_text(*p.method) : figure(*p.method);
+    const bool shared = std::find(p.not_at_rest.begin(), p.not_at_rest.end(), p.method) != p.not_at_rest.end();
+    return marked_name(atlas, *p.method) + (tried_in_one_lane(*p.method) ? "?" : "") + " " +
+           text.substr(0, text.find(' ')) + (shared ? not_at_rest_mark : "") + (p.by_cycles ? " cycles~" : "") +
+           (p.while_shared ? "; shared: " + p.while_shared->method->name : "");
+}
+
+// The grid's titles, each as wide as its column at least.
+const GridLine& grid_titles() {
+    static const GridLine titles{.level = "level", .latency = "lowest latency", .batch = "most lanes/cycle"};
+    return titles;
+}
+
+std::size_t level_column_width(const std::vector<GridLine>& lines) {
+    std::size_t width = grid_titles().level.size();
+    for (const GridLine& line : lines) width = std::max(width, line.level.size());
+    return width;
+}
+
+// A grid too wide to stand side by side: the latency picks, then the batch
+// picks, each under its title; a pick too wide for its line wraps under
+// itself.
+std::string stacked_grid(const std::vector<GridLine>& lines) {
+    const int w = static_cast<int>(level_column_width(lines));
+    const std::string under_the_pick(static_cast<std::size_t>(w) + 4, ' ');
+    std::string out;
+    for (std::string GridLine::*cell : {&GridLine::latency, &GridLine::batch}) {
+        out += formatted("  %-*s  %s\n", w, grid_titles().level.c_str(), (grid_titles().*cell).c_str());
+        for (const GridLine& line : lines) {
+            out += wrapped(formatted("  %-*s  %s", w, line.level.c_str(), (line.*cell).c_str()), output_columns,
+                           under_the_pick);
         }
     }
-    out += summary_beside(atlas, shown);
-    // Each compiler's loop at the level: its lanes per cycle and how many
-    // times faster the batch pick is.
+    return out;
+}
+
+// The compilers whose loops stand beside the levels shown, in the order
+// first met.
+std::vector<std::string> loop_compilers(const std::vector<const LevelVerdict*>& shown) {
     std::vector<std::string> compilers;
     for (const LevelVerdict* v : shown) {
         for (const LoopBeside& l : v->loops) {
@@ -418,26 +431,142 @@ std::string summary(const Atlas& atlas, const AtlasView& view, unsigned lane_bit
             }
         }
     }
-    if (compilers.empty()) return out;
-    std::string head = formatted("  %-*s", static_cast<int>(level_width), "level");
+    return compilers;
+}
+
+// A compiler's loop at a level: its lanes per cycle and how many times
+// faster the batch pick is, "-" where it has none.
+std::string loop_cell(const LevelVerdict& v, const std::string& compiler) {
+    std::string text = "-";
+    for (const LoopBeside& l : v.loops) {
+        if (l.compiler != compiler || !l.loop->batch()) continue;
+        text = formatted("%.2f", *l.loop->batch());
+        if (l.tied) text += " (tied)";
+        else if (l.pick_faster_by) text += formatted(" (%.1fx)", *l.pick_faster_by);
+    }
+    return text;
+}
+
+// Under a width's grid, each compiler's loop at its levels, a column each.
+std::string loops_grid(const std::vector<const LevelVerdict*>& shown, const std::vector<GridLine>& lines) {
+    const std::vector<std::string> compilers = loop_compilers(shown);
+    if (compilers.empty()) return "";
+    const int w = static_cast<int>(level_column_width(lines));
+    std::string head = formatted("  %-*s", w, "level");
     for (const std::string& compiler : compilers) head += formatted("  %-22s", (compiler + "'s loop").c_str());
-    out += "the compilers' own loops, lanes per cycle (the batch pick's lead):\n";
-    out += head.substr(0, head.find_last_not_of(' ') + 1) + "\n";
+    std::string out = "the compilers' own loops, lanes per cycle (the batch pick's lead):\n" + trimmed_line(head);
     for (std::size_t i = 0; i < shown.size(); ++i) {
-        std::string line = formatted("  %-*s", static_cast<int>(level_width), std::get<0>(lines[i]).c_str());
-        for (const std::string& compiler : compilers) {
-            std::string text = "-";
-            for (const LoopBeside& l : shown[i]->loops) {
-                if (l.compiler != compiler || !l.loop->batch()) continue;
-                text = formatted("%.2f", *l.loop->batch());
-                if (l.tied) text += " (tied)";
-                else if (l.pick_faster_by) text += formatted(" (%.1fx)", *l.pick_faster_by);
-            }
-            line += formatted("  %-22s", text.c_str());
-        }
-        out += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
+        std::string line = formatted("  %-*s", w, lines[i].level.c_str());
+        for (const std::string& compiler : compilers) line += formatted("  %-22s", loop_cell(*shown[i], compiler).c_str());
+        out += trimmed_line(line);
     }
     return out;
+}
+
+// One lane width's picks, a line per level: the latency pick with its
+// net~ and the batch pick with its lanes per cycle; what stands beside
+// them; the compilers' loops.
+std::string summary(const Atlas& atlas, const AtlasView& view, unsigned lane_bits) {
+    const std::vector<const LevelVerdict*> shown = verdicts_of_width(atlas, view, lane_bits);
+    if (shown.empty()) return "";
+    std::vector<GridLine> lines;
+    for (const LevelVerdict* v : shown) {
+        lines.push_back({.level = grid_level(*v->level),
+                         .latency = grid_cell(atlas, v->latency, net_text),
+                         .batch = grid_cell(atlas, v->throughput, batch_text)});
+    }
+    return width_heading(lane_bits) + ", the method to use (details and ties above):\n" + picks_grid(lines) +
+           summary_beside(atlas, shown) + loops_grid(shown, lines);
+}
+
+// A method of one lane width as a row of the markdown table: its figures
+// and what its check found, or what it needs to run.
+std::string markdown_method_row(const Atlas& atlas, const Method& m) {
+    const std::string name = "| `" + marked_name(atlas, m) + "` | ";
+    const std::string absent = not_run(m);
+    if (!absent.empty()) return name + absent + " | | | | | |\n";
+    const Columns c = columns(m);
+    std::string below = c.wrong;
+    if (m.checked() && c.note.empty()) below = std::to_string(m.exactness->check.wrong.below_top_bit);
+    if (!c.note.empty()) below += " (" + c.note + ")";
+    std::string first = c.first == "-" || c.first.empty() ? c.first : c.first + " gives " + c.gives;
+    if (!c.first_lanes.empty()) first += " in " + c.first_lanes;
+    for (const std::string& fault : c.earlier) first += "; " + fault;
+    return name + c.net + " | " + c.lanes + " | " + below + " | " + c.from + " | " + first + " | " + c.zero + " |\n";
+}
+
+std::string markdown_methods(const Atlas& atlas, const AtlasView& view, unsigned lane_bits) {
+    const std::string top = top_bit_text(lane_bits);
+    std::string out = "| method | net~ | lanes/cycle | wrong < " + top + " | wrong >= " + top +
+                      " | first wrong | 0 gives |\n|---|---|---|---|---|---|---|\n";
+    for (const Method& m : atlas.methods) {
+        if (m.lane_bits() == lane_bits && view.shows(m)) out += markdown_method_row(atlas, m);
+    }
+    return out;
+}
+
+// A pick in a markdown cell: the method and, in brackets, what 0 gives,
+// what it was ranked by, how it differs by state, what to copy and how
+// many rows it stands for; then its figure, where `figure` is given.
+std::string markdown_pick(const Atlas& atlas, const Pick& p, std::string (*figure)(const Method&)) {
+    std::string text = "`" + marked_name(atlas, *p.method) + "`" + pick_marks(*p.method) + " (0 gives " +
+                       zero_text(*p.method);
+    if (p.by_cycles) text += "; ranked by cycles~: " + p.why_by_cycles;
+    if (p.while_shared) text += "; at rest; while shared: `" + p.while_shared->method->name + "`";
+    if (!p.not_at_rest.empty()) text += "; not seen at rest: " + joined_names(p.not_at_rest);
+    for (const Pick::Copy& c : p.copy) text += "; copy `" + c.function + "`";
+    if (!p.twins.empty()) text += "; the same: " + std::to_string(p.twins.size()) + (p.twins.size() == 1 ? " row" : " rows");
+    return text + ")" + (figure == nullptr ? "" : " " + figure(*p.method));
+}
+
+// A pick's three cells: the pick (and the best whose result for 0 is one
+// value, where its own varies), its figure and the methods tied with it.
+std::string markdown_cells(const Atlas& atlas, const Pick& p, const Pick& zero_defined,
+                           std::string (*figure)(const Method&)) {
+    if (p.method == nullptr) return "none | - | -";
+    std::string text = markdown_pick(atlas, p, nullptr);
+    if (!p.method->zero_defined()) {
+        text += zero_defined.method == nullptr ? "; 0 defined: none" : "; 0 defined: " + markdown_pick(atlas, zero_defined, figure);
+    }
+    const std::string ties = code_names(p.ties);
+    return text + " | " + shown_figure(p, figure) + " | " + (ties.empty() ? "-" : ties);
+}
+
+// A lane width's picks, a row per level.
+std::string markdown_picks(const Atlas& atlas, const AtlasView& view, unsigned lane_bits) {
+    std::string out = "\n| level | lowest latency | net~ | tied | most lanes/cycle | lanes/cycle | tied |\n"
+                      "|---|---|---|---|---|---|---|\n";
+    for (const LevelVerdict& v : atlas.verdict) {
+        if (v.lane_bits != lane_bits || !view.shows(*v.level)) continue;
+        out += "| " + verdict_name(v) + " | " + markdown_cells(atlas, v.latency, v.latency_zero_defined, net_text) +
+               " | " + markdown_cells(atlas, v.throughput, v.throughput_zero_defined, batch_text) + " |\n";
+    }
+    return out;
+}
+
+// The picks whose result for 0 differs from another level's pick, a line each.
+std::string markdown_zero_notes(const Atlas& atlas, const AtlasView& view) {
+    std::string notes;
+    for (const LevelVerdict& v : atlas.verdict) {
+        if (!view.shows(v.lane_bits) || !view.shows(*v.level)) continue;
+        for (const auto& [differs, pick, what] :
+             {std::tuple{&v.latency_zero_differs, &v.latency, "lowest latency"},
+              std::tuple{&v.throughput_zero_differs, &v.throughput, "most lanes/cycle"}}) {
+            if (!*differs) continue;
+            notes += "- " + verdict_name(v) + ", " + what + ": 0 gives " + zero_text(*pick->method) + ", at " +
+                     (*differs)->level->name + " " + (*differs)->gives + "\n";
+        }
+    }
+    return notes.empty() ? "" : "\nWhat 0 gives changes with the level:\n\n" + notes;
+}
+
+// What the records say beside their figures, and the caveat mark's meaning.
+std::string markdown_record_notes(const Atlas& atlas) {
+    const std::vector<std::string> said = record_notes(atlas);
+    if (said.empty()) return "";
+    std::string out = "\nOf the records:\n\n";
+    for (const std::string& note : said) out += "- " + note + "\n";
+    return out + "\n`" + std::string(caveat_mark) + "`: a row that a caveat covers\n";
 }
 
 // What the records say beside their figures, under the table; a caveat
@@ -477,6 +606,42 @@ std::string lanes_text(const Method& m) {
     return with_interval(*lanes, interval);
 }
 
+std::string verdict_name(const Level& level, unsigned lane_bits) {
+    return verdict_kind(level, lane_bits) + ", " + level.name;
+}
+
+std::string grid_level(const Level& level) { return std::string(level.scalar ? "one value, " : "vectors, ") + level.name; }
+
+std::string picks_grid(const std::vector<GridLine>& lines) {
+    const GridLine& titles = grid_titles();
+    std::size_t latency_width = titles.latency.size(), batch_width = titles.batch.size();
+    for (const GridLine& line : lines) {
+        latency_width = std::max(latency_width, line.latency.size());
+        batch_width = std::max(batch_width, line.batch.size());
+    }
+    const std::size_t level_width = level_column_width(lines);
+    if (2 + level_width + 2 + latency_width + 2 + batch_width > output_columns) return stacked_grid(lines);
+    const auto row = [&](const GridLine& line) {
+        return trimmed_line(formatted("  %-*s  %-*s  %s", static_cast<int>(level_width), line.level.c_str(),
+                                      static_cast<int>(latency_width), line.latency.c_str(), line.batch.c_str()));
+    };
+    std::string out = row(titles);
+    for (const GridLine& line : lines) out += row(line);
+    return out;
+}
+
+void AtLevels::add(const std::string& what, const Level& level) {
+    auto it = std::find_if(said_.begin(), said_.end(), [&](const auto& s) { return s.first == what; });
+    if (it == said_.end()) it = said_.insert(said_.end(), {what, ""});
+    it->second += (it->second.empty() ? "" : ", ") + std::string(level.name);
+}
+
+std::string AtLevels::lines() const {
+    std::string out;
+    for (const auto& [what, at] : said_) out += wrapped("  " + what + " (at " + at + ")", output_columns, "    ");
+    return out;
+}
+
 std::string atlas_table(const Atlas& atlas, const AtlasView& view) {
     const std::vector<unsigned> widths = view.widths(lane_widths_of(atlas.exactness));
     if (widths.empty()) return "none: the records have no rows of the lane widths asked for\nmachine: " +
@@ -510,9 +675,8 @@ std::string atlas_table(const Atlas& atlas, const AtlasView& view) {
     if (!one_lane.empty()) {
         std::vector<std::string> names;
         for (const Method* m : one_lane) names.push_back(m->name);
-        out += "\n" + wrapped("(one lane): named, but tried in one lane of its register only (these records were "
-                                   "made so): " + joined(names) + "; a run of bsr_atlas on the machine tries every row "
-                                   "it names in every lane (a pass per lane)",
+        out += "\n" + wrapped(one_lane_lead + joined(names) + "; a run of bsr_atlas on the machine tries every row "
+                                                  "it names in every lane (a pass per lane)",
                                output_columns, "  ");
     } else if (!atlas.verdict.empty()) {
         out += "\nevery row named was tried with each input in every lane of its register\n";
@@ -525,78 +689,12 @@ std::string atlas_table(const Atlas& atlas, const AtlasView& view) {
 std::string atlas_markdown(const Atlas& atlas, const AtlasView& view) {
     std::string out = "**" + machine_line(atlas) + "**\n";
     for (unsigned lane_bits : view.widths(lane_widths_of(atlas.exactness))) {
-        const std::string top = top_bit_text(lane_bits);
         out += "\n### " + width_heading(lane_bits) + "\n\n";
-        out += "| method | net~ | lanes/cycle | wrong < " + top + " | wrong >= " + top +
-               " | first wrong | 0 gives |\n|---|---|---|---|---|---|---|\n";
-        for (const Method& m : atlas.methods) {
-            if (m.lane_bits() != lane_bits || !view.shows(m)) continue;
-            const std::string absent = not_run(m);
-            if (!absent.empty()) {
-                out += "| `" + marked_name(atlas, m) + "` | " + absent + " | | | | | |\n";
-                continue;
-            }
-            const Columns c = columns(m);
-            std::string below = c.wrong, from = c.from;
-            if (m.checked() && c.note.empty()) below = std::to_string(m.exactness->check.wrong.below_top_bit);
-            if (!c.note.empty()) below += " (" + c.note + ")";
-            std::string first = c.first == "-" || c.first.empty() ? c.first : c.first + " gives " + c.gives;
-            if (!c.first_lanes.empty()) first += " in " + c.first_lanes;
-            for (const std::string& fault : c.earlier) first += "; " + fault;
-            out += "| `" + marked_name(atlas, m) + "` | " + c.net + " | " + c.lanes + " | " + below + " | " + from +
-                   " | " + first + " | " + c.zero + " |\n";
-        }
-        out += "\n| level | lowest latency | net~ | tied | most lanes/cycle | lanes/cycle | tied |\n"
-               "|---|---|---|---|---|---|---|\n";
-        const auto names = [](const std::vector<const Method*>& methods) {
-            std::string text;
-            for (const Method* m : methods) text += (text.empty() ? "`" : ", `") + m->name + "`";
-            return text.empty() ? std::string("-") : text;
-        };
-        for (const LevelVerdict& v : atlas.verdict) {
-            if (v.lane_bits != lane_bits || !view.shows(*v.level)) continue;
-            const auto method = [&](const Pick& p, std::string (*figure)(const Method&)) {
-                std::string text = "`" + marked_name(atlas, *p.method) + "`" + swept_mark(*p.method) +
-                                   one_lane_mark(*p.method) + " (0 gives " + zero_text(*p.method);
-                if (p.by_cycles) text += "; ranked by cycles~: " + p.why_by_cycles;
-                if (p.while_shared) text += "; at rest; while shared: `" + p.while_shared->method->name + "`";
-                if (!p.not_at_rest.empty()) text += "; not seen at rest: " + joined_names(p.not_at_rest);
-                for (const Pick::Copy& c : p.copy) text += "; copy `" + c.function + "`";
-                if (!p.twins.empty()) text += "; the same: " + std::to_string(p.twins.size()) + (p.twins.size() == 1 ? " row" : " rows");
-                return text + ")" + (figure == nullptr ? "" : " " + figure(*p.method));
-            };
-            const auto cell = [&](const Pick& p, const Pick& zero_defined, std::string (*figure)(const Method&)) {
-                if (p.method == nullptr) return std::string("none | - | -");
-                std::string text = method(p, nullptr);
-                if (!p.method->zero_defined()) {
-                    text += zero_defined.method == nullptr ? "; 0 defined: none"
-                                                           : "; 0 defined: " + method(zero_defined, figure);
-                }
-                const std::string shown = p.by_cycles ? cycles_text(*p.method) + " cycles~" : figure(*p.method);
-                return text + " | " + shown + " | " + names(p.ties);
-            };
-            out += "| " + kind(v) + ", " + v.level->name + " | " + cell(v.latency, v.latency_zero_defined, net_text) +
-                   " | " + cell(v.throughput, v.throughput_zero_defined, batch_text) + " |\n";
-        }
+        out += markdown_methods(atlas, view, lane_bits);
+        out += markdown_picks(atlas, view, lane_bits);
     }
-    std::string notes;
-    for (const LevelVerdict& v : atlas.verdict) {
-        if (!view.shows(v.lane_bits) || !view.shows(*v.level)) continue;
-        for (const auto& [differs, pick, what] :
-             {std::tuple{&v.latency_zero_differs, &v.latency, "lowest latency"},
-              std::tuple{&v.throughput_zero_differs, &v.throughput, "most lanes/cycle"}}) {
-            if (!*differs) continue;
-            notes += "- " + kind(v) + ", " + v.level->name + ", " + what + ": 0 gives " + zero_text(*pick->method) +
-                     ", at " + (*differs)->level->name + " " + (*differs)->gives + "\n";
-        }
-    }
-    if (!notes.empty()) out += "\nWhat 0 gives changes with the level:\n\n" + notes;
+    out += markdown_zero_notes(atlas, view);
     out += markdown_beside(atlas, view);
-    const std::vector<std::string> said = record_notes(atlas);
-    if (!said.empty()) {
-        out += "\nOf the records:\n\n";
-        for (const std::string& note : said) out += "- " + note + "\n";
-        out += "\n`" + std::string(caveat_mark) + "`: a row that a caveat covers\n";
-    }
+    out += markdown_record_notes(atlas);
     return out;
 }

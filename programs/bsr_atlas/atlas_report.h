@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "atlas.h"
 #include "command_line_types.h"
@@ -30,5 +32,29 @@ inline constexpr std::size_t verdict_indent = 20;
 // A verdict's line, "  label:  text", wrapped to the output's width under
 // its text.
 std::string verdict_line(const char* label, const std::string& text);
+
+// A verdict as the reports name it: "vectors, AVX2", "64-bit lanes, SSE4.1".
+std::string verdict_name(const Level& level, unsigned lane_bits);
+
+// A lane width's picks in the atlas's and the fleet's grids, a line per
+// level: the level ("one value, x86-64", grid_level) and the two picks.
+struct GridLine {
+    std::string level, latency, batch;
+};
+std::string grid_level(const Level& level);
+// The grid under its titles, the picks side by side where they fit the
+// output's width, else the latency picks above the batch picks.
+std::string picks_grid(const std::vector<GridLine>& lines);
+
+// What stands beside a grid's picks, each with the levels it does so at,
+// in the order first said: a line each, "  WHAT (at SSE4.1, AVX2)".
+class AtLevels {
+  public:
+    void add(const std::string& what, const Level& level);
+    std::string lines() const;
+
+  private:
+    std::vector<std::pair<std::string, std::string>> said_;  // what, the levels' names
+};
 
 #endif

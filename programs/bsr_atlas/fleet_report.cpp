@@ -17,22 +17,21 @@ constexpr std::size_t shown_candidates = 4;
 // The machines side by side that fit the output's width.
 constexpr std::size_t machines_across = 4;
 
-std::string fleet_kind(const FleetVerdict& v) { return verdict_kind(*v.level, v.lane_bits); }
+std::string fleet_verdict_name(const FleetVerdict& v) { return ::verdict_name(*v.level, v.lane_bits); }
 
-std::string machine_names_text(const std::vector<const FleetMachine*>& machines) {
-    std::string text;
-    for (std::size_t i = 0; i < machines.size(); ++i) {
-        text += (i == 0 ? "" : i + 1 == machines.size() ? " and " : ", ") + machines[i]->name;
-    }
-    return text;
-}
-
+// "a, b and c"
 std::string machine_names(const std::vector<std::string>& names) {
     std::string text;
     for (std::size_t i = 0; i < names.size(); ++i) {
         text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
     }
     return text;
+}
+
+std::string machine_names_text(const std::vector<const FleetMachine*>& machines) {
+    std::vector<std::string> names;
+    for (const FleetMachine* m : machines) names.push_back(m->name);
+    return machine_names(names);
 }
 
 std::string fleet_machine_line(const FleetMachine& m) {
@@ -186,58 +185,164 @@ std::string fleet_verdict_lines(const FleetVerdict& v) {
     std::string who = v.lacking.empty() ? "every machine runs it"
                                         : machine_names_text(runs) + "; not " + machine_names_text(v.lacking);
     if (!v.not_measured.empty()) who += "; not measured on " + machine_names_text(v.not_measured);
-    std::string out = fleet_kind(v) + ", " + v.level->name + " (" + who + "):\n";
+    std::string out = fleet_verdict_name(v) + " (" + who + "):\n";
     out += fleet_pick_lines("lowest latency:", v, v.latency, "net~");
     out += fleet_pick_lines("most lanes/cycle:", v, v.batch, "lanes per cycle");
     out += fleet_one_value_line(v);
     return out;
 }
 
-// One width's picks, a line per level.
-std::string fleet_summary(const Fleet& fleet, const AtlasView& view, unsigned lane_bits) {
-    std::vector<std::array<std::string, 3>> lines;
-    std::size_t a = 5, b = 14;
-    const auto cell = [](const FleetPick& p) {
-        const FleetCandidate* pick = p.pick();
-        if (pick == nullptr) return std::string(p.gaps.empty() && !p.level_not_measured ? "-" : "- (not measured)");
-        bool caveat = false;
-        for (const OnMachine& on : pick->on) caveat = caveat || !fleet_row_caveats(*on.machine, pick->row).empty();
-        return pick->row + (caveat ? caveat_mark : "") + formatted(" %.2fx", pick->worst().ratio) +
-               (p.decided_without_gaps ? " partial" : "");
-    };
-    for (const FleetVerdict& v : fleet.verdict) {
-        if (v.lane_bits != lane_bits || !view.shows(*v.level)) continue;
-        lines.push_back({std::string(v.level->scalar ? "one value, " : "vectors, ") + v.level->name, cell(v.latency),
-                         cell(v.batch)});
-        a = std::max(a, lines.back()[0].size());
-        b = std::max(b, lines.back()[1].size());
-    }
-    if (lines.empty()) return "";
-    std::string out = width_heading(lane_bits) + ", the method to ship to every machine (its worst ratio to a "
-                                                 "machine's best):\n";
-    const auto row = [&](const std::array<std::string, 3>& cells) {
-        const std::string text = formatted("  %-*s  %-*s  %s", static_cast<int>(a), cells[0].c_str(),
-                                           static_cast<int>(b), cells[1].c_str(), cells[2].c_str());
-        return text.substr(0, text.find_last_not_of(' ') + 1) + "\n";
-    };
-    out += row({"level", "lowest latency", "most lanes/cycle"});
-    for (const auto& cells : lines) out += row(cells);
-    // A method of one value that stands for levels of vectors, with them.
-    std::vector<std::pair<std::string, std::string>> one_values;
-    for (const FleetVerdict& v : fleet.verdict) {
-        if (v.lane_bits != lane_bits || !view.shows(*v.level) || v.one_value.pick == nullptr) continue;
-        const std::string what = v.one_value.pick->row + formatted(" %.2fx", v.one_value.pick->worst().ratio);
-        auto it = std::find_if(one_values.begin(), one_values.end(), [&](const auto& o) { return o.first == what; });
-        if (it == one_values.end()) it = one_values.insert(one_values.end(), {what, ""});
-        it->second += (it->second.empty() ? "" : ", ") + std::string(v.level->name);
-    }
-    for (const auto& [what, at] : one_values) {
-        out += wrapped("  one value at a time, most lanes/cycle: " + what + " (at " + at + ")", output_columns, "    ");
-    }
-    return out;
+// A pick in the grid: the row, marked where a caveat of some machine
+// covers it, its worst ratio, and "partial" where it was decided without
+// a machine's gaps.
+std::string fleet_grid_cell(const FleetPick& p) {
+    const FleetCandidate* pick = p.pick();
+    if (pick == nullptr) return p.gaps.empty() && !p.level_not_measured ? "-" : "- (not measured)";
+    bool caveat = false;
+    for (const OnMachine& on : pick->on) caveat = caveat || !fleet_row_caveats(*on.machine, pick->row).empty();
+    return pick->row + (caveat ? caveat_mark : "") + formatted(" %.2fx", pick->worst().ratio) +
+           (p.decided_without_gaps ? " partial" : "");
 }
 
-std::vector<unsigned> widths_of(const Fleet& fleet, const AtlasView& view) {
+// One width's picks, a line per level, and the methods of one value that
+// stand for levels of vectors, with them.
+std::string fleet_summary(const Fleet& fleet, const AtlasView& view, unsigned lane_bits) {
+    std::vector<GridLine> lines;
+    AtLevels one_values;
+    for (const FleetVerdict& v : fleet.verdict) {
+        if (v.lane_bits != lane_bits || !view.shows(*v.level)) continue;
+        lines.push_back({.level = grid_level(*v.level), .latency = fleet_grid_cell(v.latency), .batch = fleet_grid_cell(v.batch)});
+        if (v.one_value.pick == nullptr) continue;
+        one_values.add("one value at a time, most lanes/cycle: " + v.one_value.pick->row +
+                           formatted(" %.2fx", v.one_value.pick->worst().ratio),
+                       *v.level);
+    }
+    if (lines.empty()) return "";
+    return width_heading(lane_bits) + ", the method to ship to every machine (its worst ratio to a machine's best):\n" +
+           picks_grid(lines) + one_values.lines();
+}
+
+std::string disagreement_text(const Disagreement& d) {
+    return d.row + ": " + d.first->name + " | " + d.second->name + ": " + d.what;
+}
+
+// A pick's two markdown cells: the row, with the caveats that cover it,
+// those tied with it, what it was decided without and what it was ranked
+// by; and its worst ratio and where.
+std::string fleet_markdown_cells(const FleetVerdict& v, const FleetPick& p) {
+    const FleetCandidate* pick = p.pick();
+    const std::vector<std::string> gaps = gap_texts(v, p);
+    if (pick == nullptr) return std::string(gaps.empty() ? "none" : "none decided: " + joined(gaps, "; ")) + " | -";
+    std::string text = "`" + pick->row + "`";
+    for (const OnMachine& on : pick->on) {
+        for (const std::string& caveat : fleet_row_caveats(*on.machine, pick->row)) text += " (caveat: " + caveat + ")";
+    }
+    if (!p.ties.empty()) text += " (tied: " + joined(p.ties) + ")";
+    if (p.decided_without_gaps) text += " (partial: " + joined(gaps, "; ") + ")";
+    for (const auto& [machine, why] : p.by_cycles) text += " (on " + machine->name + " by cycles~: " + why + ")";
+    return text + formatted(" | %.2fx on ", pick->worst().ratio) + pick->worst().machine->name;
+}
+
+// Each machine's own pick where it is another method, and how much faster.
+std::string alone_text(const FleetVerdict& v) {
+    std::string alone;
+    for (const auto* p : {&v.latency, &v.batch}) {
+        for (const OwnPick& own : p->own) {
+            alone += (alone.empty() ? "" : "; ") + own.machine->name + ": `" + own.method->name + "` " +
+                     formatted("%.2fx faster", own.faster_by);
+        }
+    }
+    return alone.empty() ? "-" : alone;
+}
+
+using ordered = nlohmann::ordered_json;
+
+// A machine of the fleet: where its records came from, whose they are,
+// and what they say beside their figures.
+ordered fleet_machine_json(const FleetMachine& m) {
+    const Atlas& a = *m.atlas;
+    ordered caveats = ordered::array();
+    for (const Caveat& caveat : a.caveats()) caveats.push_back({{"scope", caveat.scope}, {"text", caveat.text}});
+    return {{"name", m.name},
+            {"source", m.source},
+            {"brand", a.stats.machine.brand},
+            {"microarchitecture", a.stats.machine.microarchitecture},
+            {"timed", a.stats.run.date},
+            {"checked", a.exactness.date},
+            {"interrupted", a.interrupted()},
+            {"changed", a.changed().empty() ? ordered(nullptr) : ordered(a.changed())},
+            {"effects", a.stats.run.effects},
+            {"covers", a.stats.coverage.text()},
+            {"caveats", caveats},
+            {"notes", record_notes(a)}};
+}
+
+ordered machine_names_json(const std::vector<const FleetMachine*>& machines) {
+    ordered list = ordered::array();
+    for (const FleetMachine* m : machines) list.push_back(m->name);
+    return list;
+}
+
+// The rows that machines did not measure, where a cell is decided without them.
+ordered gaps_json(const FleetPick& p) {
+    ordered list = ordered::array();
+    for (const FleetGap& gap : p.gaps) list.push_back({{"machine", gap.machine->name}, {"rows", gap.rows}});
+    return list;
+}
+
+// A candidate: its worst ratio, and its figure and ratio on each machine.
+ordered candidate_json(const FleetCandidate& c) {
+    ordered on = ordered::array();
+    for (const OnMachine& m : c.on) {
+        on.push_back({{"machine", m.machine->name},
+                      {"figure", m.figure},
+                      {"ci", m.interval ? ordered::array({m.interval->lo, m.interval->hi}) : ordered(nullptr)},
+                      {"ratio", m.ratio}});
+    }
+    return {{"row", c.row}, {"worst_ratio", c.worst().ratio}, {"on", on}};
+}
+
+// A pick's fields: the row, how it was decided, its worst ratio and where,
+// the rows tied with it, each machine's own pick and every candidate.
+ordered fleet_pick_json(const FleetPick& p) {
+    const FleetCandidate* best = p.pick();
+    if (best == nullptr) return nullptr;
+    ordered by_cycles = ordered::array();
+    for (const auto& [machine, why] : p.by_cycles) by_cycles.push_back({{"machine", machine->name}, {"why", why}});
+    ordered alone = ordered::array();
+    for (const OwnPick& own : p.own) {
+        alone.push_back({{"machine", own.machine->name}, {"row", own.method->name}, {"faster_by", own.faster_by}});
+    }
+    ordered candidates = ordered::array();
+    for (const FleetCandidate& c : p.ranked) candidates.push_back(candidate_json(c));
+    return {{"row", best->row},
+            {"partial", p.decided_without_gaps},
+            {"ranked_by_cycles_on", by_cycles},
+            {"worst_ratio", best->worst().ratio},
+            {"worst_ratio_ci", {best->worst_interval.lo, best->worst_interval.hi}},
+            {"worst_on", best->worst().machine->name},
+            {"ties", p.ties},
+            {"same_method", p.same_method},
+            {"alone", alone},
+            {"candidates", candidates}};
+}
+
+ordered fleet_verdict_json(const FleetVerdict& v) {
+    return {{"level", v.level->name},
+            {"for", v.level->scalar ? "one value" : "vectors"},
+            {"lane_bits", v.lane_bits},
+            {"running", machine_names_json(v.running)},
+            {"lacking", machine_names_json(v.lacking)},
+            {"not_measured", machine_names_json(v.not_measured)},
+            {"lowest_latency", fleet_pick_json(v.latency)},
+            {"lowest_latency_not_measured", gaps_json(v.latency)},
+            {"most_lanes_per_cycle", fleet_pick_json(v.batch)},
+            {"most_lanes_per_cycle_not_measured", gaps_json(v.batch)}};
+}
+
+}  // namespace
+
+std::vector<unsigned> fleet_widths(const Fleet& fleet, const AtlasView& view) {
     std::vector<unsigned> widths;
     for (const FleetVerdict& v : fleet.verdict) {
         if (view.shows(v.lane_bits) && std::find(widths.begin(), widths.end(), v.lane_bits) == widths.end()) {
@@ -246,12 +351,6 @@ std::vector<unsigned> widths_of(const Fleet& fleet, const AtlasView& view) {
     }
     return widths;
 }
-
-std::string disagreement_text(const Disagreement& d) {
-    return d.row + ": " + d.first->name + " | " + d.second->name + ": " + d.what;
-}
-
-}  // namespace
 
 std::string fleet_table(const Fleet& fleet, const AtlasView& view) {
     std::string out = "Fleet of " + std::to_string(fleet.machines.size()) + " machines:\n";
@@ -280,13 +379,13 @@ std::string fleet_table(const Fleet& fleet, const AtlasView& view) {
                           "where it is worst. Tied: rows whose worst ratios' intervals overlap it. NAME alone: "
                           "that machine's own pick where it is another method, and how much faster it is there.",
                           output_columns);
-    for (const unsigned lane_bits : widths_of(fleet, view)) {
+    for (const unsigned lane_bits : fleet_widths(fleet, view)) {
         out += "\n" + width_heading(lane_bits) + ":\n";
         for (const FleetVerdict& v : fleet.verdict) {
             if (v.lane_bits == lane_bits && view.shows(*v.level)) out += fleet_verdict_lines(v);
         }
     }
-    for (const unsigned lane_bits : widths_of(fleet, view)) {
+    for (const unsigned lane_bits : fleet_widths(fleet, view)) {
         const std::string grid = fleet_summary(fleet, view, lane_bits);
         if (!grid.empty()) out += "\n" + grid;
     }
@@ -307,119 +406,32 @@ std::string fleet_markdown(const Fleet& fleet, const AtlasView& view) {
         out += "\n> **The machines' records disagree on what these rows get wrong; they are never picked:**\n";
         for (const Disagreement& d : fleet.disagreements) out += "> - `" + d.row + "`: " + disagreement_text(d) + "\n";
     }
-    for (const unsigned lane_bits : widths_of(fleet, view)) {
+    for (const unsigned lane_bits : fleet_widths(fleet, view)) {
         out += "\n### " + width_heading(lane_bits) + "\n\n";
         out += "| level | lowest latency | worst | most lanes/cycle | worst | machines alone |\n"
                "|---|---|---|---|---|---|\n";
         for (const FleetVerdict& v : fleet.verdict) {
             if (v.lane_bits != lane_bits || !view.shows(*v.level)) continue;
-            const auto cell = [&](const FleetPick& p) {
-                const FleetCandidate* pick = p.pick();
-                const std::vector<std::string> gaps = gap_texts(v, p);
-                if (pick == nullptr) return std::string(gaps.empty() ? "none" : "none decided: " + joined(gaps, "; ")) + " | -";
-                std::string text = "`" + pick->row + "`";
-                for (const OnMachine& on : pick->on) {
-                    for (const std::string& caveat : fleet_row_caveats(*on.machine, pick->row)) text += " (caveat: " + caveat + ")";
-                }
-                if (!p.ties.empty()) text += " (tied: " + joined(p.ties) + ")";
-                if (p.decided_without_gaps) text += " (partial: " + joined(gaps, "; ") + ")";
-                for (const auto& [machine, why] : p.by_cycles) text += " (on " + machine->name + " by cycles~: " + why + ")";
-                return text + formatted(" | %.2fx on ", pick->worst().ratio) + pick->worst().machine->name;
-            };
-            std::string alone;
-            for (const auto* p : {&v.latency, &v.batch}) {
-                for (const OwnPick& own : p->own) {
-                    alone += (alone.empty() ? "" : "; ") + own.machine->name + ": `" + own.method->name + "` " +
-                             formatted("%.2fx faster", own.faster_by);
-                }
-            }
-            out += "| " + fleet_kind(v) + ", " + v.level->name + (v.lacking.empty() ? "" : " (not " + machine_names_text(v.lacking) + ")") +
-                   " | " + cell(v.latency) + " | " + cell(v.batch) + " | " + (alone.empty() ? "-" : alone) + " |\n";
+            out += "| " + fleet_verdict_name(v) + (v.lacking.empty() ? "" : " (not " + machine_names_text(v.lacking) + ")") +
+                   " | " + fleet_markdown_cells(v, v.latency) + " | " + fleet_markdown_cells(v, v.batch) + " | " + alone_text(v) + " |\n";
         }
     }
     return out;
 }
 
 std::string fleet_json_text(const Fleet& fleet, const AtlasView& view) {
-    using ordered = nlohmann::ordered_json;
     ordered out{{"schema", record_schema}, {"tool", {{"name", "bsr_atlas"}, {"version", tool_version()}}},
                 {"fleet", true}};
     out["machines"] = ordered::array();
-    for (const FleetMachine& m : fleet.machines) {
-        const Machine& machine = m.atlas->stats.machine;
-        ordered caveats = ordered::array();
-        for (const Caveat& caveat : m.atlas->caveats()) caveats.push_back({{"scope", caveat.scope}, {"text", caveat.text}});
-        out["machines"].push_back({{"name", m.name},
-                                   {"source", m.source},
-                                   {"brand", machine.brand},
-                                   {"microarchitecture", machine.microarchitecture},
-                                   {"timed", m.atlas->stats.run.date},
-                                   {"checked", m.atlas->exactness.date},
-                                   {"interrupted", m.atlas->interrupted()},
-                                   {"changed", m.atlas->changed().empty() ? ordered(nullptr) : ordered(m.atlas->changed())},
-                                   {"effects", m.atlas->stats.run.effects},
-                                   {"covers", m.atlas->stats.coverage.text()},
-                                   {"caveats", caveats},
-                                   {"notes", record_notes(*m.atlas)}});
-    }
+    for (const FleetMachine& m : fleet.machines) out["machines"].push_back(fleet_machine_json(m));
     out["disagreements"] = ordered::array();
     for (const Disagreement& d : fleet.disagreements) {
         out["disagreements"].push_back(
             {{"row", d.row}, {"machines", {d.first->name, d.second->name}}, {"what", d.what}});
     }
-    const auto machine_names = [](const std::vector<const FleetMachine*>& machines) {
-        ordered list = ordered::array();
-        for (const FleetMachine* m : machines) list.push_back(m->name);
-        return list;
-    };
-    const auto gaps = [](const FleetPick& p) {
-        ordered list = ordered::array();
-        for (const FleetGap& gap : p.gaps) list.push_back({{"machine", gap.machine->name}, {"rows", gap.rows}});
-        return list;
-    };
-    const auto pick = [&](const FleetPick& p) {
-        const FleetCandidate* best = p.pick();
-        if (best == nullptr) return ordered(nullptr);
-        ordered by_cycles = ordered::array();
-        for (const auto& [machine, why] : p.by_cycles) by_cycles.push_back({{"machine", machine->name}, {"why", why}});
-        ordered j{{"row", best->row},
-                  {"partial", p.decided_without_gaps},
-                  {"ranked_by_cycles_on", by_cycles},
-                  {"worst_ratio", best->worst().ratio},
-                  {"worst_ratio_ci", {best->worst_interval.lo, best->worst_interval.hi}},
-                  {"worst_on", best->worst().machine->name},
-                  {"ties", p.ties},
-                  {"same_method", p.same_method},
-                  {"alone", ordered::array()},
-                  {"candidates", ordered::array()}};
-        for (const OwnPick& own : p.own) {
-            j["alone"].push_back({{"machine", own.machine->name}, {"row", own.method->name}, {"faster_by", own.faster_by}});
-        }
-        for (const FleetCandidate& c : p.ranked) {
-            ordered on = ordered::array();
-            for (const OnMachine& m : c.on) {
-                on.push_back({{"machine", m.machine->name},
-                              {"figure", m.figure},
-                              {"ci", m.interval ? ordered::array({m.interval->lo, m.interval->hi}) : ordered(nullptr)},
-                              {"ratio", m.ratio}});
-            }
-            j["candidates"].push_back({{"row", c.row}, {"worst_ratio", c.worst().ratio}, {"on", on}});
-        }
-        return j;
-    };
     out["verdict"] = ordered::array();
     for (const FleetVerdict& v : fleet.verdict) {
-        if (!view.shows(v.lane_bits) || !view.shows(*v.level)) continue;
-        out["verdict"].push_back({{"level", v.level->name},
-                                  {"for", v.level->scalar ? "one value" : "vectors"},
-                                  {"lane_bits", v.lane_bits},
-                                  {"running", machine_names(v.running)},
-                                  {"lacking", machine_names(v.lacking)},
-                                  {"not_measured", machine_names(v.not_measured)},
-                                  {"lowest_latency", pick(v.latency)},
-                                  {"lowest_latency_not_measured", gaps(v.latency)},
-                                  {"most_lanes_per_cycle", pick(v.batch)},
-                                  {"most_lanes_per_cycle_not_measured", gaps(v.batch)}});
+        if (view.shows(v.lane_bits) && view.shows(*v.level)) out["verdict"].push_back(fleet_verdict_json(v));
     }
     return with_digest(std::move(out));
 }

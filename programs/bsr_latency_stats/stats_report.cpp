@@ -12,13 +12,9 @@
 
 namespace {
 
-// A figure and its interval, right-aligned in a column: one without an
-// interval keeps its digits under those of the figures with one.
-std::string aligned(double value, const std::optional<Interval>& interval) {
-    return with_interval(value, interval) + (interval ? "" : "      ");
-}
-
-// The same of a figure of the row, marked where it was not seen at rest.
+// A figure of the row and its interval, right-aligned in a column, marked
+// where it was not seen at rest: one without an interval keeps its digits
+// under those of the figures with one.
 std::string aligned(const RowStats& row, const char* figure, double value, const std::optional<Interval>& interval) {
     const auto split = row.by_state.find(figure);
     const bool shared = split != row.by_state.end() && !split->second.seen_at_rest && !std::isnan(value);
@@ -80,58 +76,69 @@ bool unproved(const RowStats& row) { return row.proved && !*row.proved; }
 bool moved(const RowStats& row) { return row.moved(); }
 bool not_at_rest(const RowStats& row) { return !row.not_at_rest().empty(); }
 
-std::string as_table(const StatsRecord& record) {
-    // The names with their marks, and one column beside the widest.
+// The rows' names with their marks.
+std::vector<std::string> marked_names(const StatsRecord& record) {
     std::vector<std::string> marked;
     for (const RowStats& row : record.rows) {
         marked.push_back(row.name + (unproved(row) ? unproved_mark : "") + (moved(row) ? moved_mark : ""));
     }
+    return marked;
+}
+
+// The names' column: one beside the widest name, and its marks.
+int name_width(const StatsRecord& record, const std::vector<std::string>& marked) {
     std::vector<const char*> names;
     for (const RowStats& row : record.rows) names.push_back(row.name.c_str());
     int w = column_width(names) + 1;
     for (const std::string& name : marked) w = std::max(w, static_cast<int>(name.size()));
-    std::string out = formatted("%-*s %9s %13s %13s %13s %11s %13s\n", w, "row", "median", "cycles~", "net~",
-                                "tput~", "lanes/cycle", "array~");
-    for (std::size_t i = 0; i < record.rows.size(); ++i) {
-        const RowStats& row = record.rows[i];
-        const std::string& name = marked[i];
-        if (!row.missing.empty()) {
-            out += formatted("%-*s %9s  %s\n", w, name.c_str(), "n/a", unavailable_note(row.missing).c_str());
-            continue;
-        }
-        if (row.measured) {
-            out += formatted("%-*s %9.3f %13s %13s", w, name.c_str(), row.ticks.median,
-                             aligned(row, "cycles", row.cycles, row.cycles_ci).c_str(),
-                             aligned(row, "net", row.net, row.net_ci).c_str());
-        } else {
-            out += formatted("%-*s %9s %13s %13s", w, name.c_str(), "-", "-", "-");
-        }
-        if (row.throughput_measured) {
-            out += formatted(" %13s %11.2f", aligned(row, "tput", row.tput, row.tput_ci).c_str(), row.lanes_per_cycle);
-        } else {
-            out += formatted(" %13s %11s", "-", "-");
-        }
-        out += row.array_measured ? formatted(" %13s\n", aligned(row, "array", row.array, row.array_ci).c_str())
-                                  : formatted(" %13s\n", "-");
+    return w;
+}
+
+// A row's line: its figures, "-" where not measured, or what it needs.
+std::string table_line(const RowStats& row, const std::string& name, int w) {
+    if (!row.missing.empty()) return formatted("%-*s %9s  %s\n", w, name.c_str(), "n/a", unavailable_note(row.missing).c_str());
+    std::string out;
+    if (row.measured) {
+        out += formatted("%-*s %9.3f %13s %13s", w, name.c_str(), row.ticks.median,
+                         aligned(row, "cycles", row.cycles, row.cycles_ci).c_str(),
+                         aligned(row, "net", row.net, row.net_ci).c_str());
+    } else {
+        out += formatted("%-*s %9s %13s %13s", w, name.c_str(), "-", "-", "-");
     }
-    out += "median:  time-stamp-counter ticks per step, the median over the timed calls\n"
-           "cycles~: core cycles per step, the median over the calls that found the core at\n"
-           "         rest (by the clock read beside each call, below); each call's ticks\n"
-           "         over the core's clock read just before and after it by a chain of\n"
-           "         dependent ADDs (one cycle each; for gpr_ rows) and one of IMULs\n"
-           "         (three; the faster of the two for vector rows)\n"
-           "net~:    the same less those of the domain's baseline (gpr_nothing,\n"
-           "         gpr64_nothing, sse_nothing, avx2_nothing, avx512_nothing), round by\n"
-           "         round: the step without its feedback addition\n"
-           "tput~:   core cycles per step with the step run on K independent chains, one\n"
-           "         chain's cycles per step over K: the reciprocal throughput\n"
-           "±:       the larger half of the 95% confidence interval of the median over\n"
-           "         the calls at rest, from their order statistics, widened to the medians\n"
-           "         of five blocks of them, in their order, where those spread further\n"
-           "lanes/cycle: the lanes one step works on over tput~\n"
-           "array~:  lanes per cycle of the step over a 4 KiB array of inputs into a\n"
-           "         4 KiB array of results, both in the L1 cache, K registers a turn:\n"
-           "         with the loads, stores and loop (a whole bit scan's)\n";
+    if (row.throughput_measured) {
+        out += formatted(" %13s %11.2f", aligned(row, "tput", row.tput, row.tput_ci).c_str(), row.lanes_per_cycle);
+    } else {
+        out += formatted(" %13s %11s", "-", "-");
+    }
+    out += row.array_measured ? formatted(" %13s\n", aligned(row, "array", row.array, row.array_ci).c_str())
+                              : formatted(" %13s\n", "-");
+    return out;
+}
+
+// Under the table: what each column is.
+constexpr char columns_key[] =
+    "median:  time-stamp-counter ticks per step, the median over the timed calls\n"
+    "cycles~: core cycles per step, the median over the calls that found the core at\n"
+    "         rest (by the clock read beside each call, below); each call's ticks\n"
+    "         over the core's clock read just before and after it by a chain of\n"
+    "         dependent ADDs (one cycle each; for gpr_ rows) and one of IMULs\n"
+    "         (three; the faster of the two for vector rows)\n"
+    "net~:    the same less those of the domain's baseline (gpr_nothing,\n"
+    "         gpr64_nothing, sse_nothing, avx2_nothing, avx512_nothing), round by\n"
+    "         round: the step without its feedback addition\n"
+    "tput~:   core cycles per step with the step run on K independent chains, one\n"
+    "         chain's cycles per step over K: the reciprocal throughput\n"
+    "±:       the larger half of the 95% confidence interval of the median over\n"
+    "         the calls at rest, from their order statistics, widened to the medians\n"
+    "         of five blocks of them, in their order, where those spread further\n"
+    "lanes/cycle: the lanes one step works on over tput~\n"
+    "array~:  lanes per cycle of the step over a 4 KiB array of inputs into a\n"
+    "         4 KiB array of results, both in the L1 cache, K registers a turn:\n"
+    "         with the loads, stores and loop (a whole bit scan's)\n";
+
+// What each mark means, where a row carries it.
+std::string marks_key(const StatsRecord& record) {
+    std::string out;
     if (std::any_of(record.rows.begin(), record.rows.end(), unproved)) {
         out += std::string(unproved_mark) +
                ":       no check has proved which inputs the row gets right on this machine and build;\n"
@@ -148,6 +155,17 @@ std::string as_table(const StatsRecord& record) {
                ":       not seen at rest: too few of its calls found the core at rest, even with more rounds;\n"
                "         the figure of the shared state\n";
     }
+    return out;
+}
+
+std::string as_table(const StatsRecord& record) {
+    const std::vector<std::string> marked = marked_names(record);
+    const int w = name_width(record, marked);
+    std::string out = formatted("%-*s %9s %13s %13s %13s %11s %13s\n", w, "row", "median", "cycles~", "net~",
+                                "tput~", "lanes/cycle", "array~");
+    for (std::size_t i = 0; i < record.rows.size(); ++i) out += table_line(record.rows[i], marked[i], w);
+    out += columns_key;
+    out += marks_key(record);
     out += notes(record);
     out += wrapped("state:   " + state_summary(record), output_columns, "         ");
     out += dispatcher_lines(record.rows);
