@@ -107,13 +107,15 @@ std::vector<std::string> stats_table_problems(const std::string& out,
     // array~, of a whole bit scan, else "-". A compiler's loop has array~
     // alone.
     // net~ is "-" where its baseline did not read a whole number of cycles.
+    // A figure too few of whose calls found the core at rest (an emulator,
+    // a busy host) carries the mark of one not seen at rest, "^".
     // A whole bit scan's name may carry the mark of a row no check has
     // proved yet (the tests share one cache, so whether one has depends on
     // the order they ran in).
-    const std::string figure = R"( +-?[0-9]+\.[0-9]{2}( ±[0-9]+\.[0-9]{2})?)";
+    const std::string figure = R"( +-?[0-9]+\.[0-9]{2}( ±[0-9]+\.[0-9]{2})?\^?)";
     const std::string steps = R"( +[0-9]+\.[0-9]{3})" + figure + "(" +
                               figure + "| +-)" + figure + R"( +[0-9]+\.[0-9]{2})";
-    const std::string array = R"( +[0-9]+\.[0-9]{2}( ±[0-9]+\.[0-9]{2}| {6})?)";
+    const std::string array = R"( +[0-9]+\.[0-9]{2}( ±[0-9]+\.[0-9]{2})?\^?( {6})?)";
     const std::regex step_figures(steps + " +-"), scan_figures(steps + array), loop_figures("( +-){5}" + array);
     const std::span<const Row> rows = every_row();
     // And any row's name may carry the mark of figures that moved with the
