@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "atlas.h"
+#include "atlas_options.h"
+#include "exactness_options.h"
+#include "stats_options.h"
 #include "atlas_fixtures.h"
 #include "atlas_report.h"
 #include "atlas_sources.h"
@@ -171,6 +174,9 @@ TEST(OutputWidth, EveryTextOutputFitsInItsColumns) {
     std::vector<const Row*> rows;
     for (const Row& row : every_row()) rows.push_back(&row);
     expect_fits("--list", format_row_list(rows, CpuFeatures{feature::sse2}));
+    expect_fits("bsr_latency_stats --help", stats_help());
+    expect_fits("bsr_exactness --help", exactness_help());
+    expect_fits("bsr_atlas --help", atlas_help());
 
     std::string problem;
     const auto atlas = make_atlas(stats, exactness, &problem);

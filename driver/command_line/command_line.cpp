@@ -183,7 +183,25 @@ std::optional<std::string> CommandLine::refused_beside(Option mode,
     return std::nullopt;
 }
 
-std::string CommandLine::help() const { return parser_->app.help(); }
+// CLI11's help, each option's text wrapped under itself where its line
+// would pass the tools' width: the names take the first 30 columns, their
+// text the rest.
+std::string CommandLine::help() const {
+    constexpr std::size_t names = 30;
+    const std::string text = parser_->app.help();
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (line.size() <= output_columns || line.size() <= names || line.compare(names - 2, 2, "  ") != 0) {
+            out += line + "\n";
+            continue;
+        }
+        out += wrapped(line, output_columns, std::string(names, ' '));
+    }
+    return out;
+}
 
 bool parse_number(const std::string& text, std::uint64_t max, std::uint64_t* value) {
     const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
