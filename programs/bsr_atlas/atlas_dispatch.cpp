@@ -7,6 +7,7 @@
 #include "machine.h"
 #include "microarchitecture.h"
 #include "named_rows.h"
+#include "record.h"
 #include "record_notes.h"
 #include "text.h"
 
