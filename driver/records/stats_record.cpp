@@ -294,34 +294,6 @@ bool read_row(const json& row, unsigned rounds, const RoundsByState& states, boo
            read_per_call(row.value("per_call", json()), rounds, states, states_kept, confidence, &s->per_call, problem);
 }
 
-// The places of the rounds taken while the core was shared.
-ordered shared_places(const std::vector<bool>& shared) {
-    ordered places = ordered::array();
-    for (std::size_t i = 0; i < shared.size(); ++i) {
-        if (shared[i]) places.push_back(i);
-    }
-    return places;
-}
-
-// Each figure in each state: its median and interval at rest and while
-// shared (null where the state had no sample), how many samples each had,
-// whether the figure was seen at rest and whether it moved with the state.
-ordered by_state_json(const RowStats& row) {
-    ordered out;
-    for (const auto& [figure, split] : row.by_state) {
-        const auto state = [](const StateFigure& f) { return f.samples == 0 ? ordered(nullptr) : as_measured(f.median); };
-        const auto interval = [](const StateFigure& f) { return f.samples == 0 ? ordered(nullptr) : as_measured(f.interval); };
-        out[figure] = {{"at_rest", state(split.at_rest)},
-                       {"at_rest_ci", interval(split.at_rest)},
-                       {"shared", state(split.shared)},
-                       {"shared_ci", interval(split.shared)},
-                       {"samples", {split.at_rest.samples, split.shared.samples}},
-                       {"seen_at_rest", split.seen_at_rest},
-                       {"moved", split.moved()}};
-    }
-    return out;
-}
-
 // The run's settings: its date, rounds asked and completed, the processor
 // and what it measured, its flags and the counter's rate.
 bool read_run_settings(const RecordHead& head, RunInfo* info, std::string* problem) {
@@ -454,6 +426,126 @@ bool read_rows(const json& rows, const RunInfo& run, std::vector<RowStats>* out,
     return each_row_once(names, problem);
 }
 
+// The places of the rounds taken while the core was shared.
+ordered shared_places(const std::vector<bool>& shared) {
+    ordered places = ordered::array();
+    for (std::size_t i = 0; i < shared.size(); ++i) {
+        if (shared[i]) places.push_back(i);
+    }
+    return places;
+}
+
+// Each figure in each state: its median and interval at rest and while
+// shared (null where the state had no sample), how many samples each had,
+// whether the figure was seen at rest and whether it moved with the state.
+ordered by_state_json(const RowStats& row) {
+    ordered out;
+    for (const auto& [figure, split] : row.by_state) {
+        const auto state = [](const StateFigure& f) { return f.samples == 0 ? ordered(nullptr) : as_measured(f.median); };
+        const auto interval = [](const StateFigure& f) { return f.samples == 0 ? ordered(nullptr) : as_measured(f.interval); };
+        out[figure] = {{"at_rest", state(split.at_rest)},
+                       {"at_rest_ci", interval(split.at_rest)},
+                       {"shared", state(split.shared)},
+                       {"shared_ci", interval(split.shared)},
+                       {"samples", {split.at_rest.samples, split.shared.samples}},
+                       {"seen_at_rest", split.seen_at_rest},
+                       {"moved", split.moved()}};
+    }
+    return out;
+}
+
+// Each round's figure, as measured.
+ordered rounds_json(const std::vector<double>& figures) {
+    ordered list = ordered::array();
+    for (double figure : figures) list.push_back(as_measured(figure));
+    return list;
+}
+
+// A disagreement of the clock's chains, to four places; null where none.
+ordered to_four_places(const std::optional<double>& disagreement) {
+    return disagreement ? ordered(std::round(*disagreement * 1e4) / 1e4) : nullptr;
+}
+
+// The record's "run": how it went.
+ordered run_json(const RunInfo& run) {
+    ordered out = {{"date", run.date},
+                   {"repeat", run.repeat},
+                   {"measure", measure_name(run.measure)},
+                   {"cpu", run.cpu},
+                   {"pinned", run.pinned},
+                   {"priority_raised", run.priority_raised},
+                   {"tsc_ghz", rounded(run.tsc_ghz)},
+                   {"interrupted", run.interrupted},
+                   {"rounds", run.rounds},
+                   {"clock_disagreement", to_four_places(run.clock_disagreement)},
+                   {"clock_disagreement_after_wide", to_four_places(run.clock_disagreement_after_wide)}};
+    out["not_whole"] = ordered::array();
+    for (const NotWhole& chain : run.not_whole) {
+        out["not_whole"].push_back({{"chain", chain.chain}, {"cycles", rounded(chain.cycles)}, {"clock", chain.clock}});
+    }
+    out["effects"] = run.effects;
+    out["round_disagreement"] = rounds_json(run.round_disagreement);
+    out["confidence"] = run.confidence;
+    if (run.calls) out["calls"] = {{"at_rest", run.calls->at_rest}, {"shared", run.calls->shared}};
+    return out;
+}
+
+// A dispatcher's cost per call on each number of elements.
+ordered per_call_json(const std::vector<PerCall>& per_call, bool states_kept) {
+    ordered out = ordered::array();
+    for (const PerCall& call : per_call) {
+        out.push_back({{"elements", call.elements},
+                       {"cycles", as_measured(call.cycles)},
+                       {"cycles_ci", as_measured(call.cycles_ci)},
+                       {"rounds", rounds_json(call.rounds)}});
+        if (states_kept) out.back()["shared_rounds"] = shared_places(call.shared);
+    }
+    return out;
+}
+
+// The headline figures, null where not measured: ticks, cycles and net of
+// the latency, tput and lanes per cycle, array~, each with its interval.
+void write_headline(ordered& r, const RowStats& row) {
+    const bool m = row.measured, t = row.throughput_measured;
+    r["min"] = m ? rounded(row.ticks.min) : nullptr;
+    r["median"] = m ? rounded(row.ticks.median) : nullptr;
+    r["max"] = m ? rounded(row.ticks.max) : nullptr;
+    r["cycles"] = m ? as_measured(row.cycles) : nullptr;
+    r["cycles_ci"] = m ? as_measured(row.cycles_ci) : nullptr;
+    r["net"] = m ? as_measured(row.net) : nullptr;
+    r["net_ci"] = m ? as_measured(row.net_ci) : nullptr;
+    r["tput"] = t ? as_measured(row.tput) : nullptr;
+    r["tput_ci"] = t ? as_measured(row.tput_ci) : nullptr;
+    r["lanes_per_cycle"] = t ? as_measured(row.lanes_per_cycle) : nullptr;
+    r["array"] = row.array_measured ? as_measured(row.array) : nullptr;
+    r["array_ci"] = row.array_measured ? as_measured(row.array_ci) : nullptr;
+}
+
+// A row: its facts, its figures, its notes, what each state gave, and
+// the rounds (with, where the run classed each call, those while shared).
+ordered row_json(const RowStats& row, bool states_kept) {
+    ordered r;
+    write_row_facts(r, row);
+    write_headline(r, row);
+    r["needs"] = row.missing.empty() ? nullptr : ordered(row.missing);
+    if (!row.net_withheld.empty()) r["net_withheld"] = row.net_withheld;
+    r["clock_ratio"] = row.clock_ratio ? rounded(*row.clock_ratio) : nullptr;
+    r["proved"] = row.proved ? ordered(*row.proved) : nullptr;
+    if (!row.by_state.empty()) r["by_state"] = by_state_json(row);
+    if (states_kept) {
+        r["shared_rounds"] = {{"cycles", shared_places(row.cycles_shared)},
+                              {"net", shared_places(row.net_shared)},
+                              {"tput", shared_places(row.tput_shared)},
+                              {"array", shared_places(row.array_shared)}};
+    }
+    if (!row.per_call.empty()) r["per_call"] = per_call_json(row.per_call, states_kept);
+    r["rounds"] = {{"cycles", rounds_json(row.cycles_rounds)},
+                   {"net", rounds_json(row.net_rounds)},
+                   {"tput", rounds_json(row.tput_rounds)},
+                   {"array", rounds_json(row.array_rounds)}};
+    return r;
+}
+
 }  // namespace
 
 std::vector<std::string> run_effects(const RunInfo& run, const std::vector<RowStats>& rows) {
@@ -475,81 +567,10 @@ const char* measure_name(const Measure& measure) {
 
 std::string stats_json_text(const StatsRecord& record) {
     ordered out = record_head(stats_tool, record.machine, record.version);
-    const RunInfo& run = record.run;
-    out["run"] = {{"date", run.date},
-                  {"repeat", run.repeat},
-                  {"measure", measure_name(run.measure)},
-                  {"cpu", run.cpu},
-                  {"pinned", run.pinned},
-                  {"priority_raised", run.priority_raised},
-                  {"tsc_ghz", rounded(run.tsc_ghz)},
-                  {"interrupted", run.interrupted},
-                  {"rounds", run.rounds},
-                  {"clock_disagreement",
-                   run.clock_disagreement ? ordered(std::round(*run.clock_disagreement * 1e4) / 1e4) : nullptr},
-                  {"clock_disagreement_after_wide",
-                   run.clock_disagreement_after_wide
-                       ? ordered(std::round(*run.clock_disagreement_after_wide * 1e4) / 1e4)
-                       : nullptr}};
-    out["run"]["not_whole"] = ordered::array();
-    for (const NotWhole& chain : run.not_whole) {
-        out["run"]["not_whole"].push_back(
-            {{"chain", chain.chain}, {"cycles", rounded(chain.cycles)}, {"clock", chain.clock}});
-    }
-    out["run"]["effects"] = run.effects;
-    const auto per_round = [](const std::vector<double>& figures) {
-        ordered list = ordered::array();
-        for (double figure : figures) list.push_back(as_measured(figure));
-        return list;
-    };
-    out["run"]["round_disagreement"] = per_round(run.round_disagreement);
-    out["run"]["confidence"] = run.confidence;
-    if (run.calls) out["run"]["calls"] = {{"at_rest", run.calls->at_rest}, {"shared", run.calls->shared}};
+    out["run"] = run_json(record.run);
     write_coverage(out, record.coverage, record.caveats);
     out["rows"] = ordered::array();
-    for (const RowStats& row : record.rows) {
-        ordered r;
-        write_row_facts(r, row);
-        const bool m = row.measured, t = row.throughput_measured;
-        r["min"] = m ? rounded(row.ticks.min) : nullptr;
-        r["median"] = m ? rounded(row.ticks.median) : nullptr;
-        r["max"] = m ? rounded(row.ticks.max) : nullptr;
-        r["cycles"] = m ? as_measured(row.cycles) : nullptr;
-        r["cycles_ci"] = m ? as_measured(row.cycles_ci) : nullptr;
-        r["net"] = m ? as_measured(row.net) : nullptr;
-        r["net_ci"] = m ? as_measured(row.net_ci) : nullptr;
-        r["tput"] = t ? as_measured(row.tput) : nullptr;
-        r["tput_ci"] = t ? as_measured(row.tput_ci) : nullptr;
-        r["lanes_per_cycle"] = t ? as_measured(row.lanes_per_cycle) : nullptr;
-        r["array"] = row.array_measured ? as_measured(row.array) : nullptr;
-        r["array_ci"] = row.array_measured ? as_measured(row.array_ci) : nullptr;
-        r["needs"] = row.missing.empty() ? nullptr : ordered(row.missing);
-        if (!row.net_withheld.empty()) r["net_withheld"] = row.net_withheld;
-        r["clock_ratio"] = row.clock_ratio ? rounded(*row.clock_ratio) : nullptr;
-        r["proved"] = row.proved ? ordered(*row.proved) : nullptr;
-        if (!row.by_state.empty()) r["by_state"] = by_state_json(row);
-        if (run.states_kept()) {
-            r["shared_rounds"] = {{"cycles", shared_places(row.cycles_shared)},
-                                  {"net", shared_places(row.net_shared)},
-                                  {"tput", shared_places(row.tput_shared)},
-                                  {"array", shared_places(row.array_shared)}};
-        }
-        if (!row.per_call.empty()) {
-            r["per_call"] = ordered::array();
-            for (const PerCall& call : row.per_call) {
-                r["per_call"].push_back({{"elements", call.elements},
-                                         {"cycles", as_measured(call.cycles)},
-                                         {"cycles_ci", as_measured(call.cycles_ci)},
-                                         {"rounds", per_round(call.rounds)}});
-                if (run.states_kept()) r["per_call"].back()["shared_rounds"] = shared_places(call.shared);
-            }
-        }
-        r["rounds"] = {{"cycles", per_round(row.cycles_rounds)},
-                       {"net", per_round(row.net_rounds)},
-                       {"tput", per_round(row.tput_rounds)},
-                       {"array", per_round(row.array_rounds)}};
-        out["rows"].push_back(r);
-    }
+    for (const RowStats& row : record.rows) out["rows"].push_back(row_json(row, record.run.states_kept()));
     return with_digest(std::move(out), record.changed);
 }
 
