@@ -182,6 +182,58 @@ ClockReading time_wide_group(const std::vector<TimedKernel>& plan, std::vector<s
     return after;
 }
 
+// Every kernel of the plan has its lists in `timings`, timed or not.
+void size_for_plan(const std::vector<TimedKernel>& plan, Timings* timings) {
+    timings->ticks.resize(plan.size());
+    timings->cycles.resize(plan.size());
+    timings->shared.resize(plan.size());
+    timings->clock_ratio.resize(plan.size());
+}
+
+// What round `round` times of the kernels marked in `active` (every one,
+// where it is empty), in its order: the kernels of scalar code, and those
+// of AVX-512 code, timed as a group before the one at `group_at` among
+// them (after the last, where it is their number).
+struct RoundPlan {
+    std::vector<std::size_t> scalar_state, wide;
+    std::size_t group_at = 0;
+};
+
+RoundPlan round_plan(const std::vector<TimedKernel>& plan, const std::vector<bool>& active, unsigned round) {
+    const auto timed = [&](std::size_t k) { return active.empty() || active[k]; };
+    // The order of the whole plan, the kernels left out skipped: a kernel
+    // keeps its neighbours whatever stops.
+    RoundPlan order;
+    for (std::size_t k : round_order(plan.size(), round)) {
+        if (timed(k)) (wide_code(*plan[k].row) ? order.wide : order.scalar_state).push_back(k);
+    }
+    // The group's place in the round, a shuffle's too.
+    std::uint64_t state = ~std::uint64_t{round};
+    order.group_at = split_mix(state) % (order.scalar_state.size() + 1);
+    return order;
+}
+
+// A completed round's results, appended to the run's: each timed kernel's
+// figures and state, and the clock's disagreements.
+void keep_completed_round(const RoundResults& results, Timings* timings) {
+    for (std::size_t k = 0; k < results.ticks.size(); ++k) {
+        if (!results.ticks[k]) continue;
+        timings->ticks[k].push_back(*results.ticks[k]);
+        timings->cycles[k].push_back(*results.cycles[k]);
+        timings->shared[k].push_back(shared_around(results.disagreements, results.reading_before[k]));
+        if (results.clock_ratio[k]) timings->clock_ratio[k].push_back(*results.clock_ratio[k]);
+    }
+    // To four places, as a record keeps it, so that a reader classes each
+    // round as the run did.
+    timings->round_disagreement.push_back(std::round(summarize(results.disagreements).median * 1e4) / 1e4);
+    timings->disagreements.insert(timings->disagreements.end(), results.disagreements.begin(),
+                                  results.disagreements.end());
+    timings->disagreements_after_wide.insert(timings->disagreements_after_wide.end(),
+                                             results.disagreements_after_wide.begin(),
+                                             results.disagreements_after_wide.end());
+    ++timings->rounds;
+}
+
 }  // namespace
 
 void start_rounds(const std::vector<TimedKernel>& plan, const Clock& clock) {
@@ -196,22 +248,10 @@ void start_rounds(const std::vector<TimedKernel>& plan, const Clock& clock) {
 
 bool time_round(const std::vector<TimedKernel>& plan, const std::vector<bool>& active, const Rounds& hooks,
                 const Clock& clock, Timings* timings) {
-    timings->ticks.resize(plan.size());
-    timings->cycles.resize(plan.size());
-    timings->shared.resize(plan.size());
-    timings->clock_ratio.resize(plan.size());
+    size_for_plan(plan, timings);
     if (hooks.stop()) return false;
     hooks.before_round(timings->rounds);
-    const auto timed = [&](std::size_t k) { return active.empty() || active[k]; };
-    // The order of the whole plan, the kernels left out skipped: a kernel
-    // keeps its neighbours whatever stops.
-    std::vector<std::size_t> scalar_state, wide;
-    for (std::size_t k : round_order(plan.size(), timings->rounds)) {
-        if (timed(k)) (wide_code(*plan[k].row) ? wide : scalar_state).push_back(k);
-    }
-    // The group's place in the round, a shuffle's too.
-    std::uint64_t state = ~std::uint64_t{timings->rounds};
-    const std::size_t group_at = split_mix(state) % (scalar_state.size() + 1);
+    const auto [scalar_state, wide, group_at] = round_plan(plan, active, timings->rounds);
     RoundResults results(plan.size());
     ClockReading before = read_clock(clock);
     results.disagreements.push_back(disagreement(before));
@@ -236,22 +276,7 @@ bool time_round(const std::vector<TimedKernel>& plan, const std::vector<bool>& a
         before = after;
     }
     if (stopped) return false;
-    for (std::size_t k = 0; k < plan.size(); ++k) {
-        if (!results.ticks[k]) continue;
-        timings->ticks[k].push_back(*results.ticks[k]);
-        timings->cycles[k].push_back(*results.cycles[k]);
-        timings->shared[k].push_back(shared_around(results.disagreements, results.reading_before[k]));
-        if (results.clock_ratio[k]) timings->clock_ratio[k].push_back(*results.clock_ratio[k]);
-    }
-    // To four places, as a record keeps it, so that a reader classes each
-    // round as the run did.
-    timings->round_disagreement.push_back(std::round(summarize(results.disagreements).median * 1e4) / 1e4);
-    timings->disagreements.insert(timings->disagreements.end(), results.disagreements.begin(),
-                                  results.disagreements.end());
-    timings->disagreements_after_wide.insert(timings->disagreements_after_wide.end(),
-                                             results.disagreements_after_wide.begin(),
-                                             results.disagreements_after_wide.end());
-    ++timings->rounds;
+    keep_completed_round(results, timings);
     return true;
 }
 
@@ -261,136 +286,195 @@ Timings time_rounds(const std::vector<TimedKernel>& plan, unsigned repeat, const
     Timings timings;
     while (timings.rounds < repeat && time_round(plan, {}, hooks, clock, &timings)) {
     }
-    timings.ticks.resize(plan.size());
-    timings.cycles.resize(plan.size());
-    timings.shared.resize(plan.size());
-    timings.clock_ratio.resize(plan.size());
+    size_for_plan(plan, &timings);
     return timings;
 }
+
+namespace {
+
+// Which kernel of the plan times each figure of each row: its place in
+// the plan.
+struct KernelsOfRows {
+    std::map<const Row*, std::size_t> latency, throughput, array;
+    std::multimap<const Row*, std::size_t> calls;  // a dispatcher's, one per number of elements
+};
+
+KernelsOfRows kernels_of_rows(const std::vector<TimedKernel>& plan) {
+    KernelsOfRows kernels;
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        const Figure f = plan[i].figure;
+        if (f == Figure::call) {
+            kernels.calls.emplace(plan[i].row, i);
+            continue;
+        }
+        (f == Figure::latency ? kernels.latency : f == Figure::throughput ? kernels.throughput
+                                                                          : kernels.array)[plan[i].row] = i;
+    }
+    return kernels;
+}
+
+// Each baseline timed must read a whole number of cycles: those that did
+// not, by row, each also added to `not_whole` where given.
+std::map<const Row*, NotWhole> baselines_off_whole(const KernelsOfRows& kernels, const Timings& timings,
+                                                   std::vector<NotWhole>* not_whole) {
+    std::map<const Row*, NotWhole> off;
+    for (const auto& [row, k] : kernels.latency) {
+        if (!row->baseline || timings.cycles[k].empty()) continue;
+        const double cycles = summarize(timings.cycles[k]).median;
+        if (!reads_whole(cycles)) {
+            off.emplace(row, NotWhole{row->name, cycles});
+            if (not_whole != nullptr) not_whole->push_back({row->name, cycles});
+        }
+    }
+    return off;
+}
+
+// What every row's figures are drawn from.
+struct Derivation {
+    std::span<const Row> table;
+    const std::vector<TimedKernel>& plan;
+    const Timings& timings;
+    KernelsOfRows kernels;
+    std::map<const Row*, NotWhole> not_whole_baselines{};
+
+    // The place in the plan of `row`'s kernel among those `of` one figure,
+    // where it completed a round.
+    std::optional<std::size_t> timed_kernel(const std::map<const Row*, std::size_t>& of, const Row* row) const {
+        const auto found = of.find(row);
+        if (found == of.end() || timings.cycles[found->second].empty()) return std::nullopt;
+        return found->second;
+    }
+    // A figure at rest, with both states' kept beside it in the row's by_state.
+    ByState estimate(const std::vector<double>& per_round, const std::vector<bool>& shared, const char* figure,
+                     RowStats* s) const {
+        const ByState by = figure_by_state(per_round, shared, timings.confidence);
+        s->by_state[figure] = by.split;
+        return by;
+    }
+};
+
+// The net figure: the median of the rounds' differences from the domain
+// baseline's cycles; none (NaN) where the baseline read off a whole number
+// or was not timed.
+void derive_net(const Derivation& d, const Row& row, std::size_t k, RowStats* s) {
+    const std::vector<double>& cycles = d.timings.cycles[k];
+    const std::vector<bool>& shared = d.timings.shared[k];
+    const Row* baseline_row = domain_baseline(d.table, row);
+    const auto baseline = d.kernels.latency.find(baseline_row);
+    const auto off = d.not_whole_baselines.find(baseline_row);
+    if (off != d.not_whole_baselines.end()) {
+        // A difference from a baseline that read wrong would be wrong.
+        s->net = std::nan("");
+        s->net_withheld = not_whole_text(off->second);
+        return;
+    }
+    if (baseline == d.kernels.latency.end()) {
+        s->net = std::nan("");
+        return;
+    }
+    // Its rounds are the first of its baseline's, which runs as long as
+    // any row of its domain does.
+    const std::vector<double>& base = d.timings.cycles[baseline->second];
+    const std::vector<bool>& base_shared = d.timings.shared[baseline->second];
+    std::vector<double> differences;
+    std::vector<bool> either_shared;
+    for (std::size_t round = 0; round < cycles.size() && round < base.size(); ++round) {
+        differences.push_back(cycles[round] - base[round]);
+        either_shared.push_back(shared[round] || base_shared[round]);
+    }
+    const ByState n = d.estimate(differences, either_shared, "net", s);
+    s->net = n.median;
+    s->net_ci = n.interval;
+    s->net_rounds = differences;
+    s->net_shared = either_shared;
+}
+
+// The latency figures of latency kernel `k`: ticks, core cycles, net.
+void derive_latency(const Derivation& d, const Row& row, std::size_t k, RowStats* s) {
+    const std::vector<double>& cycles = d.timings.cycles[k];
+    const std::vector<bool>& shared = d.timings.shared[k];
+    const ByState e = d.estimate(cycles, shared, "cycles", s);
+    s->measured = true;
+    s->ticks = summarize(d.timings.ticks[k]);
+    s->cycles = e.median;
+    s->cycles_ci = e.interval;
+    s->cycles_rounds = cycles;
+    s->cycles_shared = shared;
+    derive_net(d, row, k, s);
+}
+
+// The clock around its own code, by its first kernel timed in the AVX-512
+// group.
+void derive_clock_ratio(const Derivation& d, const Row* row, RowStats* s) {
+    for (const auto* kernels : {&d.kernels.latency, &d.kernels.throughput, &d.kernels.array}) {
+        const auto found = kernels->find(row);
+        if (s->clock_ratio || found == kernels->end()) continue;
+        const std::vector<double>& ratios = d.timings.clock_ratio[found->second];
+        if (!ratios.empty()) s->clock_ratio = summarize(ratios).median;
+    }
+}
+
+// A throughput kernel's steps are those of all its chains, so its cycles
+// per step are one chain's over their number.
+void derive_throughput(const Derivation& d, const Row& row, std::size_t k, RowStats* s) {
+    s->tput_rounds = d.timings.cycles[k];
+    s->tput_shared = d.timings.shared[k];
+    const ByState e = d.estimate(s->tput_rounds, s->tput_shared, "tput", s);
+    s->throughput_measured = true;
+    s->tput = e.median;
+    s->tput_ci = e.interval;
+    s->lanes_per_cycle = row.lanes / s->tput;
+}
+
+// Lanes per cycle over the array round by round: its median and interval
+// are those of the figure itself.
+void derive_array(const Derivation& d, const Row& row, std::size_t k, RowStats* s) {
+    for (double cycles : d.timings.cycles[k]) s->array_rounds.push_back(row.lanes / cycles);
+    s->array_shared = d.timings.shared[k];
+    const ByState e = d.estimate(s->array_rounds, s->array_shared, "array", s);
+    s->array_measured = true;
+    s->array = e.median;
+    s->array_ci = e.interval;
+}
+
+// A dispatcher's core cycles a call: each call's "step" is the call itself.
+void derive_per_call(const Derivation& d, const Row* row, RowStats* s) {
+    for (auto [at, end] = d.kernels.calls.equal_range(row); at != end; ++at) {
+        const std::vector<double>& per_round = d.timings.cycles[at->second];
+        if (per_round.empty()) continue;
+        const std::vector<bool>& shared = d.timings.shared[at->second];
+        const ByState e = figure_by_state(per_round, shared, d.timings.confidence);
+        s->per_call.push_back({d.plan[at->second].elements, e.median, e.interval, per_round, shared});
+    }
+}
+
+// One selected row's facts and figures: none but what it lacks where the
+// processor cannot run it, none where no round was completed.
+RowStats derive_row(const Derivation& d, const Row* row, const CpuFeatures& features) {
+    RowStats s;
+    static_cast<RowFacts&>(s) = facts_of(*row, row->origin == MethodOrigin::compiler ? what_it_does(*row) : std::string());
+    if (!can_run_row(*row, features)) {
+        s.missing = features_text(missing_for(*row, features));
+        return s;
+    }
+    if (d.timings.rounds == 0) return s;
+    if (const auto k = d.timed_kernel(d.kernels.latency, row)) derive_latency(d, *row, *k, &s);
+    derive_clock_ratio(d, row, &s);
+    if (const auto k = d.timed_kernel(d.kernels.throughput, row)) derive_throughput(d, *row, *k, &s);
+    if (const auto k = d.timed_kernel(d.kernels.array, row)) derive_array(d, *row, *k, &s);
+    derive_per_call(d, row, &s);
+    return s;
+}
+
+}  // namespace
 
 std::vector<RowStats> derive_stats(std::span<const Row> table, std::span<const Row* const> rows,
                                    const CpuFeatures& features, const std::vector<TimedKernel>& plan,
                                    const Timings& timings, std::vector<NotWhole>* not_whole) {
-    // A throughput kernel's steps are those of all its chains, so its
-    // cycles per step are one chain's over their number. The net figure is
-    // the median of the rounds' differences from the baseline's cycles.
-    std::map<const Row*, std::size_t> latency_of, throughput_of, array_of;
-    std::multimap<const Row*, std::size_t> calls_of;
-    for (std::size_t i = 0; i < plan.size(); ++i) {
-        const Figure f = plan[i].figure;
-        if (f == Figure::call) {
-            calls_of.emplace(plan[i].row, i);
-            continue;
-        }
-        (f == Figure::latency ? latency_of : f == Figure::throughput ? throughput_of : array_of)[plan[i].row] = i;
-    }
-
-    // Each baseline timed must read a whole number of cycles.
-    std::map<const Row*, NotWhole> not_whole_baselines;
-    for (const auto& [row, k] : latency_of) {
-        if (!row->baseline || timings.cycles[k].empty()) continue;
-        const double cycles = summarize(timings.cycles[k]).median;
-        if (!reads_whole(cycles)) {
-            not_whole_baselines.emplace(row, NotWhole{row->name, cycles});
-            if (not_whole != nullptr) not_whole->push_back({row->name, cycles});
-        }
-    }
-
-    // Each figure at rest, with both states' kept beside it.
-    const auto estimate_of = [&](const std::vector<double>& per_round, const std::vector<bool>& shared,
-                                 const char* figure, RowStats* s) {
-        const ByState by = figure_by_state(per_round, shared, timings.confidence);
-        s->by_state[figure] = by.split;
-        return by;
-    };
+    Derivation d{.table = table, .plan = plan, .timings = timings, .kernels = kernels_of_rows(plan)};
+    d.not_whole_baselines = baselines_off_whole(d.kernels, timings, not_whole);
     std::vector<RowStats> derived;
-    for (const Row* row : rows) {
-        RowStats s;
-        static_cast<RowFacts&>(s) =
-            facts_of(*row, row->origin == MethodOrigin::compiler ? what_it_does(*row) : std::string());
-        if (!can_run_row(*row, features)) {
-            s.missing = features_text(missing_for(*row, features));
-            derived.push_back(s);
-            continue;
-        }
-        if (timings.rounds == 0) {
-            derived.push_back(s);
-            continue;
-        }
-        if (const auto found = latency_of.find(row); found != latency_of.end() && !timings.cycles[found->second].empty()) {
-            const std::vector<double>& cycles = timings.cycles[found->second];
-            const std::vector<bool>& shared = timings.shared[found->second];
-            const ByState e = estimate_of(cycles, shared, "cycles", &s);
-            s.measured = true;
-            s.ticks = summarize(timings.ticks[found->second]);
-            s.cycles = e.median;
-            s.cycles_ci = e.interval;
-            s.cycles_rounds = cycles;
-            s.cycles_shared = shared;
-            const Row* baseline_row = domain_baseline(table, *row);
-            const auto baseline = latency_of.find(baseline_row);
-            const auto off = not_whole_baselines.find(baseline_row);
-            if (off != not_whole_baselines.end()) {
-                // A difference from a baseline that read wrong would be wrong.
-                s.net = std::nan("");
-                s.net_withheld = not_whole_text(off->second);
-            } else if (baseline != latency_of.end()) {
-                // Its rounds are the first of its baseline's, which runs
-                // as long as any row of its domain does.
-                const std::vector<double>& base = timings.cycles[baseline->second];
-                const std::vector<bool>& base_shared = timings.shared[baseline->second];
-                std::vector<double> differences;
-                std::vector<bool> either_shared;
-                for (std::size_t round = 0; round < cycles.size() && round < base.size(); ++round) {
-                    differences.push_back(cycles[round] - base[round]);
-                    either_shared.push_back(shared[round] || base_shared[round]);
-                }
-                const ByState n = estimate_of(differences, either_shared, "net", &s);
-                s.net = n.median;
-                s.net_ci = n.interval;
-                s.net_rounds = differences;
-                s.net_shared = either_shared;
-            } else {
-                s.net = std::nan("");
-            }
-        }
-        // The clock around its own code, by its first kernel timed in the
-        // AVX-512 group.
-        for (const auto* kernels : {&latency_of, &throughput_of, &array_of}) {
-            const auto found = kernels->find(row);
-            if (s.clock_ratio || found == kernels->end()) continue;
-            const std::vector<double>& ratios = timings.clock_ratio[found->second];
-            if (!ratios.empty()) s.clock_ratio = summarize(ratios).median;
-        }
-        if (const auto found = throughput_of.find(row); found != throughput_of.end() && !timings.cycles[found->second].empty()) {
-            s.tput_rounds = timings.cycles[found->second];
-            s.tput_shared = timings.shared[found->second];
-            const ByState e = estimate_of(s.tput_rounds, s.tput_shared, "tput", &s);
-            s.throughput_measured = true;
-            s.tput = e.median;
-            s.tput_ci = e.interval;
-            s.lanes_per_cycle = row->lanes / s.tput;
-        }
-        if (const auto found = array_of.find(row); found != array_of.end() && !timings.cycles[found->second].empty()) {
-            // Lanes per cycle round by round: its median and interval are
-            // those of the figure itself.
-            for (double cycles : timings.cycles[found->second]) s.array_rounds.push_back(row->lanes / cycles);
-            s.array_shared = timings.shared[found->second];
-            const ByState e = estimate_of(s.array_rounds, s.array_shared, "array", &s);
-            s.array_measured = true;
-            s.array = e.median;
-            s.array_ci = e.interval;
-        }
-        // Core cycles a call: each call's "step" is the call itself.
-        for (auto [at, end] = calls_of.equal_range(row); at != end; ++at) {
-            const std::vector<double>& per_round = timings.cycles[at->second];
-            if (per_round.empty()) continue;
-            const std::vector<bool>& shared = timings.shared[at->second];
-            const ByState e = figure_by_state(per_round, shared, timings.confidence);
-            s.per_call.push_back({plan[at->second].elements, e.median, e.interval, per_round, shared});
-        }
-        derived.push_back(s);
-    }
+    for (const Row* row : rows) derived.push_back(derive_row(d, row, features));
     return derived;
 }
 

@@ -28,6 +28,67 @@ std::string times(const RowStats& row, const RowStats* other) {
     return formatted("%.2f", row.array / other->array);
 }
 
+// A dispatcher's line: its name, the row it calls, its array~, that over
+// the row's and over the loop's, and its cost a call on each of
+// call_elements ("-" where not timed).
+std::vector<std::string> dispatcher_cells(const std::vector<RowStats>& rows, const RowStats& row,
+                                          const RowStats* loop) {
+    std::vector<std::string> line{row.name, row.calls.empty() ? "-" : row.calls, with_interval(row.array, row.array_ci),
+                                  times(row, row_named(rows, row.calls)), times(row, loop)};
+    for (std::size_t elements : call_elements) {
+        const auto call = std::find_if(row.per_call.begin(), row.per_call.end(),
+                                       [&](const PerCall& c) { return c.elements == elements; });
+        line.push_back(call != row.per_call.end() ? with_interval(call->cycles, call->cycles_ci) : "-");
+    }
+    return line;
+}
+
+// The dispatchers' table: its head, a line per dispatcher, each column as
+// wide as its widest cell.
+struct DispatcherTable {
+    std::vector<std::string> head;
+    std::vector<std::vector<std::string>> cells;
+    std::vector<std::size_t> width{};
+
+    // The columns `which` of one line, the first two left-aligned.
+    std::string line_text(const std::vector<std::string>& line, const std::vector<std::size_t>& which) const {
+        std::string text;
+        for (std::size_t c : which) {
+            const int w = static_cast<int>(width[c]);
+            text += c < 2 ? formatted("%-*s  ", w, line[c].c_str()) : formatted("%*s  ", w, line[c].c_str());
+        }
+        return text.substr(0, text.find_last_not_of(' ') + 1) + "\n";
+    }
+    std::string text(const std::vector<std::size_t>& which) const {
+        std::string out = line_text(head, which);
+        for (const auto& line : cells) out += line_text(line, which);
+        return out;
+    }
+};
+
+DispatcherTable dispatcher_table(std::vector<std::vector<std::string>> cells) {
+    DispatcherTable table{.head = {"dispatcher", "calls", "array~", "x it", "x loop"}, .cells = std::move(cells)};
+    for (std::size_t elements : call_elements) table.head.push_back(std::to_string(elements) + " elements");
+    table.width.resize(table.head.size());
+    for (std::size_t c = 0; c < table.head.size(); ++c) {
+        table.width[c] = table.head[c].size();
+        for (const auto& line : table.cells) table.width[c] = std::max(table.width[c], line[c].size());
+    }
+    return table;
+}
+
+// The whole table, or, too wide with long row names, the costs per call
+// in a table of their own.
+std::string fitted_text(const DispatcherTable& table) {
+    std::vector<std::size_t> all(table.head.size());
+    for (std::size_t c = 0; c < all.size(); ++c) all[c] = c;
+    const bool fits = std::all_of(table.cells.begin(), table.cells.end(), [&](const std::vector<std::string>& line) {
+        return table.line_text(line, all).size() <= output_columns + 1;
+    });
+    if (fits) return table.text(all);
+    return table.text({0, 1, 2, 3, 4}) + "core cycles a call:\n" + table.text({0, 5, 6, 7});
+}
+
 }  // namespace
 
 std::string dispatcher_lines(const std::vector<RowStats>& rows, const std::vector<unsigned>& widths) {
@@ -38,51 +99,11 @@ std::string dispatcher_lines(const std::vector<RowStats>& rows, const std::vecto
         if (!widths.empty() && std::find(widths.begin(), widths.end(), row.lane_bits) == widths.end()) continue;
         const RowStats* loop = baseline_loop(rows, row.lane_bits);
         if (loop != nullptr) loops.push_back(loop->name);
-        std::vector<std::string> line{row.name, row.calls.empty() ? "-" : row.calls,
-                                      with_interval(row.array, row.array_ci),
-                                      times(row, row_named(rows, row.calls)), times(row, loop)};
-        for (std::size_t elements : call_elements) {
-            const auto call = std::find_if(row.per_call.begin(), row.per_call.end(),
-                                           [&](const PerCall& c) { return c.elements == elements; });
-            line.push_back(call != row.per_call.end() ? with_interval(call->cycles, call->cycles_ci) : "-");
-        }
-        cells.push_back(std::move(line));
+        cells.push_back(dispatcher_cells(rows, row, loop));
     }
     if (cells.empty()) return "";
-    std::vector<std::string> head{"dispatcher", "calls", "array~", "x it", "x loop"};
-    for (std::size_t elements : call_elements) head.push_back(std::to_string(elements) + " elements");
-    std::vector<std::size_t> width(head.size());
-    for (std::size_t c = 0; c < head.size(); ++c) {
-        width[c] = head[c].size();
-        for (const auto& line : cells) width[c] = std::max(width[c], line[c].size());
-    }
-    // The columns `which`, the first two left-aligned.
-    const auto row_text = [&](const std::vector<std::string>& line, const std::vector<std::size_t>& which) {
-        std::string text;
-        for (std::size_t c : which) {
-            const int w = static_cast<int>(width[c]);
-            text += c < 2 ? formatted("%-*s  ", w, line[c].c_str()) : formatted("%*s  ", w, line[c].c_str());
-        }
-        return text.substr(0, text.find_last_not_of(' ') + 1) + "\n";
-    };
-    const auto table = [&](const std::vector<std::size_t>& which) {
-        std::string text = row_text(head, which);
-        for (const auto& line : cells) text += row_text(line, which);
-        return text;
-    };
-    std::vector<std::size_t> all(head.size());
-    for (std::size_t c = 0; c < all.size(); ++c) all[c] = c;
-    std::string out = "bsr::highest_bits (bsr/dispatch.h), the row it calls on this machine:\n";
-    std::string whole = table(all);
-    // Too wide with long row names: the costs per call in a table of their own.
-    const bool fits = std::all_of(cells.begin(), cells.end(), [&](const std::vector<std::string>& line) {
-        return row_text(line, all).size() <= output_columns + 1;
-    });
-    if (fits) {
-        out += whole;
-    } else {
-        out += table({0, 1, 2, 3, 4}) + "core cycles a call:\n" + table({0, 5, 6, 7});
-    }
+    std::string out = "bsr::highest_bits (bsr/dispatch.h), the row it calls on this machine:\n" +
+                      fitted_text(dispatcher_table(std::move(cells)));
     const std::string loop_names = loops.empty() ? "" : " (" + joined(loops) + ")";
     out += wrapped("x it: array~ over that of the row it calls; x loop: over that of the compiler's loop for "
                    "baseline x86-64" + loop_names + ", what a caller gets without the dispatch; "

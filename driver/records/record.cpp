@@ -231,6 +231,69 @@ bool read_machine(const json& m, Machine* machine, std::string* problem) {
     return true;
 }
 
+// The text as JSON, the top level an object.
+bool parse_object(const std::string& text, json* record, std::string* problem) {
+    try {
+        *record = json::parse(text);
+    } catch (const json::parse_error& e) {
+        return fail(problem, "not JSON (at byte " + std::to_string(e.byte) + ")");
+    } catch (const json::out_of_range&) {
+        return fail(problem, "a number beyond the range of a double");
+    }
+    if (!record->is_object()) return fail(problem, "not a record: the top level is not an object");
+    return true;
+}
+
+// A digest of its own content, where it has one (schema 4 on) and it is a
+// text; anything else there is no record's. `changed` says why the content
+// does not match it, empty where it does.
+bool check_digest(const json& record, std::string* changed, std::string* problem) {
+    if (record.contains("digest")) {
+        if (!record["digest"].is_string()) return fail(problem, "digest is not a text");
+        if (record["digest"].get<std::string>() != record_digest(record)) {
+            *changed = "changed after it was written (its content does not match its digest)";
+        }
+    } else if (record.value("schema", json()).is_number_integer() && record["schema"].get<std::int64_t>() >= 4) {
+        *changed = "changed after it was written (its digest is gone)";
+    }
+    return true;
+}
+
+// A schema this build reads.
+bool check_schema(const json& record, std::string* problem) {
+    if (!record.contains("schema") || !record["schema"].is_number_integer()) {
+        return fail(problem, "not a record: no schema number");
+    }
+    const auto schema = record["schema"].get<std::int64_t>();
+    if (schema < 1 || schema > record_schema) {
+        return fail(problem, "schema " + std::to_string(schema) + ", this tool reads schemas 1 to " +
+                                 std::to_string(record_schema));
+    }
+    return true;
+}
+
+// The tool that wrote it, which must be `tool`, and its version.
+bool read_tool(const json& record, const std::string& tool, RecordHead* head, std::string* problem) {
+    const json tool_object = record.value("tool", json::object());
+    if (!tool_object.is_object() || !read_string(tool_object, "name", &head->tool, problem)) {
+        return fail(problem, "not a record: no tool name");
+    }
+    if (head->tool != tool) return fail(problem, "a record of " + printable(head->tool) + ", not of " + tool);
+    if (!read_string(tool_object, "version", &head->version, problem)) return fail(problem, "tool: " + *problem);
+    return true;
+}
+
+// The run (an object with its date) and the rows (a list), which the
+// tool reads on.
+bool read_run_and_rows(const json& record, RecordHead* head, std::string* problem) {
+    head->run = record.value("run", json());
+    if (!head->run.is_object()) return fail(problem, "no run");
+    if (!read_string(head->run, "date", &head->date, problem)) return fail(problem, "no run date");
+    head->rows = record.value("rows", json());
+    if (!head->rows.is_array()) return fail(problem, "no rows");
+    return true;
+}
+
 }  // namespace
 
 bool fail(std::string* problem, std::string what) {
@@ -249,52 +312,15 @@ void take_head(const RecordHead& head, RecordHeader* record) {
 std::optional<RecordHead> parse_record(const std::string& text, const std::string& tool,
                                        std::string* problem) {
     json record;
-    try {
-        record = json::parse(text);
-    } catch (const json::parse_error& e) {
-        return fail(problem, "not JSON (at byte " + std::to_string(e.byte) + ")"), std::nullopt;
-    } catch (const json::out_of_range&) {
-        return fail(problem, "a number beyond the range of a double"), std::nullopt;
-    }
-    if (!record.is_object()) return fail(problem, "not a record: the top level is not an object"), std::nullopt;
-    // A digest of its own content, where it has one (schema 4 on) and it
-    // is a text; anything else there is no record's.
     std::string changed;
-    if (record.contains("digest")) {
-        if (!record["digest"].is_string()) return fail(problem, "digest is not a text"), std::nullopt;
-        if (record["digest"].get<std::string>() != record_digest(record)) {
-            changed = "changed after it was written (its content does not match its digest)";
-        }
-    } else if (record.value("schema", json()).is_number_integer() && record["schema"].get<std::int64_t>() >= 4) {
-        changed = "changed after it was written (its digest is gone)";
-    }
-    if (!record.contains("schema") || !record["schema"].is_number_integer()) {
-        return fail(problem, "not a record: no schema number"), std::nullopt;
-    }
-    const auto schema = record["schema"].get<std::int64_t>();
-    if (schema < 1 || schema > record_schema) {
-        return fail(problem, "schema " + std::to_string(schema) + ", this tool reads schemas 1 to " +
-                                 std::to_string(record_schema)),
-               std::nullopt;
-    }
     RecordHead head;
-    const json tool_object = record.value("tool", json::object());
-    if (!tool_object.is_object() || !read_string(tool_object, "name", &head.tool, problem)) {
-        return fail(problem, "not a record: no tool name"), std::nullopt;
+    if (!parse_object(text, &record, problem) || !check_digest(record, &changed, problem) ||
+        !check_schema(record, problem) || !read_tool(record, tool, &head, problem) ||
+        !read_machine(record.value("machine", json()), &head.machine, problem) ||
+        !read_run_and_rows(record, &head, problem) ||
+        !read_coverage(record, &head.coverage, &head.caveats, problem)) {
+        return std::nullopt;
     }
-    if (head.tool != tool) {
-        return fail(problem, "a record of " + printable(head.tool) + ", not of " + tool), std::nullopt;
-    }
-    if (!read_string(tool_object, "version", &head.version, problem)) {
-        return fail(problem, "tool: " + *problem), std::nullopt;
-    }
-    if (!read_machine(record.value("machine", json()), &head.machine, problem)) return std::nullopt;
-    head.run = record.value("run", json());
-    if (!head.run.is_object()) return fail(problem, "no run"), std::nullopt;
-    if (!read_string(head.run, "date", &head.date, problem)) return fail(problem, "no run date"), std::nullopt;
-    head.rows = record.value("rows", json());
-    if (!head.rows.is_array()) return fail(problem, "no rows"), std::nullopt;
-    if (!read_coverage(record, &head.coverage, &head.caveats, problem)) return std::nullopt;
     head.changed = changed;
     return head;
 }

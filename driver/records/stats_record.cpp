@@ -169,55 +169,62 @@ bool read_per_call(const json& value, unsigned rounds, const RoundsByState& stat
     return true;
 }
 
-bool read_row(const json& row, unsigned rounds, const RoundsByState& states, bool states_kept, double confidence,
-              RowStats* s, std::string* problem) {
-    if (!read_row_facts(row, s, problem)) return false;
-    const auto field = [&](const char* key) { return row.contains(key) ? row[key] : json(); };
+// A row's headline figures as read, each none where the record gives null.
+struct HeadlineFigures {
     std::optional<double> min, median, max, cycles, net, tput, lanes, array;
-    if (!read_figure(field("min"), "min", true, &min, problem) ||
-        !read_figure(field("median"), "median", true, &median, problem) ||
-        !read_figure(field("max"), "max", true, &max, problem) ||
-        !read_figure(field("cycles"), "cycles", true, &cycles, problem) ||
-        !read_figure(field("net"), "net", false, &net, problem) ||
-        !read_figure(field("tput"), "tput", true, &tput, problem) ||
-        !read_figure(field("lanes_per_cycle"), "lanes_per_cycle", true, &lanes, problem) ||
-        !read_figure(field("array"), "array", true, &array, problem) ||
+};
+
+// The headline figures and their intervals, each figure within its own.
+bool read_headline(const json& row, HeadlineFigures* f, RowStats* s, std::string* problem) {
+    const auto field = [&](const char* key) { return row.value(key, json()); };
+    if (!read_figure(field("min"), "min", true, &f->min, problem) ||
+        !read_figure(field("median"), "median", true, &f->median, problem) ||
+        !read_figure(field("max"), "max", true, &f->max, problem) ||
+        !read_figure(field("cycles"), "cycles", true, &f->cycles, problem) ||
+        !read_figure(field("net"), "net", false, &f->net, problem) ||
+        !read_figure(field("tput"), "tput", true, &f->tput, problem) ||
+        !read_figure(field("lanes_per_cycle"), "lanes_per_cycle", true, &f->lanes, problem) ||
+        !read_figure(field("array"), "array", true, &f->array, problem) ||
         !read_interval(field("array_ci"), "array_ci", &s->array_ci, problem) ||
         !read_interval(field("cycles_ci"), "cycles_ci", &s->cycles_ci, problem) ||
         !read_interval(field("net_ci"), "net_ci", &s->net_ci, problem) ||
         !read_interval(field("tput_ci"), "tput_ci", &s->tput_ci, problem)) {
         return false;
     }
-    if ((cycles && !within_its_interval(*cycles, s->cycles_ci, "cycles", problem)) ||
-        (net && !within_its_interval(*net, s->net_ci, "net", problem)) ||
-        (tput && !within_its_interval(*tput, s->tput_ci, "tput", problem)) ||
-        (array && !within_its_interval(*array, s->array_ci, "array", problem))) {
-        return false;
-    }
-    const json per_round = field("rounds");
+    return (!f->cycles || within_its_interval(*f->cycles, s->cycles_ci, "cycles", problem)) &&
+           (!f->net || within_its_interval(*f->net, s->net_ci, "net", problem)) &&
+           (!f->tput || within_its_interval(*f->tput, s->tput_ci, "tput", problem)) &&
+           (!f->array || within_its_interval(*f->array, s->array_ci, "array", problem));
+}
+
+// The rounds of each figure ("rounds": {"cycles", "net", "tput", "array"}),
+// none where the record did not keep them.
+bool read_figure_rounds(const json& row, unsigned rounds, RowStats* s, std::string* problem) {
+    const json per_round = row.value("rounds", json());
     if (!per_round.is_null() && !per_round.is_object()) return fail(problem, "rounds is not an object");
     const auto round_field = [&](const char* key) {
         return per_round.is_object() && per_round.contains(key) ? per_round[key] : json();
     };
-    if (!read_rounds(round_field("cycles"), "rounds.cycles", true, rounds, &s->cycles_rounds, problem) ||
-        !read_rounds(round_field("net"), "rounds.net", false, rounds, &s->net_rounds, problem) ||
-        !read_rounds(round_field("tput"), "rounds.tput", true, rounds, &s->tput_rounds, problem) ||
-        !read_rounds(round_field("array"), "rounds.array", true, rounds, &s->array_rounds, problem)) {
-        return false;
-    }
-    // Each headline figure must be what its rounds give, where the record
-    // kept every round: the median of them, and their interval where
-    // they give one (both as written, to three decimals from rounds to
-    // four); of a record that classed each call, those of its rounds at
-    // rest. What each state gave is drawn from the rounds again, never
-    // taken from the file.
-    const json shared = field("shared_rounds");
+    return read_rounds(round_field("cycles"), "rounds.cycles", true, rounds, &s->cycles_rounds, problem) &&
+           read_rounds(round_field("net"), "rounds.net", false, rounds, &s->net_rounds, problem) &&
+           read_rounds(round_field("tput"), "rounds.tput", true, rounds, &s->tput_rounds, problem) &&
+           read_rounds(round_field("array"), "rounds.array", true, rounds, &s->array_rounds, problem);
+}
+
+// Each headline figure must be what its rounds give, where the record
+// kept every round: the median of them, and their interval where they
+// give one (both as written, to three decimals from rounds to four); of a
+// record that classed each call, those of its rounds at rest. What each
+// state gave is drawn from the rounds again, never taken from the file.
+bool agrees_with_rounds(const json& row, const HeadlineFigures& f, const RoundsByState& states, bool states_kept,
+                        double confidence, RowStats* s, std::string* problem) {
+    const json shared = row.value("shared_rounds", json());
     const std::tuple<const char*, const std::optional<double>*, const std::optional<Interval>*,
                      const std::vector<double>*, std::vector<bool>*>
-        figures[] = {{"cycles", &cycles, &s->cycles_ci, &s->cycles_rounds, &s->cycles_shared},
-                     {"net", &net, &s->net_ci, &s->net_rounds, &s->net_shared},
-                     {"tput", &tput, &s->tput_ci, &s->tput_rounds, &s->tput_shared},
-                     {"array", &array, &s->array_ci, &s->array_rounds, &s->array_shared}};
+        figures[] = {{"cycles", &f.cycles, &s->cycles_ci, &s->cycles_rounds, &s->cycles_shared},
+                     {"net", &f.net, &s->net_ci, &s->net_rounds, &s->net_shared},
+                     {"tput", &f.tput, &s->tput_ci, &s->tput_rounds, &s->tput_shared},
+                     {"array", &f.array, &s->array_ci, &s->array_rounds, &s->array_shared}};
     for (const auto& [name, figure, interval, per_round, in_shared] : figures) {
         if (!states_kept) {
             if (!agrees_with_its_rounds(*figure, *interval, *per_round, states, confidence, name, problem)) return false;
@@ -232,31 +239,191 @@ bool read_row(const json& row, unsigned rounds, const RoundsByState& states, boo
         }
         if (*figure && !per_round->empty()) s->by_state[name] = split;
     }
-    if (cycles) {
+    return true;
+}
+
+// The headline figures into the row: its latency where it has cycles, its
+// throughput where it has tput, its array~ where it has one.
+void take_headline(const HeadlineFigures& f, RowStats* s) {
+    if (f.cycles) {
         s->measured = true;
-        s->cycles = *cycles;
-        s->net = net.value_or(std::nan(""));
-        s->ticks = {min.value_or(0), median.value_or(0), max.value_or(0)};
+        s->cycles = *f.cycles;
+        s->net = f.net.value_or(std::nan(""));
+        s->ticks = {f.min.value_or(0), f.median.value_or(0), f.max.value_or(0)};
     }
-    if (tput) {
+    if (f.tput) {
         s->throughput_measured = true;
-        s->tput = *tput;
-        s->lanes_per_cycle = lanes.value_or(0);
+        s->tput = *f.tput;
+        s->lanes_per_cycle = f.lanes.value_or(0);
     }
-    if (array) {
+    if (f.array) {
         s->array_measured = true;
-        s->array = *array;
+        s->array = *f.array;
     }
-    const json needs = field("needs");
+}
+
+// What a row says beside its figures: what the processor lacked to run
+// it, why net~ is not given, the clock around its code, whether it was
+// proved.
+bool read_row_notes(const json& row, RowStats* s, std::string* problem) {
+    const json needs = row.value("needs", json());
     if (!needs.is_null() && !read_text(needs, "needs", &s->missing, problem)) return false;
-    const json withheld = field("net_withheld");
+    const json withheld = row.value("net_withheld", json());
     if (!withheld.is_null() && !read_text(withheld, "net_withheld", &s->net_withheld, problem)) return false;
     std::optional<double> clock_ratio;
-    if (!read_figure(field("clock_ratio"), "clock_ratio", true, &clock_ratio, problem)) return false;
+    if (!read_figure(row.value("clock_ratio", json()), "clock_ratio", true, &clock_ratio, problem)) return false;
     s->clock_ratio = clock_ratio;
-    const json proved = field("proved");
+    const json proved = row.value("proved", json());
     if (proved.is_boolean()) s->proved = proved.get<bool>();
-    return read_per_call(field("per_call"), rounds, states, states_kept, confidence, &s->per_call, problem);
+    return true;
+}
+
+// A row of the record: its facts, its figures with their intervals and
+// rounds (and what they gave in each state), its notes, a dispatcher's
+// cost per call.
+bool read_row(const json& row, unsigned rounds, const RoundsByState& states, bool states_kept, double confidence,
+              RowStats* s, std::string* problem) {
+    HeadlineFigures figures;
+    if (!read_row_facts(row, s, problem) || !read_headline(row, &figures, s, problem) ||
+        !read_figure_rounds(row, rounds, s, problem) ||
+        !agrees_with_rounds(row, figures, states, states_kept, confidence, s, problem)) {
+        return false;
+    }
+    take_headline(figures, s);
+    return read_row_notes(row, s, problem) &&
+           read_per_call(row.value("per_call", json()), rounds, states, states_kept, confidence, &s->per_call, problem);
+}
+
+// The run's settings: its date, rounds asked and completed, the processor
+// and what it measured, its flags and the counter's rate.
+bool read_run_settings(const RecordHead& head, RunInfo* info, std::string* problem) {
+    const json& run = head.run;
+    info->date = head.date;
+    const auto whole = [&](const char* key) {
+        return run.contains(key) && run[key].is_number_unsigned() ? run[key].get<unsigned>() : 0U;
+    };
+    info->repeat = whole("repeat");
+    info->rounds = whole("rounds");
+    info->cpu = whole("cpu");
+    const std::string measure = run.contains("measure") && run["measure"].is_string()
+                                    ? run["measure"].get<std::string>() : "both";
+    info->measure = {measure != "throughput", measure != "latency"};
+    info->interrupted = read_flag(run, "interrupted");
+    info->pinned = read_flag(run, "pinned");
+    info->priority_raised = read_flag(run, "priority_raised");
+    std::optional<double> tsc_ghz;
+    if (!read_figure(run.value("tsc_ghz", json()), "run tsc_ghz", false, &tsc_ghz, problem)) return false;
+    info->tsc_ghz = std::max(0.0, tsc_ghz.value_or(0));
+    return true;
+}
+
+// How far the clock's chains disagreed, at rest and right after AVX-512
+// code, where the record kept it.
+bool read_clock_disagreements(const json& run, RunInfo* info, std::string* problem) {
+    if (run.contains("clock_disagreement")) {
+        std::optional<double> disagreement;
+        if (!read_figure(run["clock_disagreement"], "run clock_disagreement", false, &disagreement, problem)) {
+            return false;
+        }
+        if (disagreement && std::fabs(*disagreement) >= 1) {
+            return fail(problem, "run clock_disagreement is beyond 100%, which no two clocks of one run are");
+        }
+        info->clock_disagreement = disagreement;
+    }
+    if (run.contains("clock_disagreement_after_wide")) {
+        std::optional<double> after_wide;
+        if (!read_figure(run["clock_disagreement_after_wide"], "run clock_disagreement_after_wide", false,
+                         &after_wide, problem)) {
+            return false;
+        }
+        info->clock_disagreement_after_wide = after_wide;
+    }
+    return true;
+}
+
+// The baselines and clock chains off a whole number of cycles.
+bool read_not_whole(const json& run, RunInfo* info, std::string* problem) {
+    if (!run.contains("not_whole")) return true;
+    if (!run["not_whole"].is_array()) return fail(problem, "run not_whole is not a list");
+    for (const json& chain : run["not_whole"]) {
+        NotWhole read;
+        std::optional<double> cycles;
+        if (!chain.is_object() || !read_text(chain.value("chain", json()), "run not_whole chain", &read.chain, problem) ||
+            !read_figure(chain.value("cycles", json()), "run not_whole cycles", true, &cycles, problem) || !cycles) {
+            if (problem->empty()) *problem = "run not_whole holds no chain";
+            return false;
+        }
+        read.cycles = *cycles;
+        // Records before "clock" was kept: a clock chain is no row.
+        const json clock = chain.value("clock", json(known_row(read.chain) == nullptr));
+        if (!clock.is_boolean()) return fail(problem, "run not_whole clock is not true or false");
+        read.clock = clock.get<bool>();
+        info->not_whole.push_back(read);
+    }
+    return true;
+}
+
+// What the run met that moves figures.
+bool read_effects(const json& run, RunInfo* info, std::string* problem) {
+    if (!run.contains("effects")) return true;
+    if (!run["effects"].is_array()) return fail(problem, "run effects is not a list");
+    for (const json& effect : run["effects"]) {
+        std::string said;
+        if (!read_text(effect, "run effects", &said, problem)) return false;
+        info->effects.push_back(said);
+    }
+    return true;
+}
+
+// The state of each round, the confidence of the intervals and the timed
+// calls in each state, where the record kept them.
+bool read_rounds_and_states(const json& run, RunInfo* info, std::string* problem) {
+    if (run.contains("round_disagreement") &&
+        !read_rounds(run["round_disagreement"], "run round_disagreement", false, info->rounds,
+                     &info->round_disagreement, problem)) {
+        return false;
+    }
+    std::optional<double> confidence;
+    if (!read_figure(run.value("confidence", json()), "run confidence", true, &confidence, problem)) return false;
+    if (confidence && (*confidence < 0.5 || *confidence >= 1)) {
+        return fail(problem, "run confidence is not between 0.5 and 1");
+    }
+    info->confidence = confidence.value_or(0.95);
+    if (!run.contains("calls")) return true;
+    const json& calls = run["calls"];
+    if (!calls.is_object() || !calls.value("at_rest", json()).is_number_unsigned() ||
+        !calls.value("shared", json()).is_number_unsigned()) {
+        return fail(problem, "run calls is not {\"at_rest\", \"shared\"}");
+    }
+    info->calls = CallsByState{calls["at_rest"].get<std::size_t>(), calls["shared"].get<std::size_t>()};
+    return true;
+}
+
+// The record's "run", part by part.
+bool read_run(const RecordHead& head, RunInfo* info, std::string* problem) {
+    return read_run_settings(head, info, problem) && read_clock_disagreements(head.run, info, problem) &&
+           read_not_whole(head.run, info, problem) && read_effects(head.run, info, problem) &&
+           read_rounds_and_states(head.run, info, problem);
+}
+
+// Every row of the record, each once, a row's problem named by its place.
+bool read_rows(const json& rows, const RunInfo& run, std::vector<RowStats>* out, std::string* problem) {
+    // Rounds are classed by their state only where the record kept it of
+    // every one of them.
+    const RoundsByState states =
+        run.round_disagreement.size() == run.rounds ? rounds_by_state(run.round_disagreement) : RoundsByState{};
+    std::size_t index = 0;
+    std::vector<std::string> names;
+    for (const json& row : rows) {
+        ++index;
+        RowStats s;
+        if (!read_row(row, run.rounds, states, run.states_kept(), run.confidence, &s, problem)) {
+            return fail(problem, "row " + std::to_string(index) + " " + *problem);
+        }
+        names.push_back(s.name);
+        out->push_back(s);
+    }
+    return each_row_once(names, problem);
 }
 
 // The places of the rounds taken while the core was shared.
@@ -287,6 +454,98 @@ ordered by_state_json(const RowStats& row) {
     return out;
 }
 
+// Each round's figure, as measured.
+ordered rounds_json(const std::vector<double>& figures) {
+    ordered list = ordered::array();
+    for (double figure : figures) list.push_back(as_measured(figure));
+    return list;
+}
+
+// A disagreement of the clock's chains, to four places; null where none.
+ordered to_four_places(const std::optional<double>& disagreement) {
+    return disagreement ? ordered(std::round(*disagreement * 1e4) / 1e4) : nullptr;
+}
+
+// The record's "run": how it went.
+ordered run_json(const RunInfo& run) {
+    ordered out = {{"date", run.date},
+                   {"repeat", run.repeat},
+                   {"measure", measure_name(run.measure)},
+                   {"cpu", run.cpu},
+                   {"pinned", run.pinned},
+                   {"priority_raised", run.priority_raised},
+                   {"tsc_ghz", rounded(run.tsc_ghz)},
+                   {"interrupted", run.interrupted},
+                   {"rounds", run.rounds},
+                   {"clock_disagreement", to_four_places(run.clock_disagreement)},
+                   {"clock_disagreement_after_wide", to_four_places(run.clock_disagreement_after_wide)}};
+    out["not_whole"] = ordered::array();
+    for (const NotWhole& chain : run.not_whole) {
+        out["not_whole"].push_back({{"chain", chain.chain}, {"cycles", rounded(chain.cycles)}, {"clock", chain.clock}});
+    }
+    out["effects"] = run.effects;
+    out["round_disagreement"] = rounds_json(run.round_disagreement);
+    out["confidence"] = run.confidence;
+    if (run.calls) out["calls"] = {{"at_rest", run.calls->at_rest}, {"shared", run.calls->shared}};
+    return out;
+}
+
+// A dispatcher's cost per call on each number of elements.
+ordered per_call_json(const std::vector<PerCall>& per_call, bool states_kept) {
+    ordered out = ordered::array();
+    for (const PerCall& call : per_call) {
+        out.push_back({{"elements", call.elements},
+                       {"cycles", as_measured(call.cycles)},
+                       {"cycles_ci", as_measured(call.cycles_ci)},
+                       {"rounds", rounds_json(call.rounds)}});
+        if (states_kept) out.back()["shared_rounds"] = shared_places(call.shared);
+    }
+    return out;
+}
+
+// The headline figures, null where not measured: ticks, cycles and net of
+// the latency, tput and lanes per cycle, array~, each with its interval.
+void write_headline(ordered& r, const RowStats& row) {
+    const bool m = row.measured, t = row.throughput_measured;
+    r["min"] = m ? rounded(row.ticks.min) : nullptr;
+    r["median"] = m ? rounded(row.ticks.median) : nullptr;
+    r["max"] = m ? rounded(row.ticks.max) : nullptr;
+    r["cycles"] = m ? as_measured(row.cycles) : nullptr;
+    r["cycles_ci"] = m ? as_measured(row.cycles_ci) : nullptr;
+    r["net"] = m ? as_measured(row.net) : nullptr;
+    r["net_ci"] = m ? as_measured(row.net_ci) : nullptr;
+    r["tput"] = t ? as_measured(row.tput) : nullptr;
+    r["tput_ci"] = t ? as_measured(row.tput_ci) : nullptr;
+    r["lanes_per_cycle"] = t ? as_measured(row.lanes_per_cycle) : nullptr;
+    r["array"] = row.array_measured ? as_measured(row.array) : nullptr;
+    r["array_ci"] = row.array_measured ? as_measured(row.array_ci) : nullptr;
+}
+
+// A row: its facts, its figures, its notes, what each state gave, and
+// the rounds (with, where the run classed each call, those while shared).
+ordered row_json(const RowStats& row, bool states_kept) {
+    ordered r;
+    write_row_facts(r, row);
+    write_headline(r, row);
+    r["needs"] = row.missing.empty() ? nullptr : ordered(row.missing);
+    if (!row.net_withheld.empty()) r["net_withheld"] = row.net_withheld;
+    r["clock_ratio"] = row.clock_ratio ? rounded(*row.clock_ratio) : nullptr;
+    r["proved"] = row.proved ? ordered(*row.proved) : nullptr;
+    if (!row.by_state.empty()) r["by_state"] = by_state_json(row);
+    if (states_kept) {
+        r["shared_rounds"] = {{"cycles", shared_places(row.cycles_shared)},
+                              {"net", shared_places(row.net_shared)},
+                              {"tput", shared_places(row.tput_shared)},
+                              {"array", shared_places(row.array_shared)}};
+    }
+    if (!row.per_call.empty()) r["per_call"] = per_call_json(row.per_call, states_kept);
+    r["rounds"] = {{"cycles", rounds_json(row.cycles_rounds)},
+                   {"net", rounds_json(row.net_rounds)},
+                   {"tput", rounds_json(row.tput_rounds)},
+                   {"array", rounds_json(row.array_rounds)}};
+    return r;
+}
+
 }  // namespace
 
 std::vector<std::string> run_effects(const RunInfo& run, const std::vector<RowStats>& rows) {
@@ -308,81 +567,10 @@ const char* measure_name(const Measure& measure) {
 
 std::string stats_json_text(const StatsRecord& record) {
     ordered out = record_head(stats_tool, record.machine, record.version);
-    const RunInfo& run = record.run;
-    out["run"] = {{"date", run.date},
-                  {"repeat", run.repeat},
-                  {"measure", measure_name(run.measure)},
-                  {"cpu", run.cpu},
-                  {"pinned", run.pinned},
-                  {"priority_raised", run.priority_raised},
-                  {"tsc_ghz", rounded(run.tsc_ghz)},
-                  {"interrupted", run.interrupted},
-                  {"rounds", run.rounds},
-                  {"clock_disagreement",
-                   run.clock_disagreement ? ordered(std::round(*run.clock_disagreement * 1e4) / 1e4) : nullptr},
-                  {"clock_disagreement_after_wide",
-                   run.clock_disagreement_after_wide
-                       ? ordered(std::round(*run.clock_disagreement_after_wide * 1e4) / 1e4)
-                       : nullptr}};
-    out["run"]["not_whole"] = ordered::array();
-    for (const NotWhole& chain : run.not_whole) {
-        out["run"]["not_whole"].push_back(
-            {{"chain", chain.chain}, {"cycles", rounded(chain.cycles)}, {"clock", chain.clock}});
-    }
-    out["run"]["effects"] = run.effects;
-    const auto per_round = [](const std::vector<double>& figures) {
-        ordered list = ordered::array();
-        for (double figure : figures) list.push_back(as_measured(figure));
-        return list;
-    };
-    out["run"]["round_disagreement"] = per_round(run.round_disagreement);
-    out["run"]["confidence"] = run.confidence;
-    if (run.calls) out["run"]["calls"] = {{"at_rest", run.calls->at_rest}, {"shared", run.calls->shared}};
+    out["run"] = run_json(record.run);
     write_coverage(out, record.coverage, record.caveats);
     out["rows"] = ordered::array();
-    for (const RowStats& row : record.rows) {
-        ordered r;
-        write_row_facts(r, row);
-        const bool m = row.measured, t = row.throughput_measured;
-        r["min"] = m ? rounded(row.ticks.min) : nullptr;
-        r["median"] = m ? rounded(row.ticks.median) : nullptr;
-        r["max"] = m ? rounded(row.ticks.max) : nullptr;
-        r["cycles"] = m ? as_measured(row.cycles) : nullptr;
-        r["cycles_ci"] = m ? as_measured(row.cycles_ci) : nullptr;
-        r["net"] = m ? as_measured(row.net) : nullptr;
-        r["net_ci"] = m ? as_measured(row.net_ci) : nullptr;
-        r["tput"] = t ? as_measured(row.tput) : nullptr;
-        r["tput_ci"] = t ? as_measured(row.tput_ci) : nullptr;
-        r["lanes_per_cycle"] = t ? as_measured(row.lanes_per_cycle) : nullptr;
-        r["array"] = row.array_measured ? as_measured(row.array) : nullptr;
-        r["array_ci"] = row.array_measured ? as_measured(row.array_ci) : nullptr;
-        r["needs"] = row.missing.empty() ? nullptr : ordered(row.missing);
-        if (!row.net_withheld.empty()) r["net_withheld"] = row.net_withheld;
-        r["clock_ratio"] = row.clock_ratio ? rounded(*row.clock_ratio) : nullptr;
-        r["proved"] = row.proved ? ordered(*row.proved) : nullptr;
-        if (!row.by_state.empty()) r["by_state"] = by_state_json(row);
-        if (run.states_kept()) {
-            r["shared_rounds"] = {{"cycles", shared_places(row.cycles_shared)},
-                                  {"net", shared_places(row.net_shared)},
-                                  {"tput", shared_places(row.tput_shared)},
-                                  {"array", shared_places(row.array_shared)}};
-        }
-        if (!row.per_call.empty()) {
-            r["per_call"] = ordered::array();
-            for (const PerCall& call : row.per_call) {
-                r["per_call"].push_back({{"elements", call.elements},
-                                         {"cycles", as_measured(call.cycles)},
-                                         {"cycles_ci", as_measured(call.cycles_ci)},
-                                         {"rounds", per_round(call.rounds)}});
-                if (run.states_kept()) r["per_call"].back()["shared_rounds"] = shared_places(call.shared);
-            }
-        }
-        r["rounds"] = {{"cycles", per_round(row.cycles_rounds)},
-                       {"net", per_round(row.net_rounds)},
-                       {"tput", per_round(row.tput_rounds)},
-                       {"array", per_round(row.array_rounds)}};
-        out["rows"].push_back(r);
-    }
+    for (const RowStats& row : record.rows) out["rows"].push_back(row_json(row, record.run.states_kept()));
     return with_digest(std::move(out), record.changed);
 }
 
@@ -391,106 +579,8 @@ std::optional<StatsRecord> parse_stats_record(const std::string& text, std::stri
     if (!head) return std::nullopt;
     StatsRecord record;
     take_head(*head, &record);
-    const json& run = head->run;
-    record.run.date = head->date;
-    const auto whole = [&](const char* key) {
-        return run.contains(key) && run[key].is_number_unsigned() ? run[key].get<unsigned>() : 0U;
-    };
-    record.run.repeat = whole("repeat");
-    record.run.rounds = whole("rounds");
-    record.run.cpu = whole("cpu");
-    const std::string measure = run.contains("measure") && run["measure"].is_string()
-                                    ? run["measure"].get<std::string>() : "both";
-    record.run.measure = {measure != "throughput", measure != "latency"};
-    record.run.interrupted = read_flag(run, "interrupted");
-    record.run.pinned = read_flag(run, "pinned");
-    record.run.priority_raised = read_flag(run, "priority_raised");
-    std::optional<double> tsc_ghz;
-    if (!read_figure(run.value("tsc_ghz", json()), "run tsc_ghz", false, &tsc_ghz, problem)) return std::nullopt;
-    record.run.tsc_ghz = std::max(0.0, tsc_ghz.value_or(0));
-    if (run.contains("clock_disagreement")) {
-        std::optional<double> disagreement;
-        if (!read_figure(run["clock_disagreement"], "run clock_disagreement", false, &disagreement, problem)) {
-            return std::nullopt;
-        }
-        if (disagreement && std::fabs(*disagreement) >= 1) {
-            *problem = "run clock_disagreement is beyond 100%, which no two clocks of one run are";
-            return std::nullopt;
-        }
-        record.run.clock_disagreement = disagreement;
-    }
-    if (run.contains("clock_disagreement_after_wide")) {
-        std::optional<double> after_wide;
-        if (!read_figure(run["clock_disagreement_after_wide"], "run clock_disagreement_after_wide", false,
-                         &after_wide, problem)) {
-            return std::nullopt;
-        }
-        record.run.clock_disagreement_after_wide = after_wide;
-    }
-    if (run.contains("not_whole")) {
-        if (!run["not_whole"].is_array()) return fail(problem, "run not_whole is not a list"), std::nullopt;
-        for (const json& chain : run["not_whole"]) {
-            NotWhole read;
-            std::optional<double> cycles;
-            if (!chain.is_object() || !read_text(chain.value("chain", json()), "run not_whole chain", &read.chain, problem) ||
-                !read_figure(chain.value("cycles", json()), "run not_whole cycles", true, &cycles, problem) || !cycles) {
-                if (problem->empty()) *problem = "run not_whole holds no chain";
-                return std::nullopt;
-            }
-            read.cycles = *cycles;
-            // Records before "clock" was kept: a clock chain is no row.
-            const json clock = chain.value("clock", json(known_row(read.chain) == nullptr));
-            if (!clock.is_boolean()) return fail(problem, "run not_whole clock is not true or false"), std::nullopt;
-            read.clock = clock.get<bool>();
-            record.run.not_whole.push_back(read);
-        }
-    }
-    if (run.contains("effects")) {
-        if (!run["effects"].is_array()) return fail(problem, "run effects is not a list"), std::nullopt;
-        for (const json& effect : run["effects"]) {
-            std::string said;
-            if (!read_text(effect, "run effects", &said, problem)) return std::nullopt;
-            record.run.effects.push_back(said);
-        }
-    }
-    if (run.contains("round_disagreement") &&
-        !read_rounds(run["round_disagreement"], "run round_disagreement", false, record.run.rounds,
-                     &record.run.round_disagreement, problem)) {
+    if (!read_run(*head, &record.run, problem) || !read_rows(head->rows, record.run, &record.rows, problem)) {
         return std::nullopt;
     }
-    std::optional<double> confidence;
-    if (!read_figure(run.value("confidence", json()), "run confidence", true, &confidence, problem)) return std::nullopt;
-    if (confidence && (*confidence < 0.5 || *confidence >= 1)) {
-        *problem = "run confidence is not between 0.5 and 1";
-        return std::nullopt;
-    }
-    record.run.confidence = confidence.value_or(0.95);
-    if (run.contains("calls")) {
-        const json& calls = run["calls"];
-        if (!calls.is_object() || !calls.value("at_rest", json()).is_number_unsigned() ||
-            !calls.value("shared", json()).is_number_unsigned()) {
-            *problem = "run calls is not {\"at_rest\", \"shared\"}";
-            return std::nullopt;
-        }
-        record.run.calls = CallsByState{calls["at_rest"].get<std::size_t>(), calls["shared"].get<std::size_t>()};
-    }
-    // Rounds are classed by their state only where the record kept it of
-    // every one of them.
-    const RoundsByState states = record.run.round_disagreement.size() == record.run.rounds
-                                     ? rounds_by_state(record.run.round_disagreement)
-                                     : RoundsByState{};
-    std::size_t index = 0;
-    std::vector<std::string> names;
-    for (const json& row : head->rows) {
-        ++index;
-        RowStats s;
-        if (!read_row(row, record.run.rounds, states, record.run.states_kept(), record.run.confidence, &s, problem)) {
-            *problem = "row " + std::to_string(index) + " " + *problem;
-            return std::nullopt;
-        }
-        names.push_back(s.name);
-        record.rows.push_back(s);
-    }
-    if (!each_row_once(names, problem)) return std::nullopt;
     return record;
 }
