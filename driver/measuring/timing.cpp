@@ -182,58 +182,6 @@ ClockReading time_wide_group(const std::vector<TimedKernel>& plan, std::vector<s
     return after;
 }
 
-// Every kernel of the plan has its lists in `timings`, timed or not.
-void size_for_plan(const std::vector<TimedKernel>& plan, Timings* timings) {
-    timings->ticks.resize(plan.size());
-    timings->cycles.resize(plan.size());
-    timings->shared.resize(plan.size());
-    timings->clock_ratio.resize(plan.size());
-}
-
-// What round `round` times of the kernels marked in `active` (every one,
-// where it is empty), in its order: the kernels of scalar code, and those
-// of AVX-512 code, timed as a group before the one at `group_at` among
-// them (after the last, where it is their number).
-struct RoundPlan {
-    std::vector<std::size_t> scalar_state, wide;
-    std::size_t group_at = 0;
-};
-
-RoundPlan round_plan(const std::vector<TimedKernel>& plan, const std::vector<bool>& active, unsigned round) {
-    const auto timed = [&](std::size_t k) { return active.empty() || active[k]; };
-    // The order of the whole plan, the kernels left out skipped: a kernel
-    // keeps its neighbours whatever stops.
-    RoundPlan order;
-    for (std::size_t k : round_order(plan.size(), round)) {
-        if (timed(k)) (wide_code(*plan[k].row) ? order.wide : order.scalar_state).push_back(k);
-    }
-    // The group's place in the round, a shuffle's too.
-    std::uint64_t state = ~std::uint64_t{round};
-    order.group_at = split_mix(state) % (order.scalar_state.size() + 1);
-    return order;
-}
-
-// A completed round's results, appended to the run's: each timed kernel's
-// figures and state, and the clock's disagreements.
-void keep_completed_round(const RoundResults& results, Timings* timings) {
-    for (std::size_t k = 0; k < results.ticks.size(); ++k) {
-        if (!results.ticks[k]) continue;
-        timings->ticks[k].push_back(*results.ticks[k]);
-        timings->cycles[k].push_back(*results.cycles[k]);
-        timings->shared[k].push_back(shared_around(results.disagreements, results.reading_before[k]));
-        if (results.clock_ratio[k]) timings->clock_ratio[k].push_back(*results.clock_ratio[k]);
-    }
-    // To four places, as a record keeps it, so that a reader classes each
-    // round as the run did.
-    timings->round_disagreement.push_back(std::round(summarize(results.disagreements).median * 1e4) / 1e4);
-    timings->disagreements.insert(timings->disagreements.end(), results.disagreements.begin(),
-                                  results.disagreements.end());
-    timings->disagreements_after_wide.insert(timings->disagreements_after_wide.end(),
-                                             results.disagreements_after_wide.begin(),
-                                             results.disagreements_after_wide.end());
-    ++timings->rounds;
-}
-
 }  // namespace
 
 void start_rounds(const std::vector<TimedKernel>& plan, const Clock& clock) {
@@ -248,10 +196,22 @@ void start_rounds(const std::vector<TimedKernel>& plan, const Clock& clock) {
 
 bool time_round(const std::vector<TimedKernel>& plan, const std::vector<bool>& active, const Rounds& hooks,
                 const Clock& clock, Timings* timings) {
-    size_for_plan(plan, timings);
+    timings->ticks.resize(plan.size());
+    timings->cycles.resize(plan.size());
+    timings->shared.resize(plan.size());
+    timings->clock_ratio.resize(plan.size());
     if (hooks.stop()) return false;
     hooks.before_round(timings->rounds);
-    const auto [scalar_state, wide, group_at] = round_plan(plan, active, timings->rounds);
+    const auto timed = [&](std::size_t k) { return active.empty() || active[k]; };
+    // The order of the whole plan, the kernels left out skipped: a kernel
+    // keeps its neighbours whatever stops.
+    std::vector<std::size_t> scalar_state, wide;
+    for (std::size_t k : round_order(plan.size(), timings->rounds)) {
+        if (timed(k)) (wide_code(*plan[k].row) ? wide : scalar_state).push_back(k);
+    }
+    // The group's place in the round, a shuffle's too.
+    std::uint64_t state = ~std::uint64_t{timings->rounds};
+    const std::size_t group_at = split_mix(state) % (scalar_state.size() + 1);
     RoundResults results(plan.size());
     ClockReading before = read_clock(clock);
     results.disagreements.push_back(disagreement(before));
@@ -276,7 +236,22 @@ bool time_round(const std::vector<TimedKernel>& plan, const std::vector<bool>& a
         before = after;
     }
     if (stopped) return false;
-    keep_completed_round(results, timings);
+    for (std::size_t k = 0; k < plan.size(); ++k) {
+        if (!results.ticks[k]) continue;
+        timings->ticks[k].push_back(*results.ticks[k]);
+        timings->cycles[k].push_back(*results.cycles[k]);
+        timings->shared[k].push_back(shared_around(results.disagreements, results.reading_before[k]));
+        if (results.clock_ratio[k]) timings->clock_ratio[k].push_back(*results.clock_ratio[k]);
+    }
+    // To four places, as a record keeps it, so that a reader classes each
+    // round as the run did.
+    timings->round_disagreement.push_back(std::round(summarize(results.disagreements).median * 1e4) / 1e4);
+    timings->disagreements.insert(timings->disagreements.end(), results.disagreements.begin(),
+                                  results.disagreements.end());
+    timings->disagreements_after_wide.insert(timings->disagreements_after_wide.end(),
+                                             results.disagreements_after_wide.begin(),
+                                             results.disagreements_after_wide.end());
+    ++timings->rounds;
     return true;
 }
 
@@ -286,7 +261,10 @@ Timings time_rounds(const std::vector<TimedKernel>& plan, unsigned repeat, const
     Timings timings;
     while (timings.rounds < repeat && time_round(plan, {}, hooks, clock, &timings)) {
     }
-    size_for_plan(plan, &timings);
+    timings.ticks.resize(plan.size());
+    timings.cycles.resize(plan.size());
+    timings.shared.resize(plan.size());
+    timings.clock_ratio.resize(plan.size());
     return timings;
 }
 
