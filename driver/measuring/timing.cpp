@@ -194,6 +194,9 @@ void start_rounds(const std::vector<TimedKernel>& plan, const Clock& clock) {
     (void)read_clock(clock);
 }
 
+// One function, though a long one: split around its timed calls, GCC kept
+// `plan`'s address on the stack and loaded it again inside every timed
+// window, which as one piece it keeps in a register.
 bool time_round(const std::vector<TimedKernel>& plan, const std::vector<bool>& active, const Rounds& hooks,
                 const Clock& clock, Timings* timings) {
     timings->ticks.resize(plan.size());
