@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <regex>
 
 #include "child_process.h"
 #include "kernel_properties.h"
@@ -60,19 +61,32 @@ TEST(WindowsExecutable, ExactnessCheckerAgreesWithTheNativeOne) {
     const ChildResult under_wine = run_child({wine_argv, env, ""});
     const ChildResult native = run_child({native_argv, {}, ""});
 
-    EXPECT_EQ(under_wine.exit_status, 0);
-    std::vector<std::string> shared, fixture;
+    std::vector<std::string> shared, fixture, refused;
     for (std::string line : split_lines(under_wine.out)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         // The fixture's bytes in the EVEX encoding are checked natively
         // (extra_methods_test.cpp); what wine runs of them varies with it.
         if (line.find("_mine_widen_") != std::string::npos) continue;
+        // Wine (8.0) keeps the registers EVEX alone reaches (xmm16-31) only
+        // now and then across a signal: a canary that holds its wrong input
+        // there may then lose it, and the checker, finding its canary right,
+        // refuses the rows of that shape here, as it must. Such a row is
+        // compared with nothing; every other row is, and a refusal of any
+        // other shape fails.
+        static const std::regex evex_canary_lost("^[a-z0-9_]+,.*fails its self-check here \\(canary_(zmm|exmm|eymm)_");
+        if (std::regex_search(line, evex_canary_lost)) {
+            refused.push_back(line.substr(0, line.find(',')));
+            continue;
+        }
         (line.find("_mine_") != std::string::npos ? fixture : shared).push_back(line);
     }
+    EXPECT_EQ(under_wine.exit_status, refused.empty() ? 0 : 1) << under_wine.err;
     // A cross build looks for no Clang: the native build's Clang loops are its own.
     std::vector<std::string> native_shared;
     for (const std::string& line : split_lines(native.out)) {
-        if (line.rfind("loop_clang_", 0) != 0) native_shared.push_back(line);
+        const bool refused_under_wine =
+            std::find(refused.begin(), refused.end(), line.substr(0, line.find(','))) != refused.end();
+        if (line.rfind("loop_clang_", 0) != 0 && !refused_under_wine) native_shared.push_back(line);
     }
     EXPECT_EQ(shared, native_shared);
     const bool avx2 = native.out.find("avx2_pshufb_pbsrd,0,0") != std::string::npos;
