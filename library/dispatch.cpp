@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "dispatch_target.h"
-#include "level_words.h"
+#include "cpu/level_words.h"
 
 namespace bsr {
 namespace {

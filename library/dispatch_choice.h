@@ -9,9 +9,9 @@
 #include <cstddef>
 #include <span>
 
-#include "cpu_features.h"
+#include "cpu/cpu_features.h"
 #include "dispatch_target.h"
-#include "levels.h"
+#include "cpu/levels.h"
 
 namespace bsr::dispatch_detail {
 
@@ -24,7 +24,7 @@ enum class LevelToken : std::size_t {
 #define BSR_LEVEL_TOKEN_VALUES(token)
 #define BSR_LEVEL_TOKEN_VECTORS(token) token,
 #define LEVEL(kind, token, ...) BSR_LEVEL_TOKEN_##kind(token)
-#include "levels.def"
+#include "cpu/levels.def"
 #undef LEVEL
 #undef BSR_LEVEL_TOKEN_VALUES
 #undef BSR_LEVEL_TOKEN_VECTORS

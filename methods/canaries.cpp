@@ -14,7 +14,7 @@
 #include <bit>
 #include <cstring>
 
-#include "checker.h"
+#include "kernels/checker.h"
 #include "bsr/lane_widths.h"
 
 namespace {
@@ -93,5 +93,5 @@ __attribute__((always_inline)) inline void scan_lanes(unsigned char* lanes, std:
 #define BSR_CANARY_EACH(b, d, n, e, ...) BSR_CANARY_EACH_1(b, d, n, e, __VA_ARGS__)
 #define BANK(name, domain, bits, encoding, needs, saves, lanes) \
     BSR_CANARY_EACH(name, domain, bits, encoding, BSR_UNPAREN lanes)
-#include "banks.def"
+#include "kernels/banks.def"
 #undef BANK

@@ -7,7 +7,7 @@
 // that the records of a build with it read back.
 #include <bsr/method.h>
 
-#include "run_table.h"
+#include "driver/registry/run_table.h"
 
 #if defined(BSR_HAVE_SIMDE)
 #include <simde/x86/avx512/lzcnt.h>

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "run_table.h"
+#include "driver/registry/run_table.h"
 
 Features every_level() {
     namespace f = feature;

@@ -10,9 +10,9 @@
 #include <optional>
 #include <utility>
 
-#include "cpu.h"
-#include "exactness_record.h"
-#include "stats_record.h"
+#include "driver/platform/cpu.h"
+#include "driver/records/exactness_record.h"
+#include "driver/records/stats_record.h"
 
 struct Timed {
     const char* name;

@@ -18,16 +18,16 @@
 #include <string>
 #include <vector>
 
-#include "atlas.h"
+#include "programs/bsr_atlas/atlas.h"
 #include "atlas_fixtures.h"
-#include "atlas_chart.h"
-#include "atlas_options.h"
-#include "atlas_report.h"
-#include "atlas_sources.h"
-#include "named_rows.h"
-#include "record.h"
-#include "record_set.h"
-#include "run_table.h"
+#include "programs/bsr_atlas/atlas_chart.h"
+#include "programs/bsr_atlas/atlas_options.h"
+#include "programs/bsr_atlas/atlas_report.h"
+#include "programs/bsr_atlas/atlas_sources.h"
+#include "programs/bsr_atlas/named_rows.h"
+#include "driver/records/record.h"
+#include "driver/records/record_set.h"
+#include "driver/registry/run_table.h"
 
 namespace {
 

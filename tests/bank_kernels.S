@@ -5,20 +5,20 @@
  * VZEROUPPER of VEX and EVEX code, checked by the checked call under both
  * conventions whatever rows the bank has (bank_probes.h).
  */
-#include "roles.h"
+#include "kernels/roles.h"
 
     .intel_syntax noprefix
-#include "asm_support.inc"
-#include "steps.inc"
+#include "kernels/asm_support.inc"
+#include "kernels/steps.inc"
 
     START_KERNELS
 #define BANK(name, ...)                                                             \
     ROW_LATENCY_KERNEL probe_##name##_nothing, name, 32, STEP_NOTHING, , , ;        \
     ROW_THROUGHPUT_KERNEL probe_##name##_nothing, name, 32, STEP_NOTHING, X_T, , , ;
-#include "banks.def"
+#include "kernels/banks.def"
 #undef BANK
 
 #define BANK(name, ...) ROW_STEP_ONCE probe_##name##_nothing, name, 32, STEP_NOTHING, , , ;
-#include "banks.def"
+#include "kernels/banks.def"
 #undef BANK
     END_KERNELS

@@ -1,13 +1,13 @@
 #include "bank_probes.h"
 
-#include "bank_table.h"
+#include "driver/registry/bank_table.h"
 
 extern "C" {
 #define BANK(name, ...)                                 \
     std::uint32_t probe_##name##_nothing();             \
     std::uint32_t probe_##name##_nothing_throughput();  \
     void step_once_probe_##name##_nothing(std::uint32_t*, std::uint32_t*);
-#include "banks.def"
+#include "kernels/banks.def"
 #undef BANK
 }
 
@@ -27,7 +27,7 @@ const std::vector<Row>& bank_probe_rows() {
         .chains = bank_table::b.registers() - 1,                                          \
         .step_once = step_once_probe_##b##_nothing,                                       \
         .baseline = true},
-#include "banks.def"
+#include "kernels/banks.def"
 #undef BANK
     };
     return rows;

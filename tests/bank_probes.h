@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "run_table.h"
+#include "driver/registry/run_table.h"
 
 const std::vector<Row>& bank_probe_rows();
 

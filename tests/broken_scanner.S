@@ -4,12 +4,12 @@
  * sign in the exponent (287 and below) while the rounding correction still
  * holds.
  */
-#include "roles.h"
+#include "kernels/roles.h"
 
     .intel_syntax noprefix
-#include "asm_support.inc"
-#include "steps.inc"
-#include "scanner_macros.inc"
+#include "kernels/asm_support.inc"
+#include "kernels/steps.inc"
+#include "kernels/scanner_macros.inc"
 
 .macro STEP_CLAMPCARE_WITHOUT_CLAMP x, t, u, s, k127, unused:vararg
     CLEAR_BITS_BELOW_SET_BITS 24, \x, \u

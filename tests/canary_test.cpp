@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "checker.h"
+#include "kernels/checker.h"
 #include "processor_support.h"
-#include "run_table.h"
-#include "self_check.h"
-#include "sweep.h"
+#include "driver/registry/run_table.h"
+#include "driver/measuring/self_check.h"
+#include "driver/measuring/sweep.h"
 
 namespace canaries {
 

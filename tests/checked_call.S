@@ -20,11 +20,11 @@
  * that convention has a callee keep, and gives the routine the convention's
  * stack (under Windows, 32 bytes of shadow space above the return slot).
  */
-#include "roles.h"
+#include "kernels/roles.h"
 #include "checked_call_layout.h"
 
     .intel_syntax noprefix
-#include "asm_support.inc"
+#include "kernels/asm_support.inc"
 
 #if defined(_WIN32)
 #define FRAME 64   /* keeps rsp a multiple of 16 at the call */

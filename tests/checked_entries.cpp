@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdint>
 
-#include "checker.h"
-#include "run_table.h"
+#include "kernels/checker.h"
+#include "driver/registry/run_table.h"
 
 namespace {
 

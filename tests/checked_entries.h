@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "checked_call.h"
-#include "cpu.h"
+#include "driver/platform/cpu.h"
 
 struct EntryReport {
     std::string routine;

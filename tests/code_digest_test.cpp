@@ -4,7 +4,7 @@
 // another constant or branches elsewhere is never taken for it.
 #include <gtest/gtest.h>
 
-#include "code_digest.h"
+#include "driver/registry/code_digest.h"
 
 extern "C" void digest_routine_here();
 extern "C" void digest_routine_there();

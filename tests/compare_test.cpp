@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <fstream>
 
-#include "exactness_compare.h"
-#include "record.h"
-#include "stats_compare.h"
+#include "programs/bsr_exactness/exactness_compare.h"
+#include "driver/records/record.h"
+#include "programs/bsr_latency_stats/stats_compare.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "kernel_listing.h"
-#include "run_table.h"
+#include "driver/registry/run_table.h"
 #include "this_image.h"
 
 namespace {

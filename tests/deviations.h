@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "run_table.h"
+#include "driver/registry/run_table.h"
 
 // The index of the highest set bit of a nonzero x.
 std::uint32_t bit_scan(std::uint64_t x);

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "dispatch_choice.h"
+#include "library/dispatch_choice.h"
 #include "fake_processor.h"
 #include "processor_support.h"
-#include "run_table.h"
+#include "driver/registry/run_table.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ FakeProcessor listing(Features listed, std::optional<std::uint64_t> xcr0) {
     FakeProcessor p;
 #define FEATURE(token, flag, text, target, leaf, reg, bit, ...) \
     if ((listed & feature::flag) != 0) p.leaves[leaf].reg |= 1U << (bit);
-#include "features.def"
+#include "cpu/features.def"
 #undef FEATURE
     if (xcr0) {
         p.leaves[1].ecx |= 1U << 27;  // OSXSAVE

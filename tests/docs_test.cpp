@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "docs_check.h"
-#include "run_table.h"
+#include "driver/registry/run_table.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "child_process.h"
-#include "dispatch_choice.h"
+#include "library/dispatch_choice.h"
 #include "lines.h"
 
 namespace {

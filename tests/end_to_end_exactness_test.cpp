@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "child_process.h"
-#include "cpu.h"
-#include "run_table.h"
+#include "driver/platform/cpu.h"
+#include "driver/registry/run_table.h"
 #include "lines.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <regex>
 
 #include "child_process.h"
-#include "cpu.h"
-#include "run_table.h"
+#include "driver/platform/cpu.h"
+#include "driver/registry/run_table.h"
 #include "lines.h"
 #include "table_shape.h"
 

@@ -7,12 +7,12 @@
 
 #include <cstring>
 
-#include "exactness_check.h"
-#include "exactness_report.h"
-#include "self_check.h"
+#include "driver/measuring/exactness_check.h"
+#include "programs/bsr_exactness/exactness_report.h"
+#include "driver/measuring/self_check.h"
 #include "processor_support.h"
-#include "runs.h"
-#include "run_table.h"
+#include "driver/running/runs.h"
+#include "driver/registry/run_table.h"
 
 namespace every_lane_test {
 

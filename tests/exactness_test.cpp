@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "deviations.h"
-#include "exactness_check.h"
-#include "exactness_options.h"
-#include "exactness_report.h"
+#include "driver/measuring/exactness_check.h"
+#include "programs/bsr_exactness/exactness_options.h"
+#include "programs/bsr_exactness/exactness_report.h"
 #include "processor_support.h"
-#include "record.h"
+#include "driver/records/record.h"
 #include "registry_rows.h"
-#include "run_table.h"
+#include "driver/registry/run_table.h"
 
 extern "C" void scan_clampcare_without_clamp(std::uint32_t, std::uint64_t, std::uint32_t,
                                              std::uint32_t*);

@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "child_process.h"
-#include "cpu.h"
+#include "driver/platform/cpu.h"
 #include "lines.h"
 
 namespace {

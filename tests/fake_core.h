@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "fake_platform.h"
-#include "timing.h"
+#include "driver/measuring/timing.h"
 
 // Named apart: the test programs are built as one unit each.
 namespace fake_core {

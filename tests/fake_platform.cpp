@@ -1,6 +1,6 @@
 #include "fake_platform.h"
 
-#include "platform.h"
+#include "driver/platform/platform.h"
 
 #include <map>
 #include <memory>

@@ -7,7 +7,7 @@
 #include <utility>
 #include <string>
 
-#include "cpu.h"
+#include "driver/platform/cpu.h"
 
 class FakeProcessor final : public Processor {
 public:

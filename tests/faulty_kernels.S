@@ -3,11 +3,11 @@
  * return the right count but break the contract in one way each, and a
  * throughput kernel whose two chains share their chain value.
  */
-#include "roles.h"
+#include "kernels/roles.h"
 
     .intel_syntax noprefix
-#include "asm_support.inc"
-#include "steps.inc"
+#include "kernels/asm_support.inc"
+#include "kernels/steps.inc"
 
     .text
     FUNCTION(clobbers_rbx)             /* a callee-saved register */

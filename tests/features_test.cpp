@@ -5,10 +5,10 @@
 #include <map>
 #include <string>
 
-#include "cpu.h"
+#include "driver/platform/cpu.h"
 #include "fake_processor.h"
-#include "microarchitecture.h"
-#include "run_table.h"
+#include "driver/platform/microarchitecture.h"
+#include "driver/registry/run_table.h"
 
 namespace {
 

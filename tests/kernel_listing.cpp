@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "roles.h"
+#include "kernels/roles.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ int constant_register(const std::string& constant) {
     static const std::map<std::string, int> registers = [] {
         std::map<std::string, bool> uses_m;
 #define SHAPE(name, arity, writes_m, shared_t) uses_m[#name] = writes_m != 0;
-#include "shapes.def"
+#include "kernels/shapes.def"
 #undef SHAPE
         const auto names_of = [](std::string list) {  // "(a, b)"
             std::vector<std::string> names;
@@ -47,7 +47,7 @@ int constant_register(const std::string& constant) {
 #define CONSTANT(name, ...) order.push_back(#name);
 #define ROW(row, method, bank, lane_bits, needs, step, consts, shape, ...) \
     rows.push_back({uses_m.at(#shape), names_of(#consts)});
-#include "rows.def"
+#include "kernels/rows.def"
 #undef ROW
 #undef CONSTANT
         std::map<std::string, int> assigned;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "cpu.h"
+#include "driver/platform/cpu.h"
 
 struct CodeImage {
     const std::uint8_t* bytes;

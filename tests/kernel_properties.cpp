@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "bsr/loop_counts.h"
-#include "roles.h"
+#include "kernels/roles.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "kernel_listing.h"
-#include "run_table.h"
+#include "driver/registry/run_table.h"
 
 // A counted loop kernel as decoded: what comes before the loop head, one
 // copy of the repeated body, and what comes from the loop control on.

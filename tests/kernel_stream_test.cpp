@@ -6,7 +6,7 @@
 #include "kernel_properties.h"
 #include "kernel_shapes.h"
 #include "registry_rows.h"
-#include "run_table.h"
+#include "driver/registry/run_table.h"
 #include "this_image.h"
 
 namespace {

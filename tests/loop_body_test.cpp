@@ -7,8 +7,8 @@
 #include <string>
 #include <tuple>
 
-#include "loop_body.h"
-#include "run_table.h"
+#include "driver/registry/loop_body.h"
+#include "driver/registry/run_table.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fake_platform.h"
-#include "measure.h"
+#include "driver/measuring/measure.h"
 #include "stdout_capture.h"
 
 namespace {

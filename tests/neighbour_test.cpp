@@ -13,18 +13,18 @@
 #include <string>
 #include <vector>
 
-#include "atlas.h"
-#include "atlas_chart.h"
-#include "atlas_report.h"
+#include "programs/bsr_atlas/atlas.h"
+#include "programs/bsr_atlas/atlas_chart.h"
+#include "programs/bsr_atlas/atlas_report.h"
 #include "fake_core.h"
 #include "fake_platform.h"
 #include "fake_rows.h"
-#include "quick.h"
-#include "split_mix.h"
-#include "state_notes.h"
-#include "stats_record.h"
-#include "stats_report.h"
-#include "timing.h"
+#include "programs/bsr_atlas/quick.h"
+#include "driver/measuring/split_mix.h"
+#include "driver/records/state_notes.h"
+#include "driver/records/stats_record.h"
+#include "programs/bsr_latency_stats/stats_report.h"
+#include "driver/measuring/timing.h"
 
 namespace neighbour_test {
 

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform.h"
+#include "driver/platform/platform.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cpu.h"
+#include "driver/platform/cpu.h"
 
 inline bool this_processor_runs(Features needs) { return can_run(detect_cpu_features(), needs); }
 

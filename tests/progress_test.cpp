@@ -9,9 +9,9 @@
 
 #include "fake_platform.h"
 #include "processor_support.h"
-#include "progress.h"
-#include "runs.h"
-#include "run_table.h"
+#include "driver/platform/progress.h"
+#include "driver/running/runs.h"
+#include "driver/registry/run_table.h"
 
 namespace {
 

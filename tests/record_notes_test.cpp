@@ -12,13 +12,13 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "atlas.h"
-#include "atlas_chart.h"
+#include "programs/bsr_atlas/atlas.h"
+#include "programs/bsr_atlas/atlas_chart.h"
 #include "atlas_fixtures.h"
-#include "atlas_report.h"
-#include "coverage.h"
-#include "fleet.h"
-#include "fleet_report.h"
+#include "programs/bsr_atlas/atlas_report.h"
+#include "driver/records/coverage.h"
+#include "programs/bsr_atlas/fleet.h"
+#include "programs/bsr_atlas/fleet_report.h"
 
 namespace {
 

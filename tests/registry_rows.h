@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "run_table.h"
+#include "driver/registry/run_table.h"
 
 // The rows of rows.def.
 inline std::vector<const Row*> hand_written_rows() {

@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "bank.h"
+#include "driver/registry/bank.h"
 #include "fake_rows.h"
-#include "run_table.h"
+#include "driver/registry/run_table.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "fake_platform.h"
 #include "lines.h"
 #include "fake_rows.h"
-#include "run_benchmark.h"
+#include "programs/bsr_latency/run_benchmark.h"
 #include "stdout_capture.h"
 
 namespace {

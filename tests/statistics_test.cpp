@@ -7,7 +7,7 @@
 #include <numeric>
 #include <vector>
 
-#include "statistics.h"
+#include "driver/measuring/statistics.h"
 
 namespace {
 

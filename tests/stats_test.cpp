@@ -10,10 +10,10 @@
 #include "fake_platform.h"
 #include "fake_processor.h"
 #include "fake_rows.h"
-#include "row_list.h"
-#include "run_table.h"
-#include "stats_options.h"
-#include "stats_report.h"
+#include "driver/registry/row_list.h"
+#include "driver/registry/run_table.h"
+#include "programs/bsr_latency_stats/stats_options.h"
+#include "programs/bsr_latency_stats/stats_report.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "deviations.h"
 #include "processor_support.h"
 #include "registry_rows.h"
-#include "run_table.h"
+#include "driver/registry/run_table.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <bit>
 
-#include "exactness_check.h"
+#include "driver/measuring/exactness_check.h"
 #include "processor_support.h"
-#include "run_table.h"
-#include "sweep.h"
+#include "driver/registry/run_table.h"
+#include "driver/measuring/sweep.h"
 
 namespace {
 

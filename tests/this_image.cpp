@@ -2,8 +2,8 @@
 
 #include <link.h>
 
-#include "kernels.h"
-#include "run_table.h"
+#include "kernels/kernels.h"
+#include "driver/registry/run_table.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ CodeImage build() {
     image.symbols["chain_start"] = address_of(chain_start);
 #define CONSTANT(name, ...) image.symbols[#name] = address_of(name);
 #define ROW(...)
-#include "rows.def"
+#include "kernels/rows.def"
 #undef ROW
 #undef CONSTANT
     // Entries by row name, so the table's pairing is checked too.

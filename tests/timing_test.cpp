@@ -16,11 +16,11 @@
 #include "fake_core.h"
 #include "fake_platform.h"
 #include "fake_rows.h"
-#include "runs.h"
-#include "state_notes.h"
-#include "text.h"
-#include "stats_record.h"
-#include "timing.h"
+#include "driver/running/runs.h"
+#include "driver/records/state_notes.h"
+#include "driver/platform/text.h"
+#include "driver/records/stats_record.h"
+#include "driver/measuring/timing.h"
 
 namespace {
 

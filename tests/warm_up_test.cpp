@@ -6,12 +6,12 @@
 
 #include <set>
 
-#include "array_timing.h"
-#include "code_digest.h"
-#include "code_walk.h"
+#include "driver/measuring/array_timing.h"
+#include "driver/registry/code_digest.h"
+#include "driver/registry/code_walk.h"
 #include "fake_rows.h"
 #include "this_image.h"
-#include "warm_up.h"
+#include "driver/measuring/warm_up.h"
 
 extern "C" std::uint32_t digest_routine_indirect();
 

@@ -10,7 +10,7 @@
 #include "kernel_properties.h"
 #include "kernel_shapes.h"
 #include "registry_rows.h"
-#include "run_table.h"
+#include "driver/registry/run_table.h"
 #include "lines.h"
 #include "pe_image.h"
 #include "table_shape.h"

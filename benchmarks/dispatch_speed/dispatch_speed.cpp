@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "clock_chains.h"
+#include "kernels/clock_chains.h"
 
 extern "C" {
 std::uint32_t canary_input[4];  // the loops' canaries read it; none runs here

@@ -8,7 +8,7 @@
 #include <functional>
 #include <map>
 
-#include "text.h"
+#include "driver/platform/text.h"
 
 namespace {
 

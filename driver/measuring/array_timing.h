@@ -13,7 +13,7 @@
 
 #include "bsr/lane_widths.h"
 
-#include "run_table.h"
+#include "driver/registry/run_table.h"
 
 inline constexpr std::size_t array_batch_bytes = 4096;
 

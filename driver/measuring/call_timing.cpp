@@ -5,7 +5,7 @@
 
 #include "array_timing.h"
 #include "bsr/lane_widths.h"
-#include "kernel_types.h"
+#include "kernels/kernel_types.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "run_table.h"
+#include "driver/registry/run_table.h"
 
 // The arrays a dispatcher row is timed on, in elements of its width.
 inline constexpr std::size_t call_elements[] = {16, 256, 4096};

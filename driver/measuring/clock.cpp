@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "clock_chains.h"
+#include "kernels/clock_chains.h"
 #include "measure.h"
 
 const Clock& core_clock() {

@@ -16,7 +16,7 @@
 #ifndef BSR_LATENCY_DRIVER_CLOCK_H
 #define BSR_LATENCY_DRIVER_CLOCK_H
 
-#include "kernel_types.h"
+#include "kernels/kernel_types.h"
 
 struct ClockChain {
     kernel_fn chain;  // returns the instructions it ran

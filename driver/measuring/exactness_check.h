@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "run_table.h"
+#include "driver/registry/run_table.h"
 
 inline constexpr std::uint64_t all_inputs = 1ULL << 32;
 inline constexpr std::uint64_t bit_31 = 1ULL << 31;

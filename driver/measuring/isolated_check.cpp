@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "platform.h"
+#include "driver/platform/platform.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "clear_vectors.h"
-#include "cpu.h"
-#include "platform.h"
+#include "kernels/clear_vectors.h"
+#include "driver/platform/cpu.h"
+#include "driver/platform/platform.h"
 
 namespace {
 // Long enough for the processor to leave whatever the previous row or the

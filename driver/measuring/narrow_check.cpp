@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "checker.h"
+#include "kernels/checker.h"
 
 namespace {
 

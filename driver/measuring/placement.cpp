@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform.h"
+#include "driver/platform/platform.h"
 
 Placement place_measuring_thread(std::optional<unsigned> cpu) {
     Placement p;

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "checker.h"
+#include "kernels/checker.h"
 #include "sweep.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <span>
 #include <string>
 
-#include "cpu.h"
+#include "driver/platform/cpu.h"
 #include "exactness_check.h"
-#include "run_table.h"
+#include "driver/registry/run_table.h"
 
 // The canary that runs the shapes which checking `row` runs: a
 // hand-written row's scanner and array kernel are its bank's, a compiled

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "text.h"
+#include "driver/platform/text.h"
 
 Summary summarize(std::vector<double> samples) {
     std::sort(samples.begin(), samples.end());

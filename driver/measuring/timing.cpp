@@ -9,7 +9,7 @@
 
 #include "array_timing.h"
 #include "call_timing.h"
-#include "loop_body.h"
+#include "driver/registry/loop_body.h"
 #include "measure.h"
 #include "split_mix.h"
 

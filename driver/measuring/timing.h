@@ -14,8 +14,8 @@
 
 #include "clock.h"
 #include "core_state.h"
-#include "cpu.h"
-#include "run_table.h"
+#include "driver/platform/cpu.h"
+#include "driver/registry/run_table.h"
 #include "statistics.h"
 
 // What a run measures of each row: the latency of its chain, the

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "array_timing.h"
-#include "code_walk.h"
+#include "driver/registry/code_walk.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #ifndef BSR_LATENCY_DRIVER_CPU_H
 #define BSR_LATENCY_DRIVER_CPU_H
 
-#include "cpu_features.h"
-#include "levels.h"
-#include "names.h"
+#include "cpu/cpu_features.h"
+#include "cpu/levels.h"
+#include "cpu/names.h"
 
 using bsr::cpu::can_run;
 using bsr::cpu::CpuFeatures;

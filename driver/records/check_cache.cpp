@@ -6,13 +6,13 @@
 #include <fstream>
 #include <iterator>
 
-#include "checker.h"
-#include "code_digest.h"
-#include "digest.h"
-#include "platform.h"
+#include "kernels/checker.h"
+#include "driver/registry/code_digest.h"
+#include "driver/platform/digest.h"
+#include "driver/platform/platform.h"
 #include "record.h"
 #include "record_json.h"
-#include "self_check.h"
+#include "driver/measuring/self_check.h"
 
 namespace {
 

@@ -30,9 +30,9 @@
 #include <string>
 #include <vector>
 
-#include "exactness_check.h"
-#include "machine.h"
-#include "run_table.h"
+#include "driver/measuring/exactness_check.h"
+#include "driver/platform/machine.h"
+#include "driver/registry/run_table.h"
 
 // What a check of a row depends on besides the row: the inputs and the
 // processor.

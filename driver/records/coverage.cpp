@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "record.h"
-#include "text.h"
+#include "driver/platform/text.h"
 
 std::string Coverage::text() const {
     std::string what;

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "run_table.h"
+#include "driver/registry/run_table.h"
 
 struct Coverage {
     std::vector<unsigned> lane_widths{};  // asked for (--lanes); none: every width

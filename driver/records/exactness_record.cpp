@@ -4,7 +4,7 @@
 #include <bit>
 
 #include "record_json.h"
-#include "text.h"
+#include "driver/platform/text.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "exactness_check.h"
+#include "driver/measuring/exactness_check.h"
 #include "record_header.h"
 
 // A wrong input that an earlier check of the same code on the same

@@ -1,9 +1,9 @@
 #include "record_json.h"
 
-#include "digest.h"
-#include "microarchitecture.h"
-#include "platform.h"
-#include "text.h"
+#include "driver/platform/digest.h"
+#include "driver/platform/microarchitecture.h"
+#include "driver/platform/platform.h"
+#include "driver/platform/text.h"
 
 #include <array>
 #include <cerrno>

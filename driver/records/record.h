@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "machine.h"
+#include "driver/platform/machine.h"
 
 inline constexpr int record_schema = 5;
 

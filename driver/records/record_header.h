@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "coverage.h"
-#include "machine.h"
+#include "driver/platform/machine.h"
 
 struct RecordHeader {
     std::string version;    // of the tool that wrote it

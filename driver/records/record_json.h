@@ -12,7 +12,7 @@
 #include "coverage.h"
 #include "record.h"
 #include "record_header.h"
-#include "run_table.h"
+#include "driver/registry/run_table.h"
 
 // schema, tool and machine; the tool adds "run" and "rows". The version is
 // that of the build that measured (a record written again from one read

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform.h"
+#include "driver/platform/platform.h"
 #include "record.h"
-#include "text.h"
+#include "driver/platform/text.h"
 
 namespace {
 

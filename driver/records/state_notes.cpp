@@ -1,6 +1,6 @@
 #include "state_notes.h"
 
-#include "text.h"
+#include "driver/platform/text.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "record_header.h"
-#include "timing.h"
+#include "driver/measuring/timing.h"
 
 // How the run went.
 struct RunInfo {

@@ -8,7 +8,7 @@
 
 #include <span>
 
-#include "cpu.h"
+#include "driver/platform/cpu.h"
 #include "bsr/lane_widths.h"
 
 enum class Encoding { gpr, legacy, vex, evex };

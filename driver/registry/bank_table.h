@@ -27,12 +27,12 @@ constexpr unsigned lanes_of(std::initializer_list<unsigned> widths) {
     inline constexpr Bank name{#name, #domain, bits, encoding,                                   \
                                [] { using namespace feature_token; return Features{needs}; }(), \
                                saves, lanes_of({BSR_UNPAREN lanes})};
-#include "banks.def"
+#include "kernels/banks.def"
 #undef BANK
 
 inline constexpr const Bank* all[] = {
 #define BANK(name, ...) &name,
-#include "banks.def"
+#include "kernels/banks.def"
 #undef BANK
 };
 

@@ -7,8 +7,8 @@
 #include <mutex>
 #include <vector>
 
-#include "digest.h"
-#include "platform.h"
+#include "driver/platform/digest.h"
+#include "driver/platform/platform.h"
 
 #ifdef BSR_HAVE_ZYDIS
 #include "code_walk_zydis.h"

@@ -9,7 +9,7 @@
 #include "bank_table.h"
 
 #ifndef BSR_ROWS_FILE
-#define BSR_ROWS_FILE "rows.def"
+#define BSR_ROWS_FILE "kernels/rows.def"
 #endif
 
 constexpr bool named_for_bank(std::string_view row, const Bank& bank) {

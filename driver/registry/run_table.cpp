@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bank_table.h"
-#include "kernels.h"
+#include "kernels/kernels.h"
 #include "row_names.h"
 
 namespace {
@@ -20,7 +20,7 @@ struct Shape {
     unsigned arity, uses_m, shared_t;
 };
 #define SHAPE(name, arity, uses_m, shared_t) constexpr Shape shape_##name{arity, uses_m, shared_t};
-#include "shapes.def"
+#include "kernels/shapes.def"
 #undef SHAPE
 
 // What a row's options (rows.def) set; none: what its bank and shape give.
@@ -103,7 +103,7 @@ constexpr unsigned scan_inputs_of(const Bank& bank, unsigned lane_bits) {
         .zero_undefined = options_of({__VA_ARGS__}).zero_undefined,                                   \
         .scans = BSR_SCANS_##scan_},
 constexpr Row hand_written[] = {
-#include "rows.def"
+#include "kernels/rows.def"
 };
 #undef ROW
 #undef CONSTANT
@@ -125,7 +125,7 @@ constexpr CanaryStep canary_steps[] = {
 #define WRITABLE_CONSTANT(name)
 #define CANARY_STEP(encoding, lane_bits, own_needs, step, consts, shape) \
     {bank_table::encoding, lane_bits, [] { using namespace feature_token; return Features{own_needs}; }()},
-#include "canary_steps.def"
+#include "kernels/canary_steps.def"
 #undef CANARY_STEP
 #undef WRITABLE_CONSTANT
 };

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "bank.h"
-#include "cpu.h"
-#include "kernel_types.h"
+#include "driver/platform/cpu.h"
+#include "kernels/kernel_types.h"
 
 using bsr::MethodOrigin;
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
-#include "run_table.h"
+#include "driver/command_line/command_line.h"
+#include "driver/registry/run_table.h"
 
 // The options every tool's own options begin with.
 struct ToolOptions {

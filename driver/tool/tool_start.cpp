@@ -1,10 +1,10 @@
 #include "tool_start.h"
 
-#include "machine.h"
-#include "output.h"
-#include "platform.h"
-#include "run_table.h"
-#include "watchdog.h"
+#include "driver/platform/machine.h"
+#include "driver/platform/output.h"
+#include "driver/platform/platform.h"
+#include "driver/registry/run_table.h"
+#include "driver/platform/watchdog.h"
 
 namespace {
 

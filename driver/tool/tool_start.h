@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "command_line_types.h"
-#include "record.h"
+#include "driver/command_line/command_line_types.h"
+#include "driver/records/record.h"
 #include "tool_options.h"
 
 // A tool's name, and its command line's parser and help.

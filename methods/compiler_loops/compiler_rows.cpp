@@ -5,7 +5,7 @@
 // the compiler was given no step to chain; the array figure, the exactness
 // check and what the loop became (--list) are what it has. The loops of
 // the compilers and levels that a build may have and this one lacks
-// (levels.def) are known by their facts, so that its records read back.
+// (loop_levels.def) are known by their facts, so that its records read back.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "bank.h"
+#include "driver/registry/bank.h"
 #include "bsr/lane_widths.h"
-#include "run_table.h"
+#include "driver/registry/run_table.h"
 
 #define COMPILER_LOOPS(compiler, level, march)                                                          \
     extern "C" {                                                                                         \
@@ -97,12 +97,12 @@ void register_width(const std::string& compiler, unsigned level, const char* com
     register_compiled_row(checks_it);
 }
 
-// The level's number in levels.def.
+// The level's number in loop_levels.def.
 unsigned level_number(std::string_view name) {
 #define LOOP_LEVEL(level, number, march) \
     if (name == #level) return number;
 #define LOOP_COMPILER(compiler)
-#include "levels.def"
+#include "loop_levels.def"
 #undef LOOP_COMPILER
 #undef LOOP_LEVEL
     return 0;
@@ -131,7 +131,7 @@ const struct Registrations {
         std::vector<std::string> compilers;
 #define LOOP_LEVEL(level, number, march)
 #define LOOP_COMPILER(compiler) compilers.push_back(#compiler);
-#include "levels.def"
+#include "loop_levels.def"
 #undef LOOP_COMPILER
 #undef LOOP_LEVEL
         for (const std::string& compiler : compilers) {
@@ -143,7 +143,7 @@ const struct Registrations {
                 loop_row(compiler, number, lane_bits, "the compiler's loop, in another build", MethodOrigin::compiler)); \
         }                                                                                                 \
     }
-#include "levels.def"
+#include "loop_levels.def"
 #undef LOOP_LEVEL
 #undef LOOP_COMPILER
         }

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "checker.h"
+#include "kernels/checker.h"
 
 #define BSR_LOOP_JOIN(a, b) a##b
 #define BSR_LOOP_NAME(prefix, name) BSR_LOOP_JOIN(prefix, name)

@@ -8,8 +8,8 @@
 #include <unordered_set>
 
 #include "ranking.h"
-#include "run_table.h"
-#include "text.h"
+#include "driver/registry/run_table.h"
+#include "driver/platform/text.h"
 
 namespace {
 

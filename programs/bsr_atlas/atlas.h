@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "exactness_record.h"
-#include "stats_record.h"
+#include "driver/records/exactness_record.h"
+#include "driver/records/stats_record.h"
 
 // What the checks proved of a method, three things every report keeps
 // apart: right for every nonzero input; wrong for some (or its check

@@ -5,9 +5,9 @@
 #include "atlas_report.h"
 #include "chart.h"
 #include "record_notes.h"
-#include "microarchitecture.h"
-#include "record.h"
-#include "text.h"
+#include "driver/platform/microarchitecture.h"
+#include "driver/records/record.h"
+#include "driver/platform/text.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "atlas_report.h"
 
-#include "record_json.h"
+#include "driver/records/record_json.h"
 #include "named_rows.h"
 #include "record_notes.h"
 

@@ -5,17 +5,17 @@
 
 #include "atlas.h"
 #include "atlas_chart.h"
-#include "atlas_dispatch.h"
+#include "library_table.h"
 #include "atlas_measure.h"
 #include "atlas_options.h"
 #include "atlas_report.h"
 #include "atlas_sources.h"
-#include "cpu.h"
+#include "driver/platform/cpu.h"
 #include "fleet.h"
 #include "fleet_report.h"
-#include "placement.h"
-#include "runs.h"
-#include "tool_start.h"
+#include "driver/measuring/placement.h"
+#include "driver/running/runs.h"
+#include "driver/tool/tool_start.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "atlas.h"
-#include "isolated_check.h"
+#include "driver/measuring/isolated_check.h"
 #include "named_rows.h"
 #include "quick.h"
-#include "runs.h"
-#include "self_check.h"
-#include "timing_run.h"
+#include "driver/running/runs.h"
+#include "driver/measuring/self_check.h"
+#include "driver/running/timing_run.h"
 
 namespace {
 

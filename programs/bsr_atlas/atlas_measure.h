@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "atlas_options.h"
-#include "cpu.h"
-#include "exactness_record.h"
-#include "stats_record.h"
+#include "driver/platform/cpu.h"
+#include "driver/records/exactness_record.h"
+#include "driver/records/stats_record.h"
 
 struct Measured {
     std::optional<StatsRecord> stats;  // none where interrupted before a round was timed

@@ -6,8 +6,8 @@
 
 #include "atlas.h"
 #include "bsr/lane_widths.h"
-#include "command_line.h"
-#include "text.h"
+#include "driver/command_line/command_line.h"
+#include "driver/platform/text.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "coverage.h"
-#include "run_table.h"
-#include "tool_options.h"
+#include "driver/records/coverage.h"
+#include "driver/registry/run_table.h"
+#include "driver/tool/tool_options.h"
 
 // Its rows: the bit scans to check and time, every one by default; its
 // --strict goes with --from and --fleet, and refuses a record cut short

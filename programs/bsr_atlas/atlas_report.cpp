@@ -4,13 +4,13 @@
 #include <cmath>
 #include <tuple>
 
-#include "dispatcher_lines.h"
+#include "driver/records/library_calls.h"
 #include "named_rows.h"
 #include "record_notes.h"
-#include "state_notes.h"
-#include "microarchitecture.h"
-#include "record.h"
-#include "text.h"
+#include "driver/records/state_notes.h"
+#include "driver/platform/microarchitecture.h"
+#include "driver/records/record.h"
+#include "driver/platform/text.h"
 
 namespace {
 

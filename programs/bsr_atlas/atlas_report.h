@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "atlas.h"
-#include "command_line_types.h"
+#include "driver/command_line/command_line_types.h"
 
 // Each shows what `view` asks for: its lane widths and levels.
 std::string atlas_table(const Atlas& atlas, const AtlasView& view = {});

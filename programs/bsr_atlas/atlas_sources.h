@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "exactness_record.h"
-#include "record_set.h"
-#include "stats_record.h"
+#include "driver/records/exactness_record.h"
+#include "driver/records/record_set.h"
+#include "driver/records/stats_record.h"
 
 // One machine's two records, and where they came from.
 struct MachineRecords {

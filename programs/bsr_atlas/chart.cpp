@@ -4,8 +4,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "cpu.h"
-#include "text.h"
+#include "driver/platform/cpu.h"
+#include "driver/platform/text.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "statistics.h"
+#include "driver/measuring/statistics.h"
 
 // The markers of the levels (levels.def), each level's name once in the
 // order of the list, and the colours to tell points apart by (levels, or

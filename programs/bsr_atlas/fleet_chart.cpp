@@ -9,7 +9,7 @@
 #include "atlas_report.h"
 #include "fleet_report.h"
 #include "record_notes.h"
-#include "text.h"
+#include "driver/platform/text.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include "named_rows.h"
 #include "ranking.h"
 #include "record_notes.h"
-#include "record.h"
-#include "record_json.h"
-#include "text.h"
+#include "driver/records/record.h"
+#include "driver/records/record_json.h"
+#include "driver/platform/text.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "command_line_types.h"
+#include "driver/command_line/command_line_types.h"
 #include "fleet.h"
 
 std::string fleet_table(const Fleet& fleet, const AtlasView& view = {});

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "atlas.h"
-#include "timing.h"
+#include "driver/measuring/timing.h"
 
 struct QuickSettings {
     unsigned first_block = 11;  // rounds every row gets: enough for an interval at the looks' confidence

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "atlas.h"
-#include "core_state.h"
-#include "paired.h"
+#include "driver/measuring/core_state.h"
+#include "driver/measuring/paired.h"
 
 // Candidates closer than this share of the pick's figure tie.
 inline constexpr double tie_margin = 0.005;

@@ -1,7 +1,7 @@
 #include "exactness_compare.h"
 
 #include "exactness_comparison.h"
-#include "text.h"
+#include "driver/platform/text.h"
 
 using namespace exactness_comparison;
 

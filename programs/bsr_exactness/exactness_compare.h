@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "command_line_types.h"
-#include "exactness_record.h"
+#include "driver/command_line/command_line_types.h"
+#include "driver/records/exactness_record.h"
 
 // The comparison as a table, CSV or JSON.
 std::string format_exactness_comparison(const ExactnessRecord& old_record,

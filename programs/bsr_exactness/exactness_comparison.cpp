@@ -2,7 +2,7 @@
 
 #include <unordered_map>
 
-#include "text.h"
+#include "driver/platform/text.h"
 
 namespace exactness_comparison {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "exactness_record.h"
-#include "record.h"
+#include "driver/records/exactness_record.h"
+#include "driver/records/record.h"
 
 // Apart from the other tool's comparison, whose rows have other fields.
 namespace exactness_comparison {

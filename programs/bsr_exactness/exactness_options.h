@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "exactness_check.h"
-#include "run_table.h"
-#include "tool_options.h"
+#include "driver/measuring/exactness_check.h"
+#include "driver/registry/run_table.h"
+#include "driver/tool/tool_options.h"
 
 // Its rows: those with a scanner.
 struct ExactnessOptions : ToolOptions {

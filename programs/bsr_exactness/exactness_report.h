@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <string>
 
-#include "command_line_types.h"
-#include "exactness_record.h"
+#include "driver/command_line/command_line_types.h"
+#include "driver/records/exactness_record.h"
 
 std::string format_exactness(const ExactnessRecord& record, OutputFormat format);
 

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "measure.h"
-#include "platform.h"
+#include "driver/measuring/measure.h"
+#include "driver/platform/platform.h"
 
 namespace {
 

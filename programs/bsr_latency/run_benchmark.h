@@ -4,8 +4,8 @@
 
 #include <span>
 
-#include "cpu.h"
-#include "run_table.h"
+#include "driver/platform/cpu.h"
+#include "driver/registry/run_table.h"
 
 inline constexpr char header_line[] = "algorithm                         cycles\n";
 inline constexpr char separator_line[] = "----------------------------------------\n";

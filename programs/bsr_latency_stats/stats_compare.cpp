@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "stats_comparison.h"
-#include "text.h"
+#include "driver/platform/text.h"
 
 using namespace stats_comparison;
 

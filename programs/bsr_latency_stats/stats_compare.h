@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "command_line_types.h"
-#include "stats_record.h"
+#include "driver/command_line/command_line_types.h"
+#include "driver/records/stats_record.h"
 
 // The comparison as a table, CSV or JSON.
 std::string format_comparison(const StatsRecord& old_record, const StatsRecord& new_record,

@@ -1,6 +1,6 @@
 #include "stats_compare.h"
 
-#include "record_json.h"
+#include "driver/records/record_json.h"
 #include "stats_comparison.h"
 
 using namespace stats_comparison;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "record.h"
-#include "stats_record.h"
+#include "driver/records/record.h"
+#include "driver/records/stats_record.h"
 
 // Apart from the other tool's comparison, whose rows have other fields.
 namespace stats_comparison {

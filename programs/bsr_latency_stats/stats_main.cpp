@@ -2,15 +2,15 @@
 
 #include <cstdio>
 
-#include "cpu.h"
-#include "placement.h"
-#include "row_list.h"
-#include "run_table.h"
-#include "runs.h"
+#include "driver/platform/cpu.h"
+#include "driver/measuring/placement.h"
+#include "driver/registry/row_list.h"
+#include "driver/registry/run_table.h"
+#include "driver/running/runs.h"
 #include "stats_compare.h"
 #include "stats_options.h"
 #include "stats_report.h"
-#include "tool_start.h"
+#include "driver/tool/tool_start.h"
 
 namespace {
 

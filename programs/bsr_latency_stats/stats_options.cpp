@@ -1,6 +1,6 @@
 #include "stats_options.h"
 
-#include "command_line.h"
+#include "driver/command_line/command_line.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "run_table.h"
-#include "timing.h"
-#include "tool_options.h"
+#include "driver/registry/run_table.h"
+#include "driver/measuring/timing.h"
+#include "driver/tool/tool_options.h"
 
 struct StatsOptions : ToolOptions {
     unsigned repeat = 101;

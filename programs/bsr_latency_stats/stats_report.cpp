@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "dispatcher_lines.h"
-#include "record.h"
-#include "runs.h"
-#include "state_notes.h"
-#include "text.h"
+#include "driver/records/library_calls.h"
+#include "driver/records/record.h"
+#include "driver/running/runs.h"
+#include "driver/records/state_notes.h"
+#include "driver/platform/text.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "command_line_types.h"
-#include "stats_record.h"
+#include "driver/command_line/command_line_types.h"
+#include "driver/records/stats_record.h"
 
 std::string format_stats(const StatsRecord& record, OutputFormat format);
 

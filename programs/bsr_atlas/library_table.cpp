@@ -1,15 +1,15 @@
-#include "atlas_dispatch.h"
+#include "library_table.h"
 
 #include <algorithm>
 
 #include "atlas_report.h"
-#include "dispatch_choice.h"
-#include "machine.h"
-#include "microarchitecture.h"
+#include "library/dispatch_choice.h"
+#include "driver/platform/machine.h"
+#include "driver/platform/microarchitecture.h"
 #include "named_rows.h"
-#include "record.h"
+#include "driver/records/record.h"
 #include "record_notes.h"
-#include "text.h"
+#include "driver/platform/text.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "timing.h"
+#include "driver/measuring/timing.h"
 
 // The section, for the dispatchers among `rows` whose lane width is one of
 // `widths` (every one where empty); empty where none was timed.

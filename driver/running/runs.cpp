@@ -7,14 +7,14 @@
 #include <ctime>
 
 #include "combined_check.h"
-#include "isolated_check.h"
-#include "loop_body.h"
-#include "machine.h"
-#include "placement.h"
-#include "platform.h"
-#include "record.h"
-#include "state_notes.h"
-#include "text.h"
+#include "driver/measuring/isolated_check.h"
+#include "driver/registry/loop_body.h"
+#include "driver/platform/machine.h"
+#include "driver/measuring/placement.h"
+#include "driver/platform/platform.h"
+#include "driver/records/record.h"
+#include "driver/records/state_notes.h"
+#include "driver/platform/text.h"
 #include "timing_run.h"
 
 namespace {

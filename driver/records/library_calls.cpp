@@ -1,9 +1,9 @@
-#include "dispatcher_lines.h"
+#include "library_calls.h"
 
 #include <algorithm>
 
-#include "call_timing.h"
-#include "text.h"
+#include "driver/measuring/call_timing.h"
+#include "driver/platform/text.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "placement.h"
-#include "progress.h"
-#include "stats_record.h"
-#include "timing.h"
+#include "driver/measuring/placement.h"
+#include "driver/platform/progress.h"
+#include "driver/records/stats_record.h"
+#include "driver/measuring/timing.h"
 
 class TimingRun {
 public:

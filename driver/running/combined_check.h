@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "check_cache.h"
-#include "exactness_record.h"
+#include "driver/records/check_cache.h"
+#include "driver/records/exactness_record.h"
 
 // The kept check that answers a run asking for `parts` of the row, with
 // its key: one of the same inputs in every lane where the cache has one
