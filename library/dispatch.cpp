@@ -16,7 +16,7 @@ namespace {
 using dispatch_detail::Method;
 using dispatch_detail::Scan;
 
-constexpr unsigned widths[] = {8, 16, 32, 64};
+constexpr const auto& widths = dispatch_detail::element_widths;
 constexpr std::size_t no_level = ~std::size_t{0};
 
 // The carried level `text` names, or no_level.

@@ -214,7 +214,7 @@ constexpr bool one_line_at_x86_64_each() {
 #include BSR_DISPATCH_TABLE_FILE
 #undef BSR_DISPATCH_PICK
     };
-    for (unsigned bits : {8U, 16U, 32U, 64U}) {
+    for (unsigned bits : element_widths) {
         bool baseline = false;
         for (const Line& a : lines) {
             baseline = baseline || (a.bits == bits && a.level == LevelToken::x86_64);

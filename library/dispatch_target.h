@@ -10,6 +10,10 @@
 
 namespace bsr::dispatch_detail {
 
+// The widths of the elements the library scans, one bsr::highest_bits of
+// each (dispatch.h), narrowest first.
+inline constexpr unsigned element_widths[] = {8, 16, 32, 64};
+
 // The elements of in[0..n) scanned into out[0..n), 0 giving -1; in and
 // out the same array or apart.
 using Scan = void (*)(const void* in, void* out, std::size_t n);

@@ -112,10 +112,10 @@ void add_declared(const std::string& text, std::set<std::string>* declared) {
 
 // The rows of the repository's own example methods (tests/fixtures/methods/),
 // which the pages show built in: rows of a build with BSR_EXTRA_METHODS.
-const std::set<std::string>& example_rows(const std::filesystem::path& root) {
+const std::set<std::string>& example_rows(const std::filesystem::path& repository) {
     static const std::set<std::string> rows = [&] {
         std::set<std::string> declared;
-        for (const auto& entry : std::filesystem::directory_iterator(root / "tests" / "fixtures" / "methods")) {
+        for (const auto& entry : std::filesystem::directory_iterator(repository / "tests" / "fixtures" / "methods")) {
             std::ifstream in(entry.path());
             std::stringstream text;
             text << in.rdbuf();

@@ -274,7 +274,7 @@ TEST(Fleet, FiguresNotSeenAtRestAndRecordsWithoutStatesAreSaid) {
     MachineRecords zen = machine("zen", "Zen 5", {{pshufb, 3.0, 8, 0, 0, 0}, {clamp, 3.5, 6, 0, 0, -127}});
     zen.stats.run.calls = CallsByState{10, 90};
     for (RowStats& row : zen.stats.rows) {
-        row.by_state["net"] = StateSplit{.shared = {row.net, Interval{row.net, row.net}, 90}, .seen_at_rest = false};
+        row.by_state["net"] = StateSplit{.at_rest = {}, .shared = {row.net, Interval{row.net, row.net}, 90}, .seen_at_rest = false};
     }
     const auto fleet = fleet_of({zen, machine("cove", "Golden Cove", {{pshufb, 3.0, 8, 0, 0, 0}, {clamp, 3.5, 6, 0, 0, -127}})});
     const std::string text = fleet_table(*fleet, {});

@@ -320,7 +320,9 @@ TEST(AtlasDispatch, OneMachinesLinesRestOnWhatItMeasuredAndSayWhyInTheVerdictsWo
         EXPECT_NE(table.find("one value:        gpr64_bsr_cpp (swept), 1.60 ±0.02; 0 gives varies; " + why), std::string::npos)
             << table;
         for (const DispatchLine& l : *lines) {
-            if (l.lane_bits == 64 && l.level == "x86_64") EXPECT_NE(l.why.find(why), std::string::npos) << l.why;
+            if (l.lane_bits == 64 && l.level == "x86_64") {
+                EXPECT_NE(l.why.find(why), std::string::npos) << l.why;
+            }
         }
     }
 }

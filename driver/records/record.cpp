@@ -556,7 +556,7 @@ bool read_row_facts(const json& row, RowFacts* facts, std::string* problem) {
     if (row.contains("lane_bits")) {
         const json& lane_bits = row["lane_bits"];
         if (!lane_bits.is_number_unsigned() || !is_lane_width(lane_bits.get<unsigned>())) {
-            return fail(problem, "lane_bits is not 8, 16, 32 or 64");
+            return fail(problem, "lane_bits is not " + lane_widths_text());
         }
         facts->lane_bits = lane_bits.get<unsigned>();
     }

@@ -243,6 +243,14 @@ const Row* find_row(std::span<const Row> table, const std::string& name) {
     return nullptr;
 }
 
+std::string lane_widths_text() {
+    std::string text;
+    for (std::size_t i = 0; i < std::size(lane_widths); ++i) {
+        text += (i == 0 ? "" : i + 1 == std::size(lane_widths) ? " or " : ", ") + std::to_string(lane_widths[i]);
+    }
+    return text;
+}
+
 std::optional<std::vector<const Row*>> select_rows(std::span<const Row> table,
                                                    const std::vector<std::string>& names,
                                                    bool whole_scans, std::string* error) {

@@ -137,6 +137,10 @@ std::optional<std::string> registry_problem();
 // The row of `table` named so, or null.
 const Row* find_row(std::span<const Row> table, const std::string& name);
 
+// The lane widths as a sentence names them, for what refuses another:
+// "8, 16, 32 or 64".
+std::string lane_widths_text();
+
 // The rows of `table` that `names` select (none: every row), in table
 // order, each once; with `whole_scans` only rows with a scanner. Where a
 // name is no such row, null, and `error` says why.

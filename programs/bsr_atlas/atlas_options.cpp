@@ -134,7 +134,7 @@ std::optional<std::string> read_lanes(const std::vector<std::string>& given, std
     for (const std::string& bits : given) {
         std::uint64_t value = 0;
         if (!parse_number(bits, 64, &value) || !is_lane_width(static_cast<unsigned>(value))) {
-            return "--lanes: " + bits + " is not a lane width (8, 16, 32 or 64)";
+            return "--lanes: " + bits + " is not a lane width (" + lane_widths_text() + ")";
         }
         if (std::find(lanes->begin(), lanes->end(), value) == lanes->end()) lanes->push_back(static_cast<unsigned>(value));
     }
