@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "dispatch_target.h"
 #include "cpu/level_words.h"
+#include "dispatch_target.h"
 
 namespace bsr {
 namespace {

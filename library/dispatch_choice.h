@@ -10,8 +10,8 @@
 #include <span>
 
 #include "cpu/cpu_features.h"
-#include "dispatch_target.h"
 #include "cpu/levels.h"
+#include "dispatch_target.h"
 
 namespace bsr::dispatch_detail {
 

@@ -14,8 +14,8 @@
 #include <bit>
 #include <cstring>
 
-#include "kernels/checker.h"
 #include "bsr/lane_widths.h"
+#include "kernels/checker.h"
 
 namespace {
 

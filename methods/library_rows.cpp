@@ -12,11 +12,11 @@
 #include <cstring>
 #include <string>
 
-#include "driver/registry/bank.h"
 #include "bsr/lane_widths.h"
+#include "driver/registry/bank.h"
+#include "driver/registry/run_table.h"
 #include "kernels/checker.h"
 #include "library/dispatch_target.h"
-#include "driver/registry/run_table.h"
 
 namespace {
 

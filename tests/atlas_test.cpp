@@ -18,16 +18,16 @@
 #include <string>
 #include <vector>
 
-#include "programs/bsr_atlas/atlas.h"
 #include "atlas_fixtures.h"
+#include "driver/records/record.h"
+#include "driver/records/record_set.h"
+#include "driver/registry/run_table.h"
+#include "programs/bsr_atlas/atlas.h"
 #include "programs/bsr_atlas/atlas_chart.h"
 #include "programs/bsr_atlas/atlas_options.h"
 #include "programs/bsr_atlas/atlas_report.h"
 #include "programs/bsr_atlas/atlas_sources.h"
 #include "programs/bsr_atlas/named_rows.h"
-#include "driver/records/record.h"
-#include "driver/records/record_set.h"
-#include "driver/registry/run_table.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "kernels/checker.h"
-#include "processor_support.h"
-#include "driver/registry/run_table.h"
 #include "driver/measuring/self_check.h"
 #include "driver/measuring/sweep.h"
+#include "driver/registry/run_table.h"
+#include "kernels/checker.h"
+#include "processor_support.h"
 
 namespace canaries {
 

@@ -16,13 +16,13 @@
 #include <fstream>
 #include <thread>
 
-#include "driver/records/check_cache.h"
-#include "programs/bsr_exactness/exactness_report.h"
-#include "fake_platform.h"
 #include "driver/platform/platform.h"
+#include "driver/records/check_cache.h"
 #include "driver/records/record.h"
-#include "driver/running/runs.h"
 #include "driver/registry/run_table.h"
+#include "driver/running/runs.h"
+#include "fake_platform.h"
+#include "programs/bsr_exactness/exactness_report.h"
 
 namespace check_cache_test {
 

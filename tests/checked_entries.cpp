@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdint>
 
-#include "kernels/checker.h"
 #include "driver/registry/run_table.h"
+#include "kernels/checker.h"
 
 namespace {
 

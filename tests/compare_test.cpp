@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <fstream>
 
-#include "programs/bsr_exactness/exactness_compare.h"
 #include "driver/records/record.h"
+#include "programs/bsr_exactness/exactness_compare.h"
 #include "programs/bsr_latency_stats/stats_compare.h"
 
 namespace {

@@ -3,8 +3,8 @@
 // time is the step, its chains in registers.
 #include <gtest/gtest.h>
 
-#include "kernel_listing.h"
 #include "driver/registry/run_table.h"
+#include "kernel_listing.h"
 #include "this_image.h"
 
 namespace {

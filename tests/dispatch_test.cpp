@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "library/dispatch_choice.h"
-#include "fake_processor.h"
-#include "processor_support.h"
 #include "driver/registry/run_table.h"
+#include "fake_processor.h"
+#include "library/dispatch_choice.h"
+#include "processor_support.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <span>
 #include <sstream>
 
+#include "driver/registry/run_table.h"
 #include "programs/bsr_atlas/atlas_options.h"
 #include "programs/bsr_exactness/exactness_options.h"
-#include "driver/registry/run_table.h"
 #include "programs/bsr_latency_stats/stats_options.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "driver/platform/cpu.h"
 #include "library/dispatch_choice.h"
 #include "lines.h"
 

@@ -8,11 +8,12 @@
 #include <cstring>
 
 #include "driver/measuring/exactness_check.h"
-#include "programs/bsr_exactness/exactness_report.h"
 #include "driver/measuring/self_check.h"
-#include "processor_support.h"
-#include "driver/running/runs.h"
 #include "driver/registry/run_table.h"
+#include "driver/running/runs.h"
+#include "kernels/checker.h"
+#include "processor_support.h"
+#include "programs/bsr_exactness/exactness_report.h"
 
 namespace every_lane_test {
 

@@ -9,12 +9,12 @@
 
 #include "deviations.h"
 #include "driver/measuring/exactness_check.h"
+#include "driver/records/record.h"
+#include "driver/registry/run_table.h"
+#include "processor_support.h"
 #include "programs/bsr_exactness/exactness_options.h"
 #include "programs/bsr_exactness/exactness_report.h"
-#include "processor_support.h"
-#include "driver/records/record.h"
 #include "registry_rows.h"
-#include "driver/registry/run_table.h"
 
 extern "C" void scan_clampcare_without_clamp(std::uint32_t, std::uint64_t, std::uint32_t,
                                              std::uint32_t*);

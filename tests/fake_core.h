@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "fake_platform.h"
 #include "driver/measuring/timing.h"
+#include "fake_platform.h"
 
 // Named apart: the test programs are built as one unit each.
 namespace fake_core {

@@ -2,8 +2,8 @@
 #ifndef BSR_LATENCY_TESTS_FAKE_ROWS_H
 #define BSR_LATENCY_TESTS_FAKE_ROWS_H
 
-#include "driver/registry/run_table.h"
 #include "driver/measuring/timing.h"
+#include "driver/registry/run_table.h"
 
 // In the general registers where it needs no vector extension, else in
 // the legacy SSE ones.

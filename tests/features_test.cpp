@@ -6,9 +6,9 @@
 #include <string>
 
 #include "driver/platform/cpu.h"
-#include "fake_processor.h"
 #include "driver/platform/microarchitecture.h"
 #include "driver/registry/run_table.h"
+#include "fake_processor.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "atlas_fixtures.h"
+#include "driver/platform/text.h"
+#include "driver/records/record.h"
 #include "programs/bsr_atlas/fleet.h"
 #include "programs/bsr_atlas/fleet_report.h"
-#include "driver/records/record.h"
-#include "driver/platform/text.h"
 
 namespace {
 

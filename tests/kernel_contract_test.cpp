@@ -16,11 +16,11 @@
 #include "checked_call.h"
 #include "checked_entries.h"
 #include "deviations.h"
-#include "kernels/kernels.h"
-#include "processor_support.h"
-#include "kernels/roles.h"
-#include "registry_rows.h"
 #include "driver/registry/run_table.h"
+#include "kernels/kernels.h"
+#include "kernels/roles.h"
+#include "processor_support.h"
+#include "registry_rows.h"
 
 extern "C" std::uint32_t clobbers_rbx();
 extern "C" std::uint32_t clobbers_xmm6();

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel_listing.h"
 #include "driver/registry/run_table.h"
+#include "kernel_listing.h"
 
 // A counted loop kernel as decoded: what comes before the loop head, one
 // copy of the repeated body, and what comes from the loop control on.

@@ -3,10 +3,10 @@
 // row's code by the properties the registry implies.
 #include <gtest/gtest.h>
 
+#include "driver/registry/run_table.h"
 #include "kernel_properties.h"
 #include "kernel_shapes.h"
 #include "registry_rows.h"
-#include "driver/registry/run_table.h"
 #include "this_image.h"
 
 namespace {

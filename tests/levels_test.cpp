@@ -5,8 +5,8 @@
 #include <set>
 #include <string>
 
-#include "driver/registry/bank.h"
 #include "driver/platform/cpu.h"
+#include "driver/registry/bank.h"
 
 namespace {
 

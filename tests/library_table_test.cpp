@@ -7,12 +7,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "programs/bsr_atlas/library_table.h"
 #include "atlas_fixtures.h"
+#include "library/dispatch_choice.h"
 #include "programs/bsr_atlas/atlas_options.h"
 #include "programs/bsr_atlas/atlas_report.h"
 #include "programs/bsr_atlas/atlas_sources.h"
-#include "library/dispatch_choice.h"
+#include "programs/bsr_atlas/library_table.h"
 
 // A namespace of its own: the test programs build as one file.
 namespace atlas_dispatch_test {

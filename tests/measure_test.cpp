@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "fake_platform.h"
 #include "driver/measuring/measure.h"
+#include "fake_platform.h"
 #include "stdout_capture.h"
 
 namespace {

@@ -7,24 +7,26 @@
 // verdict. No real timing: the counter is the fake core's.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "programs/bsr_atlas/atlas.h"
-#include "programs/bsr_atlas/atlas_chart.h"
-#include "programs/bsr_atlas/atlas_report.h"
+#include "driver/measuring/split_mix.h"
+#include "driver/measuring/timing.h"
+#include "driver/records/state_notes.h"
+#include "driver/records/stats_record.h"
 #include "fake_core.h"
 #include "fake_platform.h"
 #include "fake_rows.h"
+#include "programs/bsr_atlas/atlas.h"
+#include "programs/bsr_atlas/atlas_chart.h"
+#include "programs/bsr_atlas/atlas_report.h"
 #include "programs/bsr_atlas/quick.h"
-#include "driver/measuring/split_mix.h"
-#include "driver/records/state_notes.h"
-#include "driver/records/stats_record.h"
 #include "programs/bsr_latency_stats/stats_report.h"
-#include "driver/measuring/timing.h"
 
 namespace neighbour_test {
 

@@ -10,23 +10,23 @@
 #include <utility>
 #include <vector>
 
-#include "programs/bsr_atlas/atlas.h"
-#include "programs/bsr_atlas/atlas_options.h"
-#include "programs/bsr_exactness/exactness_options.h"
-#include "programs/bsr_latency_stats/stats_options.h"
 #include "atlas_fixtures.h"
-#include "programs/bsr_atlas/atlas_report.h"
-#include "programs/bsr_atlas/atlas_sources.h"
 #include "driver/platform/cpu.h"
-#include "programs/bsr_exactness/exactness_compare.h"
-#include "programs/bsr_exactness/exactness_report.h"
-#include "programs/bsr_atlas/fleet.h"
-#include "programs/bsr_atlas/fleet_report.h"
+#include "driver/platform/text.h"
 #include "driver/registry/row_list.h"
 #include "driver/registry/run_table.h"
+#include "programs/bsr_atlas/atlas.h"
+#include "programs/bsr_atlas/atlas_options.h"
+#include "programs/bsr_atlas/atlas_report.h"
+#include "programs/bsr_atlas/atlas_sources.h"
+#include "programs/bsr_atlas/fleet.h"
+#include "programs/bsr_atlas/fleet_report.h"
+#include "programs/bsr_exactness/exactness_compare.h"
+#include "programs/bsr_exactness/exactness_options.h"
+#include "programs/bsr_exactness/exactness_report.h"
 #include "programs/bsr_latency_stats/stats_compare.h"
+#include "programs/bsr_latency_stats/stats_options.h"
 #include "programs/bsr_latency_stats/stats_report.h"
-#include "driver/platform/text.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "driver/platform/progress.h"
+#include "driver/registry/run_table.h"
+#include "driver/running/runs.h"
 #include "fake_platform.h"
 #include "processor_support.h"
-#include "driver/platform/progress.h"
-#include "driver/running/runs.h"
-#include "driver/registry/run_table.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "programs/bsr_atlas/atlas.h"
 #include "atlas_fixtures.h"
+#include "driver/registry/run_table.h"
+#include "programs/bsr_atlas/atlas.h"
 #include "programs/bsr_atlas/named_rows.h"
 #include "programs/bsr_atlas/quick.h"
-#include "driver/registry/run_table.h"
 
 namespace quick_test {
 

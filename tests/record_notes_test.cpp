@@ -12,11 +12,11 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "atlas_fixtures.h"
+#include "driver/records/coverage.h"
 #include "programs/bsr_atlas/atlas.h"
 #include "programs/bsr_atlas/atlas_chart.h"
-#include "atlas_fixtures.h"
 #include "programs/bsr_atlas/atlas_report.h"
-#include "driver/records/coverage.h"
 #include "programs/bsr_atlas/fleet.h"
 #include "programs/bsr_atlas/fleet_report.h"
 

@@ -6,19 +6,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "driver/measuring/placement.h"
+#include "driver/measuring/statistics.h"
+#include "driver/platform/machine.h"
+#include "driver/platform/text.h"
+#include "driver/records/record.h"
+#include "driver/records/record_json.h"
+#include "driver/registry/code_digest.h"
+#include "driver/running/runs.h"
 #include "fake_platform.h"
 #include "fake_processor.h"
 #include "fake_rows.h"
-#include "driver/platform/machine.h"
-#include "driver/measuring/placement.h"
-#include "driver/registry/code_digest.h"
-#include "driver/records/record.h"
-#include "driver/running/runs.h"
-#include "driver/records/record_json.h"
 #include "programs/bsr_latency_stats/stats_compare.h"
 #include "programs/bsr_latency_stats/stats_report.h"
-#include "driver/measuring/statistics.h"
-#include "driver/platform/text.h"
 
 namespace {
 

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "kernels/clock_chains.h"
-#include "kernels/clear_vectors.h"
 #include "driver/measuring/measure.h"
+#include "driver/measuring/timing.h"
+#include "driver/registry/run_table.h"
+#include "kernels/clear_vectors.h"
+#include "kernels/clock_chains.h"
 #include "processor_support.h"
 #include "register_history.h"
-#include "driver/registry/run_table.h"
 #include "stdout_capture.h"
 #include "this_image.h"
-#include "driver/measuring/timing.h"
 
 extern "C" {
 std::uint32_t reads_unwritten_xmm();

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "driver/registry/bank.h"
-#include "fake_rows.h"
 #include "driver/registry/run_table.h"
+#include "fake_rows.h"
 
 namespace {
 

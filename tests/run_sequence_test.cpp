@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "fake_platform.h"
-#include "lines.h"
 #include "fake_rows.h"
+#include "lines.h"
 #include "programs/bsr_latency/run_benchmark.h"
 #include "stdout_capture.h"
 

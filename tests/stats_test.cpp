@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "driver/registry/row_list.h"
+#include "driver/registry/run_table.h"
 #include "fake_platform.h"
 #include "fake_processor.h"
 #include "fake_rows.h"
-#include "driver/registry/row_list.h"
-#include "driver/registry/run_table.h"
 #include "programs/bsr_latency_stats/stats_options.h"
 #include "programs/bsr_latency_stats/stats_report.h"
 

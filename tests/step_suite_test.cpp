@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "deviations.h"
+#include "driver/registry/run_table.h"
 #include "processor_support.h"
 #include "registry_rows.h"
-#include "driver/registry/run_table.h"
 
 namespace {
 

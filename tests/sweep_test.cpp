@@ -6,9 +6,9 @@
 #include <bit>
 
 #include "driver/measuring/exactness_check.h"
-#include "processor_support.h"
-#include "driver/registry/run_table.h"
 #include "driver/measuring/sweep.h"
+#include "driver/registry/run_table.h"
+#include "processor_support.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <link.h>
 
-#include "kernels/kernels.h"
 #include "driver/registry/run_table.h"
+#include "kernels/kernels.h"
 
 namespace {
 

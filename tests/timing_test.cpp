@@ -13,14 +13,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "driver/measuring/timing.h"
+#include "driver/platform/text.h"
+#include "driver/records/state_notes.h"
+#include "driver/records/stats_record.h"
+#include "driver/running/runs.h"
 #include "fake_core.h"
 #include "fake_platform.h"
 #include "fake_rows.h"
-#include "driver/running/runs.h"
-#include "driver/records/state_notes.h"
-#include "driver/platform/text.h"
-#include "driver/records/stats_record.h"
-#include "driver/measuring/timing.h"
 
 namespace {
 

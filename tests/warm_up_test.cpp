@@ -7,11 +7,11 @@
 #include <set>
 
 #include "driver/measuring/array_timing.h"
+#include "driver/measuring/warm_up.h"
 #include "driver/registry/code_digest.h"
 #include "driver/registry/code_walk.h"
 #include "fake_rows.h"
 #include "this_image.h"
-#include "driver/measuring/warm_up.h"
 
 extern "C" std::uint32_t digest_routine_indirect();
 

@@ -7,12 +7,12 @@
 #include <regex>
 
 #include "child_process.h"
+#include "driver/registry/run_table.h"
 #include "kernel_properties.h"
 #include "kernel_shapes.h"
-#include "registry_rows.h"
-#include "driver/registry/run_table.h"
 #include "lines.h"
 #include "pe_image.h"
+#include "registry_rows.h"
 #include "table_shape.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <mutex>
 #include <thread>
 
-#include "kernels/checker.h"
 #include "driver/platform/cpu.h"
+#include "kernels/checker.h"
 #include "narrow_check.h"
 #include "sweep.h"
 

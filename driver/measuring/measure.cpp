@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "kernels/clear_vectors.h"
 #include "driver/platform/cpu.h"
 #include "driver/platform/platform.h"
+#include "kernels/clear_vectors.h"
 
 namespace {
 // Long enough for the processor to leave whatever the previous row or the

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "kernels/kernel_types.h"
 #include "driver/platform/platform.h"
+#include "kernels/kernel_types.h"
 
 // Ticks per step between two counter readings. The difference is taken
 // modulo 2^64, so a counter that wrapped between the readings still gives

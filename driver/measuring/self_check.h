@@ -13,8 +13,8 @@
 #include <string>
 
 #include "driver/platform/cpu.h"
-#include "exactness_check.h"
 #include "driver/registry/run_table.h"
+#include "exactness_check.h"
 
 // The canary that runs the shapes which checking `row` runs: a
 // hand-written row's scanner and array kernel are its bank's, a compiled

@@ -6,13 +6,13 @@
 #include <fstream>
 #include <iterator>
 
-#include "kernels/checker.h"
-#include "driver/registry/code_digest.h"
+#include "driver/measuring/self_check.h"
 #include "driver/platform/digest.h"
 #include "driver/platform/platform.h"
+#include "driver/registry/code_digest.h"
+#include "kernels/checker.h"
 #include "record.h"
 #include "record_json.h"
-#include "driver/measuring/self_check.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "record.h"
 #include "driver/platform/text.h"
+#include "record.h"
 
 std::string Coverage::text() const {
     std::string what;

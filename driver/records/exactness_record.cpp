@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <bit>
 
-#include "record_json.h"
 #include "driver/platform/text.h"
+#include "record_json.h"
 
 namespace {
 

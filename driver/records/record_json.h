@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "coverage.h"
+#include "driver/registry/run_table.h"
 #include "record.h"
 #include "record_header.h"
-#include "driver/registry/run_table.h"
 
 // schema, tool and machine; the tool adds "run" and "rows". The version is
 // that of the build that measured (a record written again from one read

@@ -4,8 +4,8 @@
 #include <system_error>
 
 #include "driver/platform/platform.h"
-#include "record.h"
 #include "driver/platform/text.h"
+#include "record.h"
 
 namespace {
 

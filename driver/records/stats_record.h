@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "record_header.h"
 #include "driver/measuring/timing.h"
+#include "record_header.h"
 
 // How the run went.
 struct RunInfo {

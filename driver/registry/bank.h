@@ -8,8 +8,8 @@
 
 #include <span>
 
-#include "driver/platform/cpu.h"
 #include "bsr/lane_widths.h"
+#include "driver/platform/cpu.h"
 
 enum class Encoding { gpr, legacy, vex, evex };
 

@@ -1,7 +1,7 @@
 #include "row_list.h"
 
-#include "loop_body.h"
 #include "driver/platform/text.h"
+#include "loop_body.h"
 
 std::string format_row_list(const std::vector<const Row*>& rows, const CpuFeatures& features) {
     std::vector<const char*> names;

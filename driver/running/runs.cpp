@@ -8,13 +8,13 @@
 
 #include "combined_check.h"
 #include "driver/measuring/isolated_check.h"
-#include "driver/registry/loop_body.h"
-#include "driver/platform/machine.h"
 #include "driver/measuring/placement.h"
+#include "driver/platform/machine.h"
 #include "driver/platform/platform.h"
+#include "driver/platform/text.h"
 #include "driver/records/record.h"
 #include "driver/records/state_notes.h"
-#include "driver/platform/text.h"
+#include "driver/registry/loop_body.h"
 #include "timing_run.h"
 
 namespace {

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "driver/measuring/sweep.h"
 #include "driver/platform/cpu.h"
+#include "driver/platform/progress.h"
 #include "driver/records/check_cache.h"
 #include "driver/records/exactness_record.h"
-#include "driver/platform/progress.h"
-#include "driver/registry/run_table.h"
 #include "driver/records/stats_record.h"
-#include "driver/measuring/sweep.h"
+#include "driver/registry/run_table.h"
 
 // Times `rows` (with the calibration and their baselines) in `repeat`
 // rounds on processor `cpu` (or the first this process may use), at a

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <ctime>
 
-#include "driver/records/check_cache.h"
 #include "driver/platform/machine.h"
 #include "driver/platform/platform.h"
+#include "driver/platform/text.h"
+#include "driver/records/check_cache.h"
 #include "driver/records/record.h"
 #include "runs.h"
-#include "driver/platform/text.h"
 
 TimingRun::TimingRun(const char* tool, std::span<const Row* const> rows, const CpuFeatures& features, Measure measure,
                      unsigned repeat, double confidence, std::optional<unsigned> cpu,

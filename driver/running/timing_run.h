@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "driver/measuring/placement.h"
+#include "driver/measuring/timing.h"
 #include "driver/platform/progress.h"
 #include "driver/records/stats_record.h"
-#include "driver/measuring/timing.h"
 
 class TimingRun {
 public:

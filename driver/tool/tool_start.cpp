@@ -3,8 +3,8 @@
 #include "driver/platform/machine.h"
 #include "driver/platform/output.h"
 #include "driver/platform/platform.h"
-#include "driver/registry/run_table.h"
 #include "driver/platform/watchdog.h"
+#include "driver/registry/run_table.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/registry/bank.h"
 #include "bsr/lane_widths.h"
+#include "driver/registry/bank.h"
 #include "driver/registry/run_table.h"
 
 #define COMPILER_LOOPS(compiler, level, march)                                                          \

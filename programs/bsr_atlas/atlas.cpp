@@ -7,9 +7,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "ranking.h"
-#include "driver/registry/run_table.h"
 #include "driver/platform/text.h"
+#include "driver/registry/run_table.h"
+#include "ranking.h"
 
 namespace {
 

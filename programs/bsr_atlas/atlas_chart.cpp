@@ -4,10 +4,10 @@
 
 #include "atlas_report.h"
 #include "chart.h"
-#include "record_notes.h"
 #include "driver/platform/microarchitecture.h"
-#include "driver/records/record.h"
 #include "driver/platform/text.h"
+#include "driver/records/record.h"
+#include "record_notes.h"
 
 namespace {
 

@@ -5,17 +5,17 @@
 
 #include "atlas.h"
 #include "atlas_chart.h"
-#include "library_table.h"
 #include "atlas_measure.h"
 #include "atlas_options.h"
 #include "atlas_report.h"
 #include "atlas_sources.h"
-#include "driver/platform/cpu.h"
-#include "fleet.h"
-#include "fleet_report.h"
 #include "driver/measuring/placement.h"
+#include "driver/platform/cpu.h"
 #include "driver/running/runs.h"
 #include "driver/tool/tool_start.h"
+#include "fleet.h"
+#include "fleet_report.h"
+#include "library_table.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 
 #include "atlas.h"
 #include "driver/measuring/isolated_check.h"
+#include "driver/measuring/self_check.h"
+#include "driver/running/runs.h"
+#include "driver/running/timing_run.h"
 #include "named_rows.h"
 #include "quick.h"
-#include "driver/running/runs.h"
-#include "driver/measuring/self_check.h"
-#include "driver/running/timing_run.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <tuple>
 
+#include "driver/platform/microarchitecture.h"
+#include "driver/platform/text.h"
 #include "driver/records/library_calls.h"
+#include "driver/records/record.h"
+#include "driver/records/state_notes.h"
 #include "named_rows.h"
 #include "record_notes.h"
-#include "driver/records/state_notes.h"
-#include "driver/platform/microarchitecture.h"
-#include "driver/records/record.h"
-#include "driver/platform/text.h"
 
 namespace {
 

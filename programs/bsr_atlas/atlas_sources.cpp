@@ -4,10 +4,10 @@
 #include <filesystem>
 
 #include "atlas.h"
+#include "driver/platform/text.h"
 #include "driver/records/record.h"
 #include "driver/records/record_json.h"
 #include "driver/records/record_set.h"
-#include "driver/platform/text.h"
 
 namespace {
 

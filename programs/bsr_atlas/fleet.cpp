@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <map>
 
-#include "driver/records/exactness_record.h"
 #include "driver/platform/microarchitecture.h"
-#include "driver/records/record.h"
 #include "driver/platform/text.h"
+#include "driver/records/exactness_record.h"
+#include "driver/records/record.h"
 
 namespace {
 

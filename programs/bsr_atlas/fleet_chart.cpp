@@ -4,12 +4,12 @@
 // each machine's own picks ringed in its colour.
 #include <algorithm>
 
-#include "chart.h"
 #include "atlas_chart.h"
 #include "atlas_report.h"
+#include "chart.h"
+#include "driver/platform/text.h"
 #include "fleet_report.h"
 #include "record_notes.h"
-#include "driver/platform/text.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "atlas_report.h"
+#include "driver/platform/text.h"
+#include "driver/records/record.h"
+#include "driver/records/record_json.h"
 #include "named_rows.h"
 #include "ranking.h"
 #include "record_notes.h"
-#include "driver/records/record.h"
-#include "driver/records/record_json.h"
-#include "driver/platform/text.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "atlas_report.h"
-#include "library/dispatch_choice.h"
 #include "driver/platform/machine.h"
 #include "driver/platform/microarchitecture.h"
-#include "named_rows.h"
-#include "driver/records/record.h"
-#include "record_notes.h"
 #include "driver/platform/text.h"
+#include "driver/records/record.h"
+#include "library/dispatch_choice.h"
+#include "named_rows.h"
+#include "record_notes.h"
 
 namespace {
 

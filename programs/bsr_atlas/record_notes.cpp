@@ -1,8 +1,8 @@
 #include "record_notes.h"
 
+#include "driver/platform/text.h"
 #include "driver/records/record.h"
 #include "driver/records/state_notes.h"
-#include "driver/platform/text.h"
 
 std::vector<std::string> record_notes(const Atlas& atlas) {
     std::vector<std::string> notes;

@@ -1,7 +1,7 @@
 #include "exactness_compare.h"
 
-#include "exactness_comparison.h"
 #include "driver/records/record_json.h"
+#include "exactness_comparison.h"
 
 using namespace exactness_comparison;
 

@@ -2,17 +2,17 @@
 
 #include <cstdio>
 
-#include "driver/platform/cpu.h"
 #include "driver/measuring/exactness_check.h"
-#include "exactness_compare.h"
-#include "exactness_options.h"
-#include "exactness_report.h"
 #include "driver/measuring/isolated_check.h"
+#include "driver/measuring/self_check.h"
+#include "driver/platform/cpu.h"
 #include "driver/registry/row_list.h"
 #include "driver/registry/run_table.h"
 #include "driver/running/runs.h"
-#include "driver/measuring/self_check.h"
 #include "driver/tool/tool_start.h"
+#include "exactness_compare.h"
+#include "exactness_options.h"
+#include "exactness_report.h"
 
 namespace {
 

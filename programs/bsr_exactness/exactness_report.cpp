@@ -1,9 +1,9 @@
 #include "exactness_report.h"
 
-#include "driver/records/record.h"
-#include "driver/registry/run_table.h"
 #include "driver/measuring/sweep.h"
 #include "driver/platform/text.h"
+#include "driver/records/record.h"
+#include "driver/registry/run_table.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "stats_comparison.h"
 #include "driver/platform/text.h"
+#include "stats_comparison.h"
 
 using namespace stats_comparison;
 

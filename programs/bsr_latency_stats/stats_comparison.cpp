@@ -4,8 +4,8 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "driver/records/state_notes.h"
 #include "driver/platform/text.h"
+#include "driver/records/state_notes.h"
 
 namespace stats_comparison {
 

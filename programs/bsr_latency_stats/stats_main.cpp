@@ -2,15 +2,15 @@
 
 #include <cstdio>
 
-#include "driver/platform/cpu.h"
 #include "driver/measuring/placement.h"
+#include "driver/platform/cpu.h"
 #include "driver/registry/row_list.h"
 #include "driver/registry/run_table.h"
 #include "driver/running/runs.h"
+#include "driver/tool/tool_start.h"
 #include "stats_compare.h"
 #include "stats_options.h"
 #include "stats_report.h"
-#include "driver/tool/tool_start.h"
 
 namespace {
 

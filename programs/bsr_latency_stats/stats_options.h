@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/registry/run_table.h"
 #include "driver/measuring/timing.h"
+#include "driver/registry/run_table.h"
 #include "driver/tool/tool_options.h"
 
 struct StatsOptions : ToolOptions {

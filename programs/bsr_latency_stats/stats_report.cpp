@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "driver/platform/text.h"
 #include "driver/records/library_calls.h"
 #include "driver/records/record.h"
-#include "driver/running/runs.h"
 #include "driver/records/state_notes.h"
-#include "driver/platform/text.h"
+#include "driver/running/runs.h"
 
 namespace {
 

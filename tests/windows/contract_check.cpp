@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "driver/registry/run_table.h"
 #include "tests/bank_probes.h"
 #include "tests/checked_call.h"
 #include "tests/checked_entries.h"
-#include "driver/registry/run_table.h"
 
 namespace {
 
