@@ -68,6 +68,15 @@ TEST_P(EveryLaneFault, AFaultOfOneLaneAloneIsFoundAtItsInputAndNamedWithItsLane)
     EXPECT_EQ(check.first->x, broken_input);
     EXPECT_EQ(check.first->gives, 17);  // 16, one too many
     EXPECT_EQ(check.first->lanes, 1ULL << lane);
+    // The check side by side having found these inputs right, the passes
+    // start at the second, and find the same.
+    Workers after_side_by_side = every;
+    after_side_by_side.first_pass_known_right = true;
+    const RowCheck rest = check_row(broken, range, after_side_by_side);
+    EXPECT_EQ(rest.wrong.total(), 1u);
+    ASSERT_TRUE(rest.first);
+    EXPECT_EQ(rest.first->x, broken_input);
+    EXPECT_EQ(rest.first->lanes, 1ULL << lane);
     const WrongList list = list_wrong(broken, range, 10, every);
     ASSERT_EQ(list.inputs.size(), 1u);
     EXPECT_EQ(list.inputs[0].x, broken_input);

@@ -380,13 +380,15 @@ bool lanes_to_rotate(const Row& row, bool every_lane) {
 }
 
 // The wrong results of a part. In every lane: one pass of it per lane of
-// the register, each input a lane further in each; where any pass finds
-// an input wrong, the inputs wrong in some lane, counted each in every
-// lane of a register of its own.
-Wrongs count_part(const Row& row, const Part& part, bool every_lane) {
-    if (!lanes_to_rotate(row, every_lane)) return count_part_rotated(row, part, 0);
+// the register, each input a lane further in each (but the first, where
+// it is known to find nothing); where any pass finds an input wrong, the
+// inputs wrong in some lane, counted each in every lane of a register of
+// its own.
+Wrongs count_part(const Row& row, const Part& part, const Workers& workers) {
+    if (!lanes_to_rotate(row, workers.every_lane)) return count_part_rotated(row, part, 0);
     bool any = false;
-    for (std::size_t rotation = 0; rotation < lanes_in_register(row) && !any; ++rotation) {
+    for (std::size_t rotation = workers.first_pass_known_right ? 1 : 0; rotation < lanes_in_register(row) && !any;
+         ++rotation) {
         any = count_part_rotated(row, part, rotation).total() > 0;
     }
     Wrongs wrong;
@@ -424,7 +426,7 @@ ChunkCounts count_chunks(const Row& row, const std::vector<Part>& parts, const W
     const auto work = [&] {
         for (std::uint64_t i; (i = next.fetch_add(1)) < chunks;) {
             workers.starting(parts[i].bounds());
-            counts.per_chunk[i] = count_part(row, parts[i], workers.every_lane);
+            counts.per_chunk[i] = count_part(row, parts[i], workers);
             const std::lock_guard<std::mutex> lock(mutex);
             ++done;
             chunk_done.notify_one();

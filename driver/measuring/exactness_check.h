@@ -123,6 +123,12 @@ struct Workers {
     // --every-lane), not only in the lane that a check side by side puts
     // it in: a fault of one lane shows. 8-bit and 16-bit lanes always.
     bool every_lane = false;
+    // With every_lane: a check side by side of the same code, processor and
+    // inputs (the first of the passes, each input in the lane a check side
+    // by side puts it in) found the row right for all of them, so the
+    // passes start at the second; where one finds a fault, every input is
+    // tried in every lane again, to count and name it.
+    bool first_pass_known_right = false;
     // A check run apart (a user's row) that makes no progress for so many
     // seconds is ended and reported as hung; 0: it may take forever.
     unsigned hang_seconds = 0;

@@ -109,6 +109,9 @@ struct RowPlan {
     std::optional<std::string> key;    // of this check
     std::optional<std::string> answered_by;  // the key of the kept check that answers it
     double work = 0;  // of checking it now: its inputs, times its passes
+    // In every lane: the cache holds a check side by side of these inputs
+    // that found the row right, the first of the passes (Workers).
+    bool first_pass_known_right = false;
 };
 
 // What the progress's estimate weighs a row's check by: the inputs it
@@ -124,8 +127,18 @@ double work_of(const Row& row, Range range, bool every_lane) {
     return (every_lane ? inputs * std::max(lanes, 1.0) : inputs) * cost;
 }
 
+// Whether the cache holds a check side by side of the inputs of `parts`
+// that found the row right for every one.
+bool right_side_by_side(const CheckCache& cache, const Row& row, CheckKeyParts parts) {
+    parts.every_lane = false;
+    const std::optional<std::string> key = check_key(row, parts);
+    const std::optional<CachedCheck> kept = key ? cache.find(*key) : std::nullopt;
+    return kept && !kept->check.crashed && !kept->check.not_checked && !kept->check.interrupted &&
+           kept->check.wrong.total() == 0;
+}
+
 RowPlan plan_row(const Row& row, const CpuFeatures& features, const CheckSettings& settings, const Machine& machine) {
-    RowPlan plan{&row, {}, {}, {}, {}, 0};
+    RowPlan plan{&row, {}, {}, {}, {}, 0, false};
     RowReport& report = plan.report;
     const Features missing = missing_for(row, features);
     static_cast<RowFacts&>(report) =
@@ -151,6 +164,8 @@ RowPlan plan_row(const Row& row, const CpuFeatures& features, const CheckSetting
             return plan;
         }
     }
+    plan.first_pass_known_right =
+        plan.group && settings.every_lane && !settings.recheck && right_side_by_side(*settings.cache, row, parts);
     plan.work = work_of(row, settings.range, settings.every_lane);
     return plan;
 }
@@ -207,6 +222,7 @@ bool check_now(RowPlan& plan, const ExactnessRecord& record, const CheckSettings
     Workers workers;
     workers.threads = record.threads;
     workers.every_lane = settings.every_lane;
+    workers.first_pass_known_right = plan.first_pass_known_right;
     workers.hang_seconds = settings.hang_seconds;
     workers.progress = [&](double share) {
         progress.show(formatted("%s %zu of %zu rows: %s %.0f%%", settings.phase.c_str(), done.index + 1, done.rows,
