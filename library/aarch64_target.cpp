@@ -23,25 +23,19 @@ inline std::int64_t scalar_scan(std::uint64_t x) { return 63 - static_cast<std::
 template <unsigned bits>
 struct Lanes;
 template <>
-struct Lanes<8> {
-    using In = std::uint8_t;
-    using Out = std::int8_t;
+struct Lanes<8> : Element<8> {
     static void scan(const In* from, Out* to) {
         vst1q_s8(to, vsubq_s8(vdupq_n_s8(7), vreinterpretq_s8_u8(vclzq_u8(vld1q_u8(from)))));
     }
 };
 template <>
-struct Lanes<16> {
-    using In = std::uint16_t;
-    using Out = std::int16_t;
+struct Lanes<16> : Element<16> {
     static void scan(const In* from, Out* to) {
         vst1q_s16(to, vsubq_s16(vdupq_n_s16(15), vreinterpretq_s16_u16(vclzq_u16(vld1q_u16(from)))));
     }
 };
 template <>
-struct Lanes<32> {
-    using In = std::uint32_t;
-    using Out = std::int32_t;
+struct Lanes<32> : Element<32> {
     static void scan(const In* from, Out* to) {
         vst1q_s32(to, vsubq_s32(vdupq_n_s32(31), vreinterpretq_s32_u32(vclzq_u32(vld1q_u32(from)))));
     }

@@ -13,29 +13,6 @@
 namespace bsr::dispatch_detail {
 namespace {
 
-template <unsigned bits>
-struct Element;
-template <>
-struct Element<8> {
-    using In = std::uint8_t;
-    using Out = std::int8_t;
-};
-template <>
-struct Element<16> {
-    using In = std::uint16_t;
-    using Out = std::int16_t;
-};
-template <>
-struct Element<32> {
-    using In = std::uint32_t;
-    using Out = std::int32_t;
-};
-template <>
-struct Element<64> {
-    using In = std::uint64_t;
-    using Out = std::int64_t;
-};
-
 // Whether the method's result for 0 must be made -1.
 constexpr bool fixes_zero(std::string_view zero) { return zero != "-1"; }
 

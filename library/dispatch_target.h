@@ -7,12 +7,37 @@
 #define BSR_LIBRARY_DISPATCH_TARGET_H
 
 #include <cstddef>
+#include <cstdint>
 
 namespace bsr::dispatch_detail {
 
 // The widths of the elements the library scans, one bsr::highest_bits of
 // each (dispatch.h), narrowest first.
 inline constexpr unsigned element_widths[] = {8, 16, 32, 64};
+
+// The types of the elements of each width: what a scan reads and writes.
+template <unsigned bits>
+struct Element;
+template <>
+struct Element<8> {
+    using In = std::uint8_t;
+    using Out = std::int8_t;
+};
+template <>
+struct Element<16> {
+    using In = std::uint16_t;
+    using Out = std::int16_t;
+};
+template <>
+struct Element<32> {
+    using In = std::uint32_t;
+    using Out = std::int32_t;
+};
+template <>
+struct Element<64> {
+    using In = std::uint64_t;
+    using Out = std::int64_t;
+};
 
 // The elements of in[0..n) scanned into out[0..n), 0 giving -1; in and
 // out the same array or apart.

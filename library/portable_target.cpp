@@ -9,9 +9,10 @@
 namespace bsr::dispatch_detail {
 namespace {
 
-template <typename In, typename Out>
+template <unsigned bits>
 void portable_scan(const void* in, void* out, std::size_t n) {
-    const auto* from = static_cast<const In*>(in);
+    using Out = typename Element<bits>::Out;
+    const auto* from = static_cast<const typename Element<bits>::In*>(in);
     auto* to = static_cast<Out*>(out);
     for (std::size_t i = 0; i < n; ++i) to[i] = static_cast<Out>(std::bit_width(from[i]) - 1);
 }
@@ -25,10 +26,10 @@ std::size_t machine_level() { return 0; }
 
 Method method_at(unsigned lane_bits, std::size_t) {
     switch (lane_bits) {
-        case 8: return {"portable_bit_width_pbsrb", portable_scan<std::uint8_t, std::int8_t>};
-        case 16: return {"portable_bit_width_pbsrw", portable_scan<std::uint16_t, std::int16_t>};
-        case 32: return {"portable_bit_width_pbsrd", portable_scan<std::uint32_t, std::int32_t>};
-        default: return {"portable_bit_width_pbsrq", portable_scan<std::uint64_t, std::int64_t>};
+        case 8: return {"portable_bit_width_pbsrb", portable_scan<8>};
+        case 16: return {"portable_bit_width_pbsrw", portable_scan<16>};
+        case 32: return {"portable_bit_width_pbsrd", portable_scan<32>};
+        default: return {"portable_bit_width_pbsrq", portable_scan<64>};
     }
 }
 
