@@ -337,7 +337,9 @@ TEST(AtlasDispatch, TheRepositorysTableIsTheFleetsOfDocsRecords) {
                                /*strict=*/false);
     ASSERT_TRUE(machines);
     std::string problem;
-    const auto fleet = make_fleet(std::move(*machines), false, &problem);
+    // Decided in part: the Golden Cove's records are of a build without
+    // some rows of today's (docs/dispatch.md says which).
+    const auto fleet = make_fleet(std::move(*machines), /*partial=*/true, &problem);
     ASSERT_TRUE(fleet) << problem;
     const auto lines = dispatch_lines(*fleet, &problem);
     ASSERT_TRUE(lines) << problem;
