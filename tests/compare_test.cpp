@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 
+#include "driver/platform/text.h"
 #include "driver/records/record.h"
 #include "programs/bsr_exactness/exactness_compare.h"
 #include "programs/bsr_latency_stats/stats_compare.h"
@@ -208,6 +210,18 @@ TEST(Compare, DifferencesOfTheRecordsAndEscapedTexts) {
                              "  repeat differs: 201 | 21\n", "  measure differs: both | latency\n"}) {
         EXPECT_NE(table.find(line), std::string::npos) << line << table;
     }
+}
+
+// A machine of every extension against one of none: the list breaks
+// between names, every line within the columns.
+TEST(Compare, ALongListOfExtensionsFitsTheColumns) {
+    StatsRecord a = fixture("zen5.json"), b = fixture("zen5.json");
+    a.machine.runs = feature::sse2;
+    b.machine.runs = ~Features{0} & ~feature::unknown;
+    const std::string table = format_comparison(a, b, OutputFormat::table);
+    EXPECT_NE(table.find("  extensions differs: sse2 | sse2, sse3, ssse3"), std::string::npos) << table;
+    std::istringstream lines(table);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), output_columns) << line;
 }
 
 // Files that are not records of this tool, or not to be trusted.

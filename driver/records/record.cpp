@@ -371,7 +371,8 @@ std::vector<Difference> head_differences(const Machine& a, const std::string& a_
     };
     const auto extensions = [](const Machine& m) {
         std::string text;
-        for (const std::string& name : target_names(m.runs)) text += (text.empty() ? "" : ",") + name;
+        // Spaced, so that a long list breaks at a comma within the columns.
+        for (const std::string& name : target_names(m.runs)) text += (text.empty() ? "" : ", ") + name;
         return text;
     };
     const Difference all[] = {
