@@ -72,6 +72,7 @@ StatsRecord widest_stats(const char* microarchitecture) {
         s.lanes_per_cycle = s.array = 64.25;
         s.array_ci = Interval{60.01, 70.99};
         s.clock_ratio = 1.063;
+        s.clock_ratio_ci = Interval{1.061, 1.065};
         s.proved = false;
         // Moved with the state, and not seen at rest.
         s.by_state["cycles"] = StateSplit{.at_rest = {1234.56, Interval{1200.01, 1300.99}, 5},

@@ -2,6 +2,7 @@
 // platform describe it, where and how the run was placed, and its JSON.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <nlohmann/json.hpp>
@@ -418,6 +419,7 @@ TEST(Record, WhatMovedTheFiguresReadsBack) {
     record.rows[0].net_rounds.clear();
     record.rows[0].net_withheld = "sse_nothing reads 1.67 cycles, 17% from a whole number";
     record.rows[0].clock_ratio = 1.06;
+    record.rows[0].clock_ratio_ci = Interval{1.055, 1.065};
     std::string problem;
     const auto file = parse_stats_record(format_stats(record, OutputFormat::json), &problem);
     ASSERT_TRUE(file) << problem;
@@ -435,6 +437,11 @@ TEST(Record, WhatMovedTheFiguresReadsBack) {
     EXPECT_TRUE(std::isnan(file->rows[0].net));
     EXPECT_EQ(file->rows[0].net_withheld, record.rows[0].net_withheld);
     EXPECT_EQ(file->rows[0].clock_ratio, 1.06);
+    ASSERT_TRUE(file->rows[0].clock_ratio_ci);
+    EXPECT_EQ(file->rows[0].clock_ratio_ci->lo, 1.055);
+    EXPECT_NE(std::find_if(warnings.begin(), warnings.end(),
+                           [](const std::string& w) { return w.find("runs the core 6% slower") != std::string::npos; }),
+              warnings.end());
 }
 
 }  // namespace

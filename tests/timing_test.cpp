@@ -411,4 +411,27 @@ TEST(WideCode, ConvertedAtTheScalarClockWhateverRanBeforeWithItsClockRatioAndThe
                            "and the code after it too");
 }
 
+// A row's clock is said to move only where the interval of its ratio lies
+// beyond the tolerance: a median that a few rounds beside a neighbour
+// moved, or one of too few rounds for an interval, says nothing.
+TEST(WideCode, AClockRatioIsAnEffectOnlyWhereItsIntervalLiesBeyondTheTolerance) {
+    struct Case {
+        double ratio;
+        std::optional<Interval> interval;
+        bool moved;
+    };
+    for (const Case& c : {Case{1.06, Interval{1.055, 1.065}, true}, Case{0.987, Interval{0.985, 0.989}, true},
+                          Case{0.988, Interval{0.970, 1.002}, false}, Case{1.02, Interval{1.005, 1.03}, false},
+                          Case{1.06, std::nullopt, false}}) {
+        StatsRecord record;
+        record.rows.resize(1);
+        record.rows[0].name = "avx512_scan";
+        record.rows[0].clock_ratio = c.ratio;
+        record.rows[0].clock_ratio_ci = c.interval;
+        EXPECT_EQ(record.rows[0].clock_moved(), c.moved) << c.ratio;
+        EXPECT_EQ(run_effects(record.run, record.rows).size(), c.moved ? 1u : 0u) << c.ratio;
+        EXPECT_EQ(run_warnings(record).size(), c.moved ? 1u : 0u) << c.ratio;
+    }
+}
+
 }  // namespace

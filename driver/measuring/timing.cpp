@@ -62,6 +62,11 @@ bool RowStats::moved() const {
     return false;
 }
 
+bool RowStats::clock_moved() const {
+    if (!clock_ratio || !clock_ratio_ci) return false;
+    return clock_ratio_ci->lo > 1 + whole_tolerance || clock_ratio_ci->hi < 1 - whole_tolerance;
+}
+
 std::vector<std::string> RowStats::not_at_rest() const {
     std::vector<std::string> figures;
     for (const auto& [figure, split] : by_state) {
@@ -391,7 +396,9 @@ void derive_clock_ratio(const Derivation& d, const Row* row, RowStats* s) {
         const auto found = kernels->find(row);
         if (s->clock_ratio || found == kernels->end()) continue;
         const std::vector<double>& ratios = d.timings.clock_ratio[found->second];
-        if (!ratios.empty()) s->clock_ratio = summarize(ratios).median;
+        if (ratios.empty()) continue;
+        s->clock_ratio = summarize(ratios).median;
+        s->clock_ratio_ci = median_interval(ratios);
     }
 }
 

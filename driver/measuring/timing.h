@@ -96,8 +96,10 @@ struct RowStats : RowFacts {
     std::vector<PerCall> per_call{};
     // Of a row of AVX-512 code: the core's clock right after its own code
     // against the scalar clock at rest, the median over the rounds (1.06:
-    // the core ran 6% slower); none where it was not measured.
+    // the core ran 6% slower); none where it was not measured. Its
+    // interval over the rounds; none where they were too few for one.
     std::optional<double> clock_ratio{};
+    std::optional<Interval> clock_ratio_ci{};
     // Each figure ("cycles", "net", "tput", "array") in each state of the
     // core; the figures above are those at rest, or of the shared state
     // where not seen at rest (StateSplit::seen_at_rest). A record made
@@ -106,6 +108,10 @@ struct RowStats : RowFacts {
 
     // A figure moved with the core's state beyond what the clock corrects.
     bool moved() const;
+    // Its own code moved the core's clock: the whole interval of its
+    // clock_ratio lies beyond whole_tolerance of 1. A median alone is not
+    // enough: a few rounds that met a neighbour move it as far.
+    bool clock_moved() const;
     // The figures not seen at rest: "cycles", "array".
     std::vector<std::string> not_at_rest() const;
 };

@@ -273,6 +273,7 @@ bool read_row_notes(const json& row, RowStats* s, std::string* problem) {
     std::optional<double> clock_ratio;
     if (!read_figure(row.value("clock_ratio", json()), "clock_ratio", true, &clock_ratio, problem)) return false;
     s->clock_ratio = clock_ratio;
+    if (!read_interval(row.value("clock_ratio_ci", json()), "clock_ratio_ci", &s->clock_ratio_ci, problem)) return false;
     const json proved = row.value("proved", json());
     if (proved.is_boolean()) s->proved = proved.get<bool>();
     return true;
@@ -530,6 +531,7 @@ ordered row_json(const RowStats& row, bool states_kept) {
     r["needs"] = row.missing.empty() ? nullptr : ordered(row.missing);
     if (!row.net_withheld.empty()) r["net_withheld"] = row.net_withheld;
     r["clock_ratio"] = row.clock_ratio ? rounded(*row.clock_ratio) : nullptr;
+    if (row.clock_ratio) r["clock_ratio_ci"] = as_measured(row.clock_ratio_ci);
     r["proved"] = row.proved ? ordered(*row.proved) : nullptr;
     if (!row.by_state.empty()) r["by_state"] = by_state_json(row);
     if (states_kept) {
@@ -551,9 +553,8 @@ ordered row_json(const RowStats& row, bool states_kept) {
 std::vector<std::string> run_effects(const RunInfo& run, const std::vector<RowStats>& rows) {
     std::vector<std::string> effects;
     if (!run.not_whole.empty()) effects.push_back(effect_not_whole);
-    const bool clock_ratio_off = std::any_of(rows.begin(), rows.end(), [](const RowStats& row) {
-        return row.clock_ratio && std::fabs(*row.clock_ratio - 1) > whole_tolerance;
-    });
+    const bool clock_ratio_off =
+        std::any_of(rows.begin(), rows.end(), [](const RowStats& row) { return row.clock_moved(); });
     if (run.clock_changed_after_wide() || clock_ratio_off) effects.push_back(effect_clock_after_wide);
     if (run.shared()) effects.push_back(effect_shared);
     return effects;

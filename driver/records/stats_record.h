@@ -8,7 +8,7 @@
 //           "effects": [...], "round_disagreement": [...], "confidence", "calls": {"at_rest", "shared"}}
 //   "rows": [{"row", "origin", ["compiler"], "requires", "lane_bits", "min", "median", "max", "cycles", "cycles_ci", "net",
 //             "net_ci", "tput", "tput_ci", "lanes_per_cycle", "array", "array_ci", "needs", "rounds",
-//             ["net_withheld"], "clock_ratio", "proved", ["by_state"], "shared_rounds",
+//             ["net_withheld"], "clock_ratio", ["clock_ratio_ci"], "proved", ["by_state"], "shared_rounds",
 //             ["per_call": [{"elements", "cycles", "cycles_ci", "rounds", "shared_rounds"}]]}]
 #ifndef BSR_LATENCY_DRIVER_STATS_RECORD_H
 #define BSR_LATENCY_DRIVER_STATS_RECORD_H

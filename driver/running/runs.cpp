@@ -52,7 +52,7 @@ std::vector<std::string> run_warnings(const StatsRecord& record) {
                                      std::fabs(run.clock_disagreement.value_or(0)) * 100));
     }
     for (const RowStats& row : record.rows) {
-        if (row.clock_ratio && std::fabs(*row.clock_ratio - 1) > whole_tolerance) warnings.push_back(clock_ratio_text(row));
+        if (row.clock_moved()) warnings.push_back(clock_ratio_text(row));
     }
     if (run.states_kept()) {
         for (std::string& warning : state_warnings(record)) warnings.push_back(std::move(warning));

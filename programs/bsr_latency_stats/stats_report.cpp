@@ -59,7 +59,7 @@ std::string notes(const StatsRecord& record) {
         }
     }
     for (const RowStats& row : record.rows) {
-        if (row.clock_ratio && std::fabs(*row.clock_ratio - 1) > whole_tolerance) {
+        if (row.clock_moved()) {
             out += wrapped("clock:   " + clock_ratio_text(row), output_columns, "         ");
         }
     }
