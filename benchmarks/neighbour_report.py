@@ -76,15 +76,24 @@ if harness and None not in loop:
         " / ".join("%+.1f%%" % ((x / at_rest - 1) * 100) for x in loop)))
 
 
+def pick_of(p):
+    if p is None or p["method"] is None:
+        return None
+    return {"pick": p["method"], "same": set(p["same_method"]) | {p["method"], p["fastest"]},
+            "ties": set(p["ties"]), "shared": (p.get("while_shared") or {}).get("method")}
+
+
+# A cell's pick, and apart from it the pick beyond the level (a method of an
+# extension the level does not hold, such as GFNI), where there is one.
 def cells(record):
     found = {}
     for v in record["verdict"]:
         for measure in ("lowest_latency", "most_lanes_per_cycle"):
             p = v[measure]
             key = "%d-bit %s %s %s" % (v["lane_bits"], v["for"], v["level"], measure)
-            found[key] = None if p is None else {
-                "pick": p["method"], "same": set(p["same_method"]) | {p["method"], p["fastest"]},
-                "ties": set(p["ties"]), "shared": (p.get("while_shared") or {}).get("method")}
+            found[key] = pick_of(p)
+            if p is not None and p.get("beyond_the_level"):
+                found[key + " beyond"] = pick_of(p["beyond_the_level"])
     return found
 
 
