@@ -29,6 +29,72 @@ std::vector<char*> c_strings(const std::vector<std::string>& strings) {
     return pointers;
 }
 
+// The child's standard streams as the parent opens them: files for its
+// input and what it writes, and the pseudo-terminal or the pipe without a
+// reader where the spec asks for one.
+struct Streams {
+    std::FILE* in = nullptr;
+    std::FILE* out = nullptr;
+    std::FILE* err = nullptr;
+    int terminal = -1, terminal_side = -1;  // the parent's end, the child's
+    int pipe_write = -1;
+};
+
+Streams open_streams(const ChildSpec& spec) {
+    Streams s{.in = std::tmpfile(), .out = std::tmpfile(), .err = std::tmpfile()};
+    std::fwrite(spec.stdin_text.data(), 1, spec.stdin_text.size(), s.in);
+    std::fflush(s.in);
+    std::rewind(s.in);
+    if (spec.stderr_on_terminal) openpty(&s.terminal, &s.terminal_side, nullptr, nullptr, nullptr);
+    int pipe_ends[2] = {-1, -1};
+    if (spec.output == Output::gone_reader && pipe(pipe_ends) == 0) close(pipe_ends[0]);
+    s.pipe_write = pipe_ends[1];
+    return s;
+}
+
+// In the forked child: the streams in place of 0, 1 and 2, then the
+// program.
+[[noreturn]] void become_program(const ChildSpec& spec, const Streams& s, char* const* argv, char* const* env) {
+    dup2(fileno(s.in), STDIN_FILENO);
+    dup2(spec.stderr_on_terminal ? s.terminal_side : fileno(s.err), STDERR_FILENO);
+    switch (spec.output) {
+        case Output::captured: dup2(fileno(s.out), STDOUT_FILENO); break;
+        case Output::closed: close(STDOUT_FILENO); break;
+        case Output::full_device: {
+            const int full = open("/dev/full", O_WRONLY);
+            dup2(full, STDOUT_FILENO);
+            close(full);
+            break;
+        }
+        case Output::gone_reader: dup2(s.pipe_write, STDOUT_FILENO); break;
+    }
+    if (s.pipe_write >= 0) close(s.pipe_write);
+    // The test runner may ignore SIGPIPE; the child must start with the
+    // default action, as it would from a shell.
+    signal(SIGPIPE, SIG_DFL);
+    execve(argv[0], argv, env);
+    _exit(127);
+}
+
+// Waits for the child, draining the terminal while it runs (it may fill
+// up) into `err`; its status.
+int wait_reading_terminal(pid_t pid, const Streams& s, std::string* err) {
+    int status = 0;
+    close(s.terminal_side);
+    for (bool running = true; running;) {
+        running = waitpid(pid, &status, WNOHANG) == 0;
+        pollfd ready{s.terminal, POLLIN, 0};
+        char buffer[4096];
+        while (poll(&ready, 1, running ? 50 : 0) > 0) {
+            const ssize_t n = read(s.terminal, buffer, sizeof buffer);
+            if (n <= 0) break;
+            err->append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    close(s.terminal);
+    return status;
+}
+
 }  // namespace
 
 const char* output_name(Output output) {
@@ -42,44 +108,13 @@ const char* output_name(Output output) {
 }
 
 ChildResult run_child(const ChildSpec& spec) {
-    std::FILE* in = std::tmpfile();
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    std::fwrite(spec.stdin_text.data(), 1, spec.stdin_text.size(), in);
-    std::fflush(in);
-    std::rewind(in);
-
-    int terminal = -1, terminal_side = -1;
-    if (spec.stderr_on_terminal) openpty(&terminal, &terminal_side, nullptr, nullptr, nullptr);
-    int pipe_ends[2] = {-1, -1};
-    if (spec.output == Output::gone_reader && pipe(pipe_ends) == 0) close(pipe_ends[0]);
-
+    const Streams streams = open_streams(spec);
     std::vector<char*> argv = c_strings(spec.argv);
     std::vector<char*> env = c_strings(spec.env);
     std::fflush(nullptr);
     const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fileno(in), STDIN_FILENO);
-        dup2(spec.stderr_on_terminal ? terminal_side : fileno(err), STDERR_FILENO);
-        switch (spec.output) {
-            case Output::captured: dup2(fileno(out), STDOUT_FILENO); break;
-            case Output::closed: close(STDOUT_FILENO); break;
-            case Output::full_device: {
-                const int full = open("/dev/full", O_WRONLY);
-                dup2(full, STDOUT_FILENO);
-                close(full);
-                break;
-            }
-            case Output::gone_reader: dup2(pipe_ends[1], STDOUT_FILENO); break;
-        }
-        if (pipe_ends[1] >= 0) close(pipe_ends[1]);
-        // The test runner may ignore SIGPIPE; the child must start with the
-        // default action, as it would from a shell.
-        signal(SIGPIPE, SIG_DFL);
-        execve(argv[0], argv.data(), env.data());
-        _exit(127);
-    }
-    if (pipe_ends[1] >= 0) close(pipe_ends[1]);
+    if (pid == 0) become_program(spec, streams, argv.data(), env.data());
+    if (streams.pipe_write >= 0) close(streams.pipe_write);
     if (spec.while_running) {
         usleep(static_cast<useconds_t>(spec.after_ms) * 1000);
         spec.while_running(pid);
@@ -87,29 +122,17 @@ ChildResult run_child(const ChildSpec& spec) {
     ChildResult result;
     int status = 0;
     if (spec.stderr_on_terminal) {
-        // Drain the terminal while the child runs: it may fill up.
-        close(terminal_side);
-        for (bool running = true; running;) {
-            running = waitpid(pid, &status, WNOHANG) == 0;
-            pollfd ready{terminal, POLLIN, 0};
-            char buffer[4096];
-            while (poll(&ready, 1, running ? 50 : 0) > 0) {
-                const ssize_t n = read(terminal, buffer, sizeof buffer);
-                if (n <= 0) break;
-                result.err.append(buffer, static_cast<std::size_t>(n));
-            }
-        }
-        close(terminal);
+        status = wait_reading_terminal(pid, streams, &result.err);
     } else {
         waitpid(pid, &status, 0);
     }
     if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-    result.out = read_all(out);
-    if (!spec.stderr_on_terminal) result.err = read_all(err);
-    std::fclose(in);
-    std::fclose(out);
-    std::fclose(err);
+    result.out = read_all(streams.out);
+    if (!spec.stderr_on_terminal) result.err = read_all(streams.err);
+    std::fclose(streams.in);
+    std::fclose(streams.out);
+    std::fclose(streams.err);
     expect_timing_lock_held(spec.argv, result.exit_status);
     return result;
 }

@@ -187,89 +187,107 @@ void check_contents(const Page& page, const std::function<void(std::size_t, cons
     if (listed != sections) problem(contents_at, "the contents are not the page's sections");
 }
 
-}  // namespace
-
-std::vector<std::string> docs_problems(const std::filesystem::path& page_path, const std::filesystem::path& root) {
-    Page page{page_path.lexically_relative(root).string(), {}, {}};
-    {
-        std::ifstream in(page_path);
-        for (std::string line; std::getline(in, line);) page.lines.push_back(line);
-    }
+Page read_page(const std::filesystem::path& page_path, const std::filesystem::path& repository) {
+    Page page{page_path.lexically_relative(repository).string(), {}, {}};
+    std::ifstream in(page_path);
+    for (std::string line; std::getline(in, line);) page.lines.push_back(line);
     for (const std::string& line : page.lines) add_declared(line, &page.declared);
-    const auto no_such_row = [&](const std::string& name) {
-        return known_row(name) == nullptr && page.declared.count(name) == 0 && example_rows(root).count(name) == 0;
-    };
+    return page;
+}
+
+// A page under check: its lines and the rows it declares, the repository
+// its paths are taken from, the folder its links are, and what is wrong so
+// far.
+struct PageCheck {
+    Page page;
+    std::filesystem::path repository, folder;
     std::vector<std::string> problems;
-    const auto problem = [&](std::size_t line, const std::string& what) {
+
+    void problem(std::size_t line, const std::string& what) {
         problems.push_back(page.name + ":" + std::to_string(line + 1) + ": " + what);
-    };
-    const auto path_exists = [&](const std::string& text, const std::filesystem::path& from) {
-        std::string path = text.substr(0, text.find('#'));
+    }
+
+    // A row that the page declares, or one of the repository's examples.
+    bool declared_here(const std::string& name) const {
+        return page.declared.count(name) != 0 || example_rows(repository).count(name) != 0;
+    }
+
+    bool no_such_row(const std::string& name) const { return known_row(name) == nullptr && !declared_here(name); }
+
+    // Whether `text`, a path with or without its "#anchor", names a file or
+    // folder from `from`, from the repository or from its include folders.
+    bool path_exists(const std::string& text, const std::filesystem::path& from) const {
+        const std::string path = text.substr(0, text.find('#'));
         if (path.empty()) return true;
-        for (const std::filesystem::path& base : {from, root, root / "include", root / "library" / "include"}) {
+        for (const std::filesystem::path& base :
+             {from, repository, repository / "include", repository / "library" / "include"}) {
             if (std::filesystem::exists(base / path)) return true;
         }
         return false;
-    };
+    }
+
+    // The command of `words` from `start` to `end` (an operator or the line's
+    // end): the program it runs, past what may come before it, parsed with
+    // its arguments.
+    void check_one_command(std::size_t at, const std::vector<std::string>& words, std::size_t start,
+                           std::size_t end) {
+        for (std::size_t i = start; i < end; ++i) {
+            const std::string program = program_of(words[i]);
+            if (program.empty()) {
+                if (!runs_what_follows(words[i])) return;
+                continue;
+            }
+            std::vector<std::string> args;
+            for (std::size_t j = i + 1; j < end; ++j) {
+                // A row of the page's or of the repository's examples: the
+                // command of a build with them.
+                if (declared_here(words[j])) continue;
+                args.push_back(words[j]);
+                if (looks_like_path(words[j], repository) && !path_exists(words[j], repository)) {
+                    problem(at, "no file " + words[j]);
+                }
+            }
+            if (const std::string why = rejection(program, args); !why.empty()) {
+                problem(at, program + " does not take it: " + why);
+            }
+            return;
+        }
+    }
+
     // A command line: each command of it that runs a program, parsed.
-    const auto check_command = [&](std::size_t at, const std::string& text) {
+    void check_command(std::size_t at, const std::string& text) {
         const std::vector<std::string> words = words_of(text);
         std::size_t start = 0;
         while (start < words.size()) {
             std::size_t end = start;
             while (end < words.size() && !is_operator(words[end])) ++end;
-            for (std::size_t i = start; i < end; ++i) {
-                const std::string program = program_of(words[i]);
-                if (program.empty()) {
-                    if (!runs_what_follows(words[i])) break;
-                    continue;
-                }
-                std::vector<std::string> args;
-                for (std::size_t j = i + 1; j < end; ++j) {
-                    // A row of the page's or of the repository's examples:
-                    // the command of a build with them.
-                    if (page.declared.count(words[j]) != 0 || example_rows(root).count(words[j]) != 0) continue;
-                    args.push_back(words[j]);
-                    if (looks_like_path(words[j], root) && !path_exists(words[j], root)) {
-                        problem(at, "no file " + words[j]);
-                    }
-                }
-                if (const std::string why = rejection(program, args); !why.empty()) {
-                    problem(at, program + " does not take it: " + why);
-                }
-                break;
-            }
+            check_one_command(at, words, start, end);
             start = end + 1;
         }
-    };
-    check_contents(page, problem);
-    static const std::regex code_span(R"(`([^`]+)`)");
-    static const std::regex link(R"(\]\(([^)\s]+)\))");
-    bool fenced = false, code = false;
-    for (std::size_t at = 0; at < page.lines.size(); ++at) {
-        const std::string& line = page.lines[at];
-        if (line.starts_with("```")) {
-            fenced = !fenced;
-            code = fenced && (line == "```cpp" || line == "```c");
-            continue;
+    }
+
+    // A line of a fenced block. A prompt's "$ " and a comment are not the
+    // command; what a program printed names rows, which must be rows (`code`,
+    // C or C++, names other things).
+    void check_fenced_line(std::size_t at, const std::string& line, bool code) {
+        const std::string command = line.starts_with("$ ") ? line.substr(2) : line;
+        if (!command.starts_with("#")) check_command(at, command.substr(0, command.find(" #")));
+        if (code) return;
+        for (const std::string& name : row_words(line)) {
+            if (no_such_row(name)) problem(at, "no row " + name);
         }
-        if (fenced) {
-            // A prompt's "$ " and a comment are not the command; what a
-            // program printed names rows, which must be rows (code names
-            // other things).
-            std::string command = line.starts_with("$ ") ? line.substr(2) : line;
-            if (!command.starts_with("#")) check_command(at, command.substr(0, command.find(" #")));
-            if (code) continue;
-            for (const std::string& name : row_words(line)) {
-                if (no_such_row(name)) problem(at, "no row " + name);
-            }
-            continue;
-        }
+    }
+
+    // A line of prose: each code span a row, a path or a command; each link
+    // to a file, one that exists.
+    void check_prose_line(std::size_t at, const std::string& line) {
+        static const std::regex code_span(R"(`([^`]+)`)");
+        static const std::regex link(R"(\]\(([^)\s]+)\))");
         for (std::sregex_iterator m(line.begin(), line.end(), code_span), end; m != end; ++m) {
             const std::string span = (*m)[1];
             if (looks_like_row(span) && no_such_row(span)) {
                 problem(at, "no row " + span);
-            } else if (looks_like_path(span, root) && !path_exists(span, root)) {
+            } else if (looks_like_path(span, repository) && !path_exists(span, repository)) {
                 problem(at, "no file " + span);
             } else {
                 check_command(at, span);
@@ -278,8 +296,27 @@ std::vector<std::string> docs_problems(const std::filesystem::path& page_path, c
         for (std::sregex_iterator m(line.begin(), line.end(), link), end; m != end; ++m) {
             const std::string target = (*m)[1];
             if (target.starts_with("http") || target.starts_with("#") || target.starts_with("mailto:")) continue;
-            if (!path_exists(target, page_path.parent_path())) problem(at, "no file " + target);
+            if (!path_exists(target, folder)) problem(at, "no file " + target);
         }
     }
-    return problems;
+};
+
+}  // namespace
+
+std::vector<std::string> docs_problems(const std::filesystem::path& page_path, const std::filesystem::path& root) {
+    PageCheck check{read_page(page_path, root), root, page_path.parent_path(), {}};
+    check_contents(check.page, [&](std::size_t line, const std::string& what) { check.problem(line, what); });
+    bool fenced = false, code = false;
+    for (std::size_t at = 0; at < check.page.lines.size(); ++at) {
+        const std::string& line = check.page.lines[at];
+        if (line.starts_with("```")) {
+            fenced = !fenced;
+            code = fenced && (line == "```cpp" || line == "```c");
+        } else if (fenced) {
+            check.check_fenced_line(at, line, code);
+        } else {
+            check.check_prose_line(at, line);
+        }
+    }
+    return check.problems;
 }

@@ -118,6 +118,59 @@ SavedRegisters saves_of(const Bank& bank, bool windows) {
     return s;
 }
 
+// Before a throughput kernel's loop: the saves, the count, the loads.
+void expect_saves_and_loads(const std::string& name, const std::vector<Instruction>& before,
+                            const std::vector<std::string>& saves, std::vector<std::string>* problems) {
+    std::vector<std::string> head = texts(before);
+    if (head.size() < saves.size() + 1 ||
+        !std::equal(saves.begin(), saves.end(), head.begin()) ||
+        head[saves.size()] != "mov ecx, " + std::to_string(BSR_THROUGHPUT_ITERATIONS)) {
+        problems->push_back(name + ": its saves and count are not as they should be");
+    }
+    for (std::size_t i = saves.size() + 1; i < before.size(); ++i) {
+        if (!loads_or_zeroes(before[i])) problems->push_back(name + ": prologue has " + before[i].text);
+    }
+}
+
+// A round is the latency step once per chain: the round cut into its
+// `chain_count` chains; false where it is not that many steps long.
+bool split_round(const std::string& name, const std::vector<Instruction>& round,
+                 const std::vector<Instruction>& latency_step, std::size_t chain_count,
+                 std::vector<std::vector<Instruction>>* chains, std::vector<std::string>* problems) {
+    const std::size_t step = latency_step.size();
+    if (round.size() != step * chain_count) {
+        problems->push_back(name + ": a round has " + std::to_string(round.size()) +
+                            " instructions, not " + std::to_string(chain_count) + " steps of " +
+                            std::to_string(step));
+        return false;
+    }
+    for (std::size_t c = 0; c < chain_count; ++c) {
+        chains->emplace_back(round.begin() + static_cast<std::ptrdiff_t>(c * step),
+                             round.begin() + static_cast<std::ptrdiff_t>((c + 1) * step));
+        if (mnemonics(chains->back()) != mnemonics(latency_step)) {
+            problems->push_back(name + ": chain " + std::to_string(c) + " does not run the latency step");
+        }
+    }
+    return true;
+}
+
+// What a chain carries from one step to the next, no other chain writes
+// (registers no chain writes are the shared constants).
+void expect_chains_independent(const std::string& name, const std::vector<std::vector<Instruction>>& chains,
+                               std::vector<std::string>* problems) {
+    for (std::size_t c = 0; c < chains.size(); ++c) {
+        for (int r : carried_in(chains[c])) {
+            for (std::size_t other = 0; other < chains.size(); ++other) {
+                if (other != c && written_by(chains[other]).count(r) != 0) {
+                    problems->push_back(name + ": chain " + std::to_string(c) + " carries " +
+                                        register_name(r) + ", which chain " +
+                                        std::to_string(other) + " writes");
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 
 int chain_register(const Row& row) {
@@ -231,49 +284,11 @@ std::vector<std::string> throughput_kernel_problems(const CodeImage& image, cons
     }
     if (!problems.empty()) return problems;
 
-    // Before the loop: the saves, the count, the loads.
     const SavedRegisters s = saves_of(*row.bank, windows);
-    const std::vector<std::string>& saves = s.save;
-    std::vector<std::string> head = texts(k.before);
-    if (head.size() < saves.size() + 1 ||
-        !std::equal(saves.begin(), saves.end(), head.begin()) ||
-        head[saves.size()] != "mov ecx, " + std::to_string(BSR_THROUGHPUT_ITERATIONS)) {
-        problems.push_back(name + ": its saves and count are not as they should be");
-    }
-    for (std::size_t i = saves.size() + 1; i < k.before.size(); ++i) {
-        if (!loads_or_zeroes(k.before[i])) problems.push_back(name + ": prologue has " + k.before[i].text);
-    }
-
-    // A round is the latency step once per chain.
-    const std::size_t step = latency.copy.size();
-    if (k.copy.size() != step * row.chains) {
-        problems.push_back(name + ": a round has " + std::to_string(k.copy.size()) +
-                           " instructions, not " + std::to_string(row.chains) + " steps of " +
-                           std::to_string(step));
-        return problems;
-    }
+    expect_saves_and_loads(name, k.before, s.save, &problems);
     std::vector<std::vector<Instruction>> chains;
-    for (std::size_t c = 0; c < row.chains; ++c) {
-        chains.emplace_back(k.copy.begin() + static_cast<std::ptrdiff_t>(c * step),
-                            k.copy.begin() + static_cast<std::ptrdiff_t>((c + 1) * step));
-        if (mnemonics(chains.back()) != mnemonics(latency.copy)) {
-            problems.push_back(name + ": chain " + std::to_string(c) + " does not run the latency step");
-        }
-    }
-    // What a chain carries from one step to the next, no other chain writes
-    // (registers no chain writes are the shared constants).
-    for (std::size_t c = 0; c < chains.size(); ++c) {
-        for (int r : carried_in(chains[c])) {
-            for (std::size_t other = 0; other < chains.size(); ++other) {
-                if (other != c && written_by(chains[other]).count(r) != 0) {
-                    problems.push_back(name + ": chain " + std::to_string(c) + " carries " +
-                                       register_name(r) + ", which chain " +
-                                       std::to_string(other) + " writes");
-                }
-            }
-        }
-    }
-
+    if (!split_round(name, k.copy, latency.copy, row.chains, &chains, &problems)) return problems;
+    expect_chains_independent(name, chains, &problems);
     expect_after(name, k.after, s.restore, *row.bank, BSR_STEPS_PER_CALL * row.chains, &problems);
     expect_nop_fill(image, name, k.after.back().address + k.after.back().length, &problems);
     return problems;
