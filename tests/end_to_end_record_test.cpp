@@ -43,6 +43,9 @@ void wait_until_it_has_run(pid_t child, long ticks) {
     }
 }
 
+// And, started at the normal priority, it raises it for every block of
+// rounds (the rounds of the rest search a second), and says so, unless
+// it was refused.
 TEST(EndToEndRecord, KeepsTheProcessorItWasStartedOn) {
     if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "needs two processors";
     const ChildResult run = run_child(
@@ -54,6 +57,10 @@ TEST(EndToEndRecord, KeepsTheProcessorItWasStartedOn) {
     EXPECT_EQ(record["run"]["cpu"], 1);
     EXPECT_EQ(record["run"]["pinned"], true);
     EXPECT_EQ(record["machine"]["logical_processors"], 1);
+    if (stat_field(getpid(), 19) == 0) {
+        const bool refused = run.err.find("cannot raise the priority") != std::string::npos;
+        EXPECT_EQ(record["run"]["priority_raised"], !refused) << run.err;
+    }
 }
 
 TEST(EndToEndRecord, ProcessorOutsideItsSetIsAnError) {

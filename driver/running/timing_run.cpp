@@ -47,7 +47,10 @@ bool TimingRun::time_until_rest(RestSearch search) {
 
 bool TimingRun::time_rounds(unsigned rounds, const std::function<std::vector<bool>()>& mask,
                             const std::string& more) {
+    // A later block finds the priority that the first raised, and leaves it.
+    const bool raised = started_ && placement_.priority_raised;
     placement_ = place_measuring_thread(cpu_);
+    placement_.priority_raised = placement_.priority_raised || raised;
     if (!started_) {
         for (const std::string& warning : placement_.warnings) std::fprintf(stderr, "%s: warning: %s\n", tool_, warning.c_str());
         date_ = utc_timestamp(std::time(nullptr));
