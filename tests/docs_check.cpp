@@ -79,6 +79,13 @@ std::string rejection(const std::string& program, const std::vector<std::string>
     return parsed.ok ? "" : parsed.error;
 }
 
+// A word that stands for what the user gives, as the tools' own texts and
+// usage lines write it ("bsr_exactness ROW proves it once").
+bool is_placeholder(const std::string& word) {
+    static const std::set<std::string> placeholders{"ROW", "ROWS", "DIR", "FILE", "N", "NAME", "LEVEL", "WIDTH"};
+    return placeholders.count(word) != 0;
+}
+
 bool looks_like_row(const std::string& text) {
     static const std::regex row(R"((gpr|gpr64|sse|avx2|avx512|loop|dispatch)_[a-z0-9_]*[a-z0-9])");
     return std::regex_match(text, row);
@@ -242,6 +249,8 @@ struct PageCheck {
                 // A row of the page's or of the repository's examples: the
                 // command of a build with them.
                 if (declared_here(words[j])) continue;
+                // A usage line, not a command: nothing to parse.
+                if (is_placeholder(words[j])) return;
                 args.push_back(words[j]);
                 if (looks_like_path(words[j], repository) && !path_exists(words[j], repository)) {
                     problem(at, "no file " + words[j]);
