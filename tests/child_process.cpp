@@ -31,7 +31,7 @@ std::vector<char*> c_strings(const std::vector<std::string>& strings) {
 
 // The child's standard streams as the parent opens them: files for its
 // input and what it writes, and the pseudo-terminal or the pipe without a
-// reader where the spec asks for one.
+// reader where the launch asks for one.
 struct Streams {
     std::FILE* in = nullptr;
     std::FILE* out = nullptr;
@@ -40,24 +40,24 @@ struct Streams {
     int pipe_write = -1;
 };
 
-Streams open_streams(const ChildSpec& spec) {
+Streams open_streams(const ChildLaunch& launch) {
     Streams s{.in = std::tmpfile(), .out = std::tmpfile(), .err = std::tmpfile()};
-    std::fwrite(spec.stdin_text.data(), 1, spec.stdin_text.size(), s.in);
+    std::fwrite(launch.stdin_text.data(), 1, launch.stdin_text.size(), s.in);
     std::fflush(s.in);
     std::rewind(s.in);
-    if (spec.stderr_on_terminal) openpty(&s.terminal, &s.terminal_side, nullptr, nullptr, nullptr);
+    if (launch.stderr_on_terminal) openpty(&s.terminal, &s.terminal_side, nullptr, nullptr, nullptr);
     int pipe_ends[2] = {-1, -1};
-    if (spec.output == Output::gone_reader && pipe(pipe_ends) == 0) close(pipe_ends[0]);
+    if (launch.output == Output::gone_reader && pipe(pipe_ends) == 0) close(pipe_ends[0]);
     s.pipe_write = pipe_ends[1];
     return s;
 }
 
 // In the forked child: the streams in place of 0, 1 and 2, then the
 // program.
-[[noreturn]] void become_program(const ChildSpec& spec, const Streams& s, char* const* argv, char* const* env) {
+[[noreturn]] void become_program(const ChildLaunch& launch, const Streams& s, char* const* argv, char* const* env) {
     dup2(fileno(s.in), STDIN_FILENO);
-    dup2(spec.stderr_on_terminal ? s.terminal_side : fileno(s.err), STDERR_FILENO);
-    switch (spec.output) {
+    dup2(launch.stderr_on_terminal ? s.terminal_side : fileno(s.err), STDERR_FILENO);
+    switch (launch.output) {
         case Output::captured: dup2(fileno(s.out), STDOUT_FILENO); break;
         case Output::closed: close(STDOUT_FILENO); break;
         case Output::full_device: {
@@ -107,21 +107,21 @@ const char* output_name(Output output) {
     return "";
 }
 
-ChildResult run_child(const ChildSpec& spec) {
-    const Streams streams = open_streams(spec);
-    std::vector<char*> argv = c_strings(spec.argv);
-    std::vector<char*> env = c_strings(spec.env);
+ChildResult run_child(const ChildLaunch& launch) {
+    const Streams streams = open_streams(launch);
+    std::vector<char*> argv = c_strings(launch.argv);
+    std::vector<char*> env = c_strings(launch.env);
     std::fflush(nullptr);
     const pid_t pid = fork();
-    if (pid == 0) become_program(spec, streams, argv.data(), env.data());
+    if (pid == 0) become_program(launch, streams, argv.data(), env.data());
     if (streams.pipe_write >= 0) close(streams.pipe_write);
-    if (spec.while_running) {
-        usleep(static_cast<useconds_t>(spec.after_ms) * 1000);
-        spec.while_running(pid);
+    if (launch.while_running) {
+        usleep(static_cast<useconds_t>(launch.after_ms) * 1000);
+        launch.while_running(pid);
     }
     ChildResult result;
     int status = 0;
-    if (spec.stderr_on_terminal) {
+    if (launch.stderr_on_terminal) {
         status = wait_reading_terminal(pid, streams, &result.err);
     } else {
         waitpid(pid, &status, 0);
@@ -129,10 +129,10 @@ ChildResult run_child(const ChildSpec& spec) {
     if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     result.out = read_all(streams.out);
-    if (!spec.stderr_on_terminal) result.err = read_all(streams.err);
+    if (!launch.stderr_on_terminal) result.err = read_all(streams.err);
     std::fclose(streams.in);
     std::fclose(streams.out);
     std::fclose(streams.err);
-    expect_timing_lock_held(spec.argv, result.exit_status);
+    expect_timing_lock_held(launch.argv, result.exit_status);
     return result;
 }

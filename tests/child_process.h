@@ -27,7 +27,7 @@ enum class Output {
 // "Captured", "Closed", "DevFull", "PipeWithoutReader": test names.
 const char* output_name(Output output);
 
-struct ChildSpec {
+struct ChildLaunch {
     std::vector<std::string> argv;  // argv[0] is the program
     std::vector<std::string> env;
     std::string stdin_text;
@@ -38,6 +38,6 @@ struct ChildSpec {
     int after_ms = 0;
 };
 
-ChildResult run_child(const ChildSpec& spec);
+ChildResult run_child(const ChildLaunch& launch);
 
 #endif

@@ -271,16 +271,16 @@ TEST(EndToEndAtlas, ChecksAndTimesThisProcessor) {
     const std::string cache = testing::TempDir() + "/bsr_atlas_check_cache";
     std::filesystem::remove_all(cache);
     const std::vector<std::string> env{"XDG_CACHE_HOME=" + cache};
-    ChildSpec spec{atlas({"--repeat", "21", "--format", "json", "gpr_bsr", "gpr_bsr_cpp", "sse_cvtdq2ps_pbsrd_nocare",
+    ChildLaunch launch{atlas({"--repeat", "21", "--format", "json", "gpr_bsr", "gpr_bsr_cpp", "sse_cvtdq2ps_pbsrd_nocare",
                           "gpr64_bsr", "gpr64_lzcnt"}),
                    env, ""};
-    spec.stderr_on_terminal = true;
-    const ChildResult run = run_child(spec);
+    launch.stderr_on_terminal = true;
+    const ChildResult run = run_child(launch);
     ASSERT_EQ(run.exit_status, 0) << run.err;
     for (const char* phase : {"timing round 1 of at most 21 (1 of a block of 11)", "checking 1 of "}) {
         EXPECT_NE(run.err.find(phase), std::string::npos) << phase << "\n" << run.err;
     }
-    ChildSpec in_full{atlas({"--all", "--repeat", "3", "--format", "json", "gpr_bsr", "gpr64_lzcnt"}), env, ""};
+    ChildLaunch in_full{atlas({"--all", "--repeat", "3", "--format", "json", "gpr_bsr", "gpr64_lzcnt"}), env, ""};
     in_full.stderr_on_terminal = true;
     const ChildResult full = run_child(in_full);
     ASSERT_EQ(full.exit_status, 0) << full.err;

@@ -50,9 +50,9 @@ TEST(EndToEndExactness, OneThreadAndTwoGiveTheSameReport) {
 }
 
 TEST(EndToEndExactness, ProgressOnATerminalOnly) {
-    ChildSpec spec{with({"--range", "0", "0x4000000"}, {"gpr_bsr"}), {}, ""};
-    spec.stderr_on_terminal = true;
-    const ChildResult run = run_child(spec);
+    ChildLaunch launch{with({"--range", "0", "0x4000000"}, {"gpr_bsr"}), {}, ""};
+    launch.stderr_on_terminal = true;
+    const ChildResult run = run_child(launch);
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_NE(run.err.find("checking 1 of 1 rows: gpr_bsr "), std::string::npos) << run.err;
     EXPECT_EQ(run.out.find('%'), std::string::npos);
@@ -83,10 +83,10 @@ TEST(EndToEndExactness, TwoChecksAtOnceKeepBothResultsInTheCache) {
 // Ctrl-C ends the check after the chunks under way: the rows checked are
 // reported, the record says it was cut short, the status is 130.
 TEST(EndToEndExactness, AnInterruptKeepsTheRowsChecked) {
-    ChildSpec spec{with({"--format", "json", "--threads", "1"}, {}), {}, ""};
-    spec.after_ms = 1500;  // gpr_nothing is not scanned; gpr_bsr alone takes about a second
-    spec.while_running = [](pid_t child) { kill(child, SIGINT); };
-    const ChildResult run = run_child(spec);
+    ChildLaunch launch{with({"--format", "json", "--threads", "1"}, {}), {}, ""};
+    launch.after_ms = 1500;  // gpr_nothing is not scanned; gpr_bsr alone takes about a second
+    launch.while_running = [](pid_t child) { kill(child, SIGINT); };
+    const ChildResult run = run_child(launch);
     EXPECT_EQ(run.exit_status, 130);
     const nlohmann::json record = nlohmann::json::parse(run.out, nullptr, false);
     ASSERT_FALSE(record.is_discarded()) << run.out;

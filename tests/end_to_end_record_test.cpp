@@ -77,17 +77,17 @@ TEST(EndToEndRecord, ProcessorOutsideItsSetIsAnError) {
 TEST(EndToEndRecord, KeepsTheNiceValueAndReportsTheRoundsBeforeAnInterrupt) {
     int nice_while_running = 0;
     // A few rows: a round of every row may outlast the quarter second.
-    ChildSpec spec{{"/usr/bin/nice", "-n", "10", BSR_LATENCY_STATS_PATH, "--repeat", "100000",
+    ChildLaunch launch{{"/usr/bin/nice", "-n", "10", BSR_LATENCY_STATS_PATH, "--repeat", "100000",
                     "--format", "json", "gpr_bsr", "sse_nothing", "sse_pshufb_pbsrb", "gpr64_bsr"},
                    {},
                    ""};
-    spec.after_ms = 100;
-    spec.while_running = [&](pid_t child) {
+    launch.after_ms = 100;
+    launch.while_running = [&](pid_t child) {
         wait_until_it_has_run(child, sysconf(_SC_CLK_TCK) / 4);
         nice_while_running = static_cast<int>(stat_field(child, 19));
         kill(child, SIGINT);
     };
-    const ChildResult run = run_child(spec);
+    const ChildResult run = run_child(launch);
     // nice adds 10 to the test's own nice value (0 but where the suite
     // itself runs under nice), up to 19.
     EXPECT_EQ(nice_while_running, std::min(19, static_cast<int>(stat_field(getpid(), 19)) + 10));

@@ -181,10 +181,10 @@ TEST(EndToEndStats, ProcessorWithoutSse41LzcntOrAvx) {
 TEST(EndToEndStats, ProgressOnlyWhenStandardErrorIsATerminal) {
     for (const char* format : {"table", "csv", "json"}) {
         SCOPED_TRACE(format);
-        ChildSpec spec{{BSR_LATENCY_STATS_PATH, "--repeat", "21", "--format", format, "gpr_bsr"},
+        ChildLaunch launch{{BSR_LATENCY_STATS_PATH, "--repeat", "21", "--format", format, "gpr_bsr"},
                        {}, ""};
-        spec.stderr_on_terminal = true;
-        ChildResult run = run_child(spec);
+        launch.stderr_on_terminal = true;
+        ChildResult run = run_child(launch);
         EXPECT_EQ(run.exit_status, 0);
         EXPECT_NE(run.err.find("round 21 of 21"), std::string::npos) << run.err;
         EXPECT_EQ(run.out.find("round 1 of 21"), std::string::npos);

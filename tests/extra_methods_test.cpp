@@ -182,11 +182,11 @@ TEST(ExtraMethods, AHungCheckIsItsRowsResultAndTheOtherRowsAreReported) {
 // The time from Ctrl-C to the end of a tool whose step never returns.
 double seconds_after_interrupt(const std::vector<std::string>& argv, ChildResult* run) {
     constexpr int after_ms = 300;
-    ChildSpec spec{argv, {}, ""};
-    spec.after_ms = after_ms;
-    spec.while_running = [](pid_t child) { kill(child, SIGINT); };
+    ChildLaunch launch{argv, {}, ""};
+    launch.after_ms = after_ms;
+    launch.while_running = [](pid_t child) { kill(child, SIGINT); };
     const auto start = std::chrono::steady_clock::now();
-    *run = run_child(spec);
+    *run = run_child(launch);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return seconds - after_ms / 1000.0;
 }
