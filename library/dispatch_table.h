@@ -23,31 +23,34 @@ BSR_DISPATCH_PICK(8, x86_64, VALUES, gpr_bsr_cpp, bsr::highest_bit_bsr, std::uin
 //     clear)
 BSR_DISPATCH_PICK(8, ssse3, LANES, sse_pshufb_pbsrb_cpp, bsr::highest_bits_8_pshufb_ssse3, __m128i, "ssse3", "0")
 
-// 8-bit elements at sse41: sse_pshufb_pbsrb, at worst 1.00x a machine's best (zen-5)
+// 8-bit elements at sse41: sse_pshufb_pbsrb, at worst 1.00x a machine's best (zen-5);
+//   sse_pshufb_signed_pbsrb_cpp as fast, 0 giving -1, on zen-5 (measured there alone)
 //   rests on zen-5, golden-cove
 //   PARTIAL (--fleet-partial): golden-cove did not measure sse_pshufb_signed_pbsrb,
 //     sse_pshufb_signed_pbsrb_cpp (8-bit lanes, SSE4.1)
 //   caveat: golden-cove: xmm rows: net~ reads 0.67 cycles low: sse_nothing read 1.67 cycles where the
 //     dependent PADDD chain takes 1.00 (the baselines' addend had a floating-point history, which tools since
 //     clear)
-BSR_DISPATCH_PICK(8, sse41, LANES, sse_pshufb_pbsrb_cpp, bsr::highest_bits_8_pshufb_ssse3, __m128i, "ssse3", "0")
+BSR_DISPATCH_PICK(8, sse41, LANES, sse_pshufb_signed_pbsrb_cpp, bsr::highest_bits_8_pshufb_signed_sse41, __m128i, "sse4.1", "-1")
 
-// 8-bit elements at avx2: avx2_pshufb_pbsrb, at worst 1.00x a machine's best (zen-5)
+// 8-bit elements at avx2: avx2_pshufb_pbsrb, at worst 1.00x a machine's best (zen-5);
+//   avx2_pshufb_signed_pbsrb_cpp as fast, 0 giving -1, on zen-5 (measured there alone)
 //   rests on zen-5, golden-cove
 //   PARTIAL (--fleet-partial): golden-cove did not measure sse_pshufb_signed_pbsrb, avx2_pshufb_signed_pbsrb,
 //     sse_pshufb_signed_pbsrb_cpp, avx2_pshufb_signed_pbsrb_cpp (8-bit lanes, AVX2)
 //   caveat: golden-cove: ymm rows: net~ reads 0.67 cycles low: avx2_nothing read 1.67 cycles where the
 //     dependent VPADDD chain takes 1.00 (the baselines' addend had a floating-point history, which tools
 //     since clear)
-BSR_DISPATCH_PICK(8, avx2, LANES, avx2_pshufb_pbsrb_cpp, bsr::highest_bits_8_pshufb_avx2, __m256i, "avx2", "0")
+BSR_DISPATCH_PICK(8, avx2, LANES, avx2_pshufb_signed_pbsrb_cpp, bsr::highest_bits_8_pshufb_signed_avx2, __m256i, "avx2", "-1")
 
-// 8-bit elements at avx512: avx512_pshufb_pbsrb, at worst 1.00x a machine's best (golden-cove)
+// 8-bit elements at avx512: avx512_pshufb_pbsrb, at worst 1.00x a machine's best (golden-cove);
+//   avx512_pshufb_signed_pbsrb_cpp as fast, 0 giving -1, on zen-5 (measured there alone)
 //   rests on zen-5, golden-cove
 //   PARTIAL (--fleet-partial): golden-cove did not measure sse_pshufb_signed_pbsrb, avx2_pshufb_signed_pbsrb,
 //     avx512_pshufb_signed_pbsrb, sse_pshufb_signed_pbsrb_cpp, 2 more (8-bit lanes, AVX-512)
 //   caveat: golden-cove: zmm rows: cycles~ and net~ read about 11% high: the AVX-512 rows were timed in the
 //     core's slow start after scalar code, which tools since keep apart
-BSR_DISPATCH_PICK(8, avx512, LANES, avx512_pshufb_pbsrb_cpp, bsr::highest_bits_8_pshufb_512, __m512i, "avx512bw", "0")
+BSR_DISPATCH_PICK(8, avx512, LANES, avx512_pshufb_signed_pbsrb_cpp, bsr::highest_bits_8_pshufb_signed_512, __m512i, "avx512bw", "-1")
 
 // 16-bit elements at x86_64: sse_cvtdq2ps_pbsrw, at worst 1.00x a machine's best (zen-5)
 //   rests on zen-5, golden-cove

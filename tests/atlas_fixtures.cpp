@@ -10,7 +10,7 @@ Features every_level() {
            f::bmi1 | f::bmi2 | f::lzcnt | f::avx512f | f::avx512cd | f::avx512vl | f::avx512bw | f::avx512dq;
 }
 
-std::pair<StatsRecord, ExactnessRecord> records_of(std::initializer_list<Timed> rows, Features runs) {
+std::pair<StatsRecord, ExactnessRecord> records_of(const std::vector<Timed>& rows, Features runs) {
     StatsRecord stats;
     ExactnessRecord exactness;
     stats.machine.runs = exactness.machine.runs = runs;

@@ -27,6 +27,6 @@ struct Timed {
 Features every_level();
 
 // The two records of a machine that runs `runs`, of the rows `rows`.
-std::pair<StatsRecord, ExactnessRecord> records_of(std::initializer_list<Timed> rows, Features runs = every_level());
+std::pair<StatsRecord, ExactnessRecord> records_of(const std::vector<Timed>& rows, Features runs = every_level());
 
 #endif

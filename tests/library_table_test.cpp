@@ -189,6 +189,34 @@ TEST(AtlasDispatch, AMethodAsFastWhoseZeroGivesMinusOneIsCalledInstead) {
     const auto fleet_lines = dispatch_lines(*fleet, &problem);
     ASSERT_TRUE(fleet_lines) << problem;
     EXPECT_EQ(byte_lines_at_the_top(*fleet_lines), expected);
+
+    // A machine whose records lack the -1 row (made before it was a row):
+    // --fleet-partial calls it from the machine that measured it, and says
+    // so; the unsigned row's line is what the rows measured everywhere give.
+    std::vector<Timed> older;
+    for (const Timed& t : rows) {
+        if (std::string(t.name) != "avx512_pshufb_signed_pbsrb_cpp") older.push_back(t);
+    }
+    std::vector<MachineRecords> partly;
+    auto [stats, exactness] = records_of(rows);
+    partly.push_back({"one", "one", stats, exactness});
+    auto [older_stats, older_exactness] = records_of(older);
+    older_stats.run.date = older_exactness.date = "2026-12-15T08:00:00Z";
+    partly.push_back({"two", "two", older_stats, older_exactness});
+    const auto partial = make_fleet(std::move(partly), true, &problem);
+    ASSERT_TRUE(partial) << problem;
+    const auto partial_lines = dispatch_lines(*partial, &problem);
+    ASSERT_TRUE(partial_lines) << problem;
+    EXPECT_EQ(byte_lines_at_the_top(*partial_lines), expected);
+    EXPECT_NE(partial_lines->at(4).why.find("avx512_pshufb_signed_pbsrb_cpp as fast, 0 giving -1, on one (measured "
+                                            "there alone)"),
+              std::string::npos)
+        << partial_lines->at(4).why;
+    EXPECT_NE(std::find(partial_lines->at(4).notes.begin(), partial_lines->at(4).notes.end(),
+                        "PARTIAL (--fleet-partial): two did not measure avx512_pshufb_signed_pbsrb_cpp (8-bit lanes, "
+                        "AVX-512)"),
+              partial_lines->at(4).notes.end())
+        << ::testing::PrintToString(partial_lines->at(4).notes);
 }
 
 TEST(AtlasDispatch, AWidthWithoutAMethodAtX86_64HasNoTable) {

@@ -229,6 +229,10 @@ FleetPick fleet_pick(const Fleet& fleet, const std::vector<const FleetMachine*>&
         if (!candidate) continue;
         if (!unmeasured.empty()) {
             add_gaps(result, running, unmeasured, row);
+            const bool newer = std::all_of(unmeasured.begin(), unmeasured.end(), [&](std::size_t i) {
+                return method_named(*running[i]->atlas, row) == nullptr;
+            });
+            if (newer && !candidate->on.empty()) result.newer_rows.push_back(std::move(*candidate));
         } else {
             result.ranked.push_back(std::move(*candidate));
         }

@@ -67,6 +67,12 @@ struct FleetPick {
     // asked to decide among the rows every machine measured
     // (decided_without_gaps).
     std::vector<FleetGap> gaps;
+    // The candidates of `gaps` that the other machines' records do not hold
+    // at all (made before the row was one; not left out by a quick run), as
+    // the machines that measured them have them (`on` holds those alone):
+    // what --fleet-partial may still call where one gives -1 for 0 at the
+    // cost of the row a line calls.
+    std::vector<FleetCandidate> newer_rows;
     // Some machine that runs the level did not measure it at all
     // (FleetVerdict::not_measured).
     bool level_not_measured = false;

@@ -1,6 +1,8 @@
 #include "library_table.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "atlas_report.h"
 #include "driver/platform/machine.h"
@@ -245,6 +247,40 @@ std::vector<std::string> fleet_notes(const Fleet& fleet, const std::vector<const
     return notes;
 }
 
+// Whether `c` is as fast as `called` on each machine that measured it:
+// its best ratio there no worse than the other's worst.
+bool as_fast_where_measured(const FleetCandidate& c, const FleetCandidate& called) {
+    for (const OnMachine& o : c.on) {
+        const auto there = std::find_if(called.on.begin(), called.on.end(),
+                                        [&](const OnMachine& other) { return other.machine == o.machine; });
+        if (there == called.on.end() || o.ratio_lo > there->ratio_hi) return false;
+    }
+    return true;
+}
+
+// A row the fleet's figures cannot tell from `called` whose function gives
+// -1 for 0 where `row`'s does not (minus_one_instead), and what the line
+// says of it: among the rows every machine measured; else, with
+// --fleet-partial, among the rows newer than some machines' records, as
+// fast on each machine that has them (the line's PARTIAL notes name the
+// others).
+std::optional<std::pair<const Method*, std::string>> minus_one_row(const FleetVerdict& v, const Method& row,
+                                                                   const FleetCandidate& called) {
+    for (const FleetCandidate& c : v.batch.ranked) {
+        if (minus_one_instead(row, *c.on.front().method, c.worst_interval.lo <= called.worst_interval.hi)) {
+            return std::pair(c.on.front().method, c.row + " as fast, 0 giving -1");
+        }
+    }
+    if (!v.partial) return std::nullopt;
+    for (const FleetCandidate& c : v.batch.newer_rows) {
+        if (!minus_one_instead(row, *c.on.front().method, as_fast_where_measured(c, called))) continue;
+        std::vector<std::string> on;
+        for (const OnMachine& o : c.on) on.push_back(o.machine->name);
+        return std::pair(c.on.front().method, c.row + " as fast, 0 giving -1, on " + joined(on) + " (measured there alone)");
+    }
+    return std::nullopt;
+}
+
 // The line of a fleet at a level of vectors: the fleet's batch pick there,
 // or the method of one value that stands for it (FleetVerdict::one_value).
 std::optional<DispatchLine> fleet_line(const Fleet& fleet, const FleetVerdict& v) {
@@ -259,12 +295,9 @@ std::optional<DispatchLine> fleet_line(const Fleet& fleet, const FleetVerdict& v
     if (called == nullptr) return std::nullopt;
     std::string why = pick->row + formatted(", at worst %.2fx a machine's best (", pick->worst().ratio) +
                       pick->worst().machine->name + ")";
-    for (const FleetCandidate& c : from->batch.ranked) {
-        if (minus_one_instead(*row, *c.on.front().method, c.worst_interval.lo <= called->worst_interval.hi)) {
-            row = c.on.front().method;
-            why += "; " + c.row + " as fast, 0 giving -1";
-            break;
-        }
+    if (const auto twin = minus_one_row(*from, *row, *called)) {
+        row = twin->first;
+        why += "; " + twin->second;
     }
     if (one_value) {
         const FleetCandidate* vectors = v.batch.pick();
