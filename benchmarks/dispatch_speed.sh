@@ -20,9 +20,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # The plain loop as each compiler makes it for x86-64-v4, as the tools build it.
-g++ -std=c++20 -O3 -march=x86-64-v4 -DBSR_LOOP_PREFIX=loop_gcc_v4_ -I "$root/kernels" \
+g++ -std=c++20 -O3 -march=x86-64-v4 -DBSR_LOOP_PREFIX=loop_gcc_v4_ -I "$root" \
     -c "$root/methods/compiler_loops/plain_loops.cpp" -o "$work/loops_gcc.o"
-clang++ -std=c++20 -O3 -march=x86-64-v4 -DBSR_LOOP_PREFIX=loop_clang_v4_ -I "$root/kernels" \
+clang++ -std=c++20 -O3 -march=x86-64-v4 -DBSR_LOOP_PREFIX=loop_clang_v4_ -I "$root" \
     -c "$root/methods/compiler_loops/plain_loops.cpp" -o "$work/loops_clang.o"
 gcc -c "$root/kernels/clock_chains.S" -o "$work/clock_chains.o"
 
@@ -31,8 +31,8 @@ for cxx in g++ clang++; do
     cmake -S "$root" -B "$work/lib-$cxx" -DBSR_LIBRARY_ONLY=ON -DCMAKE_CXX_COMPILER="$cxx" \
         -DBSR_DISPATCH_TABLE="$table" > "$work/lib-$cxx.log"
     cmake --build "$work/lib-$cxx" --target bsr_bitscan > "$work/lib-$cxx.log"
-    "$cxx" -std=c++20 -O3 -march=x86-64 -mtune=generic -I "$root/include" -I "$root/library/include" \
-        -I "$root/methods" -I "$root/kernels" "$here/dispatch_speed/dispatch_speed.cpp" \
+    "$cxx" -std=c++20 -O3 -march=x86-64 -mtune=generic -I "$root" -I "$root/include" -I "$root/library/include" \
+        "$here/dispatch_speed/dispatch_speed.cpp" \
         "$root/methods/bitscan_rows_narrow.cpp" "$root/methods/bitscan_rows_32.cpp" "$root/methods/bitscan_rows_64.cpp" \
         "$work/loops_gcc.o" "$work/loops_clang.o" "$work/clock_chains.o" "$work/lib-$cxx/library/libbsr_bitscan.a" \
         -o "$work/speed-$cxx"
