@@ -271,6 +271,23 @@ TEST(Timing, ARecordKeepsEachRoundsStateAndOneWithoutStatesStillReads) {
     EXPECT_EQ(state_summary(*older).rfind("states not kept", 0), 0u);
 }
 
+// The share of the run that was shared, as the run line and the state
+// line say it: none and all as they are, never a rounded share of calls
+// that did not happen, nor "100%" of calls some of which were at rest.
+TEST(Timing, TheSharedShareIsSaidAsItWas) {
+    const struct {
+        std::size_t at_rest, shared;
+        const char* text;
+    } cases[] = {{6633, 0, "none"}, {38077, 1, "under 0.1%"}, {38031, 46, "0.1%"},   {37420, 657, "1.7%"},
+                 {880, 120, "12%"},  {1, 999, "over 99.5%"}, {0, 6633, "all"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(share_text(CallsByState{c.at_rest, c.shared}), c.text) << c.at_rest << " " << c.shared;
+    }
+    StatsRecord record;
+    record.run.calls = CallsByState{6633, 0};
+    EXPECT_EQ(state_summary(record), "the processor was at rest in every timed call (6633)");
+}
+
 // Each round its own order, the same in every run: a permutation, and
 // over the rounds each kernel comes first and last.
 TEST(Timing, RoundsInAnOrderOfTheirOwn) {

@@ -27,7 +27,13 @@ std::string moved_text(const RowStats& row) {
 }  // namespace
 
 std::string share_text(const CallsByState& calls) {
+    // None and all are said as they are: a rounded share would read as
+    // some calls where there were none (the state line says "at rest in
+    // every timed call").
+    if (calls.shared == 0) return "none";
+    if (calls.at_rest == 0) return "all";
     const double percent = calls.shared_share() * 100;
+    if (percent > 99.5) return "over 99.5%";
     if (percent >= 9.5) return formatted("%.0f%%", percent);
     if (percent >= 0.1) return formatted("%.1f%%", percent);
     return "under 0.1%";

@@ -23,8 +23,8 @@ std::vector<std::string> state_split_texts(const RowStats& row);
 // the latency kernel's).
 CallsByState samples_of(const RowStats& row);
 
-// How much of the run was shared, as its notes say it: "12%", "0.4%",
-// "under 0.1%".
+// How much of the run was shared, as its notes say it: "none", "under
+// 0.1%", "0.4%", "12%", "over 99.5%", "all".
 std::string share_text(const CallsByState& calls);
 
 // The rows with a figure that moved with the state, and those with one not
