@@ -288,7 +288,9 @@ TEST(EndToEndAtlas, ChecksAndTimesThisProcessor) {
         EXPECT_NE(full.err.find(phase), std::string::npos) << phase << "\n" << full.err;
     }
     const nlohmann::json all = nlohmann::json::parse(full.out);
-    EXPECT_EQ(all["run"]["timed"]["rounds"], 3);
+    // 3, and up to 3 more where a shared core left a row short of calls at rest.
+    EXPECT_GE(all["run"]["timed"]["rounds"], 3);
+    EXPECT_LE(all["run"]["timed"]["rounds"], 6);
     EXPECT_EQ(all["coverage"]["method"], "full");
     for (const nlohmann::json& row : all["records"]["exactness"]["rows"]) EXPECT_EQ(row["from_cache"], true) << row["row"];
     std::filesystem::remove_all(cache);

@@ -139,10 +139,16 @@ TEST(EndToEndDispatch, TheDispatcherIsTimedBesideTheRowItCalls) {
     EXPECT_TRUE(called["array"].is_number());
     ASSERT_EQ(dispatcher["per_call"].size(), 3u);
     const int elements[] = {16, 256, 4096};
+    // Each round's cost, and those of the rounds a shared core added (up
+    // to twice --repeat) for a row short of calls at rest.
+    const std::size_t rounds = record["run"]["rounds"].get<std::size_t>();
+    EXPECT_GE(rounds, 21u);
+    EXPECT_LE(rounds, 42u);
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(dispatcher["per_call"][i]["elements"], elements[i]);
         EXPECT_GT(dispatcher["per_call"][i]["cycles"].get<double>(), 0);
-        EXPECT_EQ(dispatcher["per_call"][i]["rounds"].size(), 21u);
+        EXPECT_GE(dispatcher["per_call"][i]["rounds"].size(), 21u);
+        EXPECT_LE(dispatcher["per_call"][i]["rounds"].size(), rounds);
     }
     EXPECT_FALSE(called.contains("per_call"));
 }
