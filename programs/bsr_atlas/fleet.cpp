@@ -238,9 +238,11 @@ FleetPick fleet_pick(const Fleet& fleet, const std::vector<const FleetMachine*>&
         }
     }
     // The lowest worst ratio first; of equal ones, the first machine's order.
-    std::stable_sort(result.ranked.begin(), result.ranked.end(), [](const FleetCandidate& a, const FleetCandidate& b) {
+    const auto by_worst_ratio = [](const FleetCandidate& a, const FleetCandidate& b) {
         return a.worst().ratio < b.worst().ratio;
-    });
+    };
+    std::stable_sort(result.ranked.begin(), result.ranked.end(), by_worst_ratio);
+    std::stable_sort(result.newer_rows.begin(), result.newer_rows.end(), by_worst_ratio);
     if (result.ranked.empty()) return result;
     name_ties(result);
     name_own_picks(result, judges, level, lane_bits);
