@@ -4,6 +4,7 @@
 // decided by the others, ties are named, machines of one microarchitecture
 // are told apart.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <filesystem>
@@ -68,6 +69,37 @@ TEST(Fleet, TheMethodThatCostsLeastWhereItIsWorst) {
     const std::string table = fleet_table(*fleet);
     EXPECT_NE(table.find("Zen 5 alone: avx2_pshufb_pbsrd, 1.17x faster there"), std::string::npos) << table;
     EXPECT_LE(widest_line(table), output_columns);
+}
+
+// A method beside the levels (GFNI) that a machine's own verdict names is
+// shown with that machine, in every format: the fleet ships no such
+// method, and a machine without GFNI names none.
+TEST(Fleet, WhatAMachineNamesBesideTheLevelIsShownWithIt) {
+    const std::initializer_list<Timed> rows = {{"avx512_pshufb_pbsrb", 8.0, 22.5, 0, 0, 0, false, 22.5},
+                                               {"avx512_gfni_pbsrb_cpp", 10.2, 26.0, 0, 0, 0, false, 26.0}};
+    const auto fleet = fleet_of({machine("", "Zen 5", rows, every_level() | feature::gfni),
+                                 machine("", "Skylake-X", {*rows.begin()}, every_level())});
+    const FleetVerdict& bytes = at(*fleet, "AVX-512", 8);
+    EXPECT_EQ(pick_of(bytes.batch), "avx512_pshufb_pbsrb");
+    ASSERT_EQ(bytes.batch_beside.size(), 1u);
+    EXPECT_EQ(bytes.batch_beside[0].machine->name, "Zen 5");
+    EXPECT_EQ(bytes.batch_beside[0].method->name, "avx512_gfni_pbsrb_cpp");
+    EXPECT_NEAR(*bytes.batch_beside[0].gain, 26.0 / 22.5, 1e-9);
+    const std::string line = "with GFNI on Zen 5: avx512_gfni_pbsrb_cpp, 1.16x its pick there";
+    const std::string table = fleet_table(*fleet);
+    EXPECT_NE(table.find(line + ", for code that also tests for GFNI"), std::string::npos) << table;
+    EXPECT_LE(widest_line(table), output_columns);
+    EXPECT_NE(fleet_markdown(*fleet).find(line), std::string::npos);
+    const nlohmann::json json = nlohmann::json::parse(fleet_json_text(*fleet));
+    bool found = false;
+    for (const nlohmann::json& v : json["verdict"]) {
+        if (v["level"] != "AVX-512" || v["lane_bits"] != 8) continue;
+        ASSERT_EQ(v["most_lanes_per_cycle_beside"].size(), 1u);
+        EXPECT_EQ(v["most_lanes_per_cycle_beside"][0]["row"], "avx512_gfni_pbsrb_cpp");
+        EXPECT_EQ(v["most_lanes_per_cycle_beside"][0]["needs"], "GFNI");
+        found = true;
+    }
+    EXPECT_TRUE(found);
 }
 
 // Exact on two machines and wrong on the third: the records disagree, so

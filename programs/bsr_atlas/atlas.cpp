@@ -344,6 +344,16 @@ bool measured_at(const Atlas& atlas, unsigned lane_bits, const Level& level) {
 
 std::string beyond_text(Features needs) { return "with " + features_text(needs); }
 
+std::optional<double> beyond_gain(const Beyond& b, const Pick& level_pick, bool lowest) {
+    if (b.pick.fastest == nullptr || level_pick.fastest == nullptr) return std::nullopt;
+    const auto value = [&](const Pick& p) {
+        return lowest ? (p.fastest->timed() ? std::optional(p.fastest->stats->net) : std::nullopt) : p.fastest->batch();
+    };
+    const std::optional<double> beside = value(b.pick), level = value(level_pick);
+    if (!beside || !level || *beside <= 0 || *level <= 0) return std::nullopt;
+    return lowest ? *level / *beside : *beside / *level;
+}
+
 Features beyond_every_level() {
     Features levelled = 0;
     for (const Level& level : levels()) levelled |= level.features;

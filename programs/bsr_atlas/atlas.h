@@ -259,6 +259,11 @@ bool measured_at(const Atlas& atlas, unsigned lane_bits, const Level& level);
 // "with GFNI", "with GFNI+BITALG": what a method beside the level needs.
 std::string beyond_text(Features needs);
 
+// How many times better than the level's pick the method beside it is:
+// the level pick's net~ over its own (`lowest`), or its lanes per cycle
+// over the level pick's. None without both figures.
+std::optional<double> beyond_gain(const Beyond& b, const Pick& level_pick, bool lowest);
+
 // Why a record cannot make an atlas, or nothing: a stats record that does
 // not say which extensions its machine runs (one written before they were
 // recorded), an exactness record of only part of the 2^32 inputs.

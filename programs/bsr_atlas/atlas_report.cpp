@@ -172,12 +172,8 @@ std::string beyond_lines(const Atlas& atlas, const Beyond& b, const Pick& level_
                          std::string (*figure)(const Method&), bool lowest) {
     if (b.pick.method == nullptr) return "";
     std::string lead = "for code that also tests for " + features_text(b.needs);
-    const auto value = [&](const Pick& p) {
-        return lowest ? (p.fastest->timed() ? std::optional(p.fastest->stats->net) : std::nullopt) : p.fastest->batch();
-    };
-    if (level_pick.fastest != nullptr && value(level_pick) && value(b.pick) && *value(b.pick) > 0 && *value(level_pick) > 0) {
-        const double by = lowest ? *value(level_pick) / *value(b.pick) : *value(b.pick) / *value(level_pick);
-        lead = formatted("%.2fx the level's pick, ", by) + lead;
+    if (const std::optional<double> by = beyond_gain(b, level_pick, lowest)) {
+        lead = formatted("%.2fx the level's pick, ", *by) + lead;
     }
     const std::string label = beyond_text(b.needs) + ":";
     return pick_lines(atlas, label.c_str(), b.pick, figure, "", lead);

@@ -366,6 +366,22 @@ std::vector<unsigned> widths_of(const Fleet& fleet) {
     return widths;
 }
 
+// What each machine that measured the cell names beside the level, for
+// one figure.
+std::vector<FleetBeside> beside_of(const std::vector<const FleetMachine*>& running, const Level& level,
+                                   unsigned lane_bits, bool latency) {
+    std::vector<FleetBeside> beside;
+    for (const FleetMachine* machine : running) {
+        const LevelVerdict* own = verdict_of(*machine->atlas, level, lane_bits);
+        if (own == nullptr) continue;
+        const Beyond& b = latency ? own->latency_beyond : own->throughput_beyond;
+        if (b.pick.method == nullptr) continue;
+        beside.push_back({.machine = machine, .method = b.pick.method, .needs = b.needs,
+                          .gain = beyond_gain(b, latency ? own->latency : own->throughput, latency)});
+    }
+    return beside;
+}
+
 // The fleet's verdict of one lane width and level: the machines that run
 // it and measured it, that run it but did not, that cannot; both picks.
 // None where no machine runs the level.
@@ -383,6 +399,8 @@ std::optional<FleetVerdict> verdict_of_cell(const Fleet& fleet, const Level& lev
     if (v.running.empty() && v.not_measured.empty()) return std::nullopt;
     v.latency = fleet_pick(fleet, v.running, level, lane_bits, by_latency);
     v.batch = fleet_pick(fleet, v.running, level, lane_bits, by_batch);
+    v.latency_beside = beside_of(v.running, level, lane_bits, true);
+    v.batch_beside = beside_of(v.running, level, lane_bits, false);
     for (FleetPick* pick : {&v.latency, &v.batch}) {
         pick->level_not_measured = !v.not_measured.empty();
         pick->decided_without_gaps = partial && (!pick->gaps.empty() || pick->level_not_measured);

@@ -106,6 +106,18 @@ struct FleetOneValue {
     unsigned bits = 32;  // of the values it scans
 };
 
+// A method beside the level (GFNI, BITALG: extensions no level adds) that
+// a machine's own verdict names where it beats its pick there. The fleet
+// decides no such method: code built for the level cannot take it, and
+// code that also tests for its extensions ships it to the machines that
+// have them; each machine's own is shown.
+struct FleetBeside {
+    const FleetMachine* machine = nullptr;
+    const Method* method = nullptr;
+    Features needs = 0;                 // beyond the level
+    std::optional<double> gain{};       // times the machine's own pick at the level (beyond_gain)
+};
+
 struct FleetVerdict {
     const Level* level = nullptr;
     unsigned lane_bits = 32;
@@ -119,6 +131,7 @@ struct FleetVerdict {
     FleetPick latency;                         // by net~, the lowest
     FleetPick batch;                           // by lanes per cycle, the most
     FleetOneValue one_value{};                 // levels of vectors only
+    std::vector<FleetBeside> latency_beside{}, batch_beside{};
 
     // Why the vectors' batch cell names no pick, where it names none for
     // want of measurements (not for want of an exact method).

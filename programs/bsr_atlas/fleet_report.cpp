@@ -125,15 +125,40 @@ std::vector<std::string> not_at_rest_texts(const FleetPick& p, bool latency) {
     return texts;
 }
 
+const std::vector<FleetBeside>& beside_for(const FleetVerdict& v, const FleetPick& p) {
+    return &p == &v.latency ? v.latency_beside : v.batch_beside;
+}
+
+// "with GFNI on zen-5: avx512_gfni_pbsrb_cpp, 1.18x its pick there": a
+// method beside the level that a machine names, where its extensions are
+// tested for too.
+std::string beside_text(const FleetBeside& b) {
+    return beyond_text(b.needs) + " on " + b.machine->name + ": " + b.method->name +
+           (b.gain ? formatted(", %.2fx its pick there", *b.gain) : "") +
+           (tried_in_one_lane(*b.method) ? " (tried in one lane of its register only)" : "");
+}
+
+std::string beside_lines(const FleetVerdict& v, const FleetPick& p) {
+    std::string out;
+    for (const FleetBeside& b : beside_for(v, p)) {
+        out += verdict_line("", beside_text(b) + ", for code that also tests for " + features_text(b.needs));
+    }
+    return out;
+}
+
 std::string fleet_pick_lines(const char* what, const FleetVerdict& v, const FleetPick& p, const char* unit) {
     const FleetCandidate* pick = p.pick();
     const std::vector<std::string> gaps = gap_texts(v, p);
     if (pick == nullptr) {
-        if (gaps.empty()) return verdict_line(what, "none: no row is exact and timed on every machine that runs the level");
+        if (gaps.empty()) {
+            return verdict_line(what, "none: no row is exact and timed on every machine that runs the level") +
+                   beside_lines(v, p);
+        }
         std::string out = verdict_line(what, "none decided: some machine did not measure what the others did");
         for (const std::string& gap : gaps) out += verdict_line("", gap);
         return out + verdict_line("", v.partial ? "no row was measured on every machine left"
-                                                : "--fleet-partial decides from what was measured, saying so");
+                                                : "--fleet-partial decides from what was measured, saying so") +
+               beside_lines(v, p);
     }
     std::string first = fleet_pick_text(*pick, unit);
     if (!p.ties.empty()) first += "; tied with " + joined(p.ties);
@@ -143,6 +168,7 @@ std::string fleet_pick_lines(const char* what, const FleetVerdict& v, const Flee
         out += verdict_line("", own.machine->name + formatted(" alone: %s, %.2fx faster there", own.method->name.c_str(),
                                                       own.faster_by));
     }
+    out += beside_lines(v, p);
     if (p.decided_without_gaps) {
         out += verdict_line("", "PARTIAL (--fleet-partial): decided from what every machine left measured:");
         for (const std::string& gap : gaps) out += verdict_line("", "  " + gap);
@@ -243,7 +269,8 @@ std::string fleet_markdown_cells(const FleetVerdict& v, const FleetPick& p) {
     return text + formatted(" | %.2fx on ", pick->worst().ratio) + pick->worst().machine->name;
 }
 
-// Each machine's own pick where it is another method, and how much faster.
+// Each machine's own pick where it is another method, and how much
+// faster; and what it names beside the level.
 std::string alone_text(const FleetVerdict& v) {
     std::string alone;
     for (const auto* p : {&v.latency, &v.batch}) {
@@ -251,6 +278,7 @@ std::string alone_text(const FleetVerdict& v) {
             alone += (alone.empty() ? "" : "; ") + own.machine->name + ": `" + own.method->name + "` " +
                      formatted("%.2fx faster", own.faster_by);
         }
+        for (const FleetBeside& b : beside_for(v, *p)) alone += (alone.empty() ? "" : "; ") + beside_text(b);
     }
     return alone.empty() ? "-" : alone;
 }
@@ -327,6 +355,17 @@ ordered fleet_pick_json(const FleetPick& p) {
             {"candidates", candidates}};
 }
 
+ordered beside_json(const std::vector<FleetBeside>& beside) {
+    ordered out = ordered::array();
+    for (const FleetBeside& b : beside) {
+        out.push_back({{"machine", b.machine->name},
+                       {"row", b.method->name},
+                       {"needs", features_text(b.needs)},
+                       {"times_the_pick", b.gain ? ordered(*b.gain) : ordered(nullptr)}});
+    }
+    return out;
+}
+
 ordered fleet_verdict_json(const FleetVerdict& v) {
     return {{"level", v.level->name},
             {"for", v.level->scalar ? "one value" : "vectors"},
@@ -337,7 +376,9 @@ ordered fleet_verdict_json(const FleetVerdict& v) {
             {"lowest_latency", fleet_pick_json(v.latency)},
             {"lowest_latency_not_measured", gaps_json(v.latency)},
             {"most_lanes_per_cycle", fleet_pick_json(v.batch)},
-            {"most_lanes_per_cycle_not_measured", gaps_json(v.batch)}};
+            {"most_lanes_per_cycle_not_measured", gaps_json(v.batch)},
+            {"lowest_latency_beside", beside_json(v.latency_beside)},
+            {"most_lanes_per_cycle_beside", beside_json(v.batch_beside)}};
 }
 
 }  // namespace
