@@ -21,7 +21,7 @@
 
 namespace {
 
-MachineRecords machine(const char* name, const char* microarchitecture, std::initializer_list<Timed> rows,
+MachineRecords machine(const char* name, const char* microarchitecture, const std::vector<Timed>& rows,
                        Features runs = every_level()) {
     auto [stats, exactness] = records_of(rows, runs);
     stats.machine.microarchitecture = exactness.machine.microarchitecture = microarchitecture;
@@ -71,14 +71,32 @@ TEST(Fleet, TheMethodThatCostsLeastWhereItIsWorst) {
     EXPECT_LE(widest_line(table), output_columns);
 }
 
+// The fleet names its pick as a machine names its own: of the method's
+// rows that tie with it, the widest register's, unless a narrower row is
+// measurably better on some machine.
+TEST(Fleet, APickIsNamedByItsWidestRegisterUnlessANarrowerIsBetterSomewhere) {
+    const auto rows_at = [](double zmm_net) {
+        return std::vector<Timed>{{"sse_vplzcntd_pbsrd", 4.0, 5, 0, 0, -1},
+                                            {"avx2_vplzcntd_pbsrd", 4.0, 10, 0, 0, -1},
+                                            {"avx512_vplzcntd_pbsrd", zmm_net, 20, 0, 0, -1}};
+    };
+    const auto even = fleet_of({machine("", "Zen 5", rows_at(4.0)), machine("", "Golden Cove", rows_at(4.02))});
+    EXPECT_EQ(pick_of(at(*even, "AVX-512").latency), "avx512_vplzcntd_pbsrd");
+    const auto slow_zmm = fleet_of({machine("", "Zen 5", rows_at(4.0)), machine("", "Golden Cove", rows_at(4.4))});
+    const FleetPick& latency = at(*slow_zmm, "AVX-512").latency;
+    EXPECT_EQ(pick_of(latency), "avx2_vplzcntd_pbsrd");
+    EXPECT_NE(std::find(latency.same_method.begin(), latency.same_method.end(), "sse_vplzcntd_pbsrd"),
+              latency.same_method.end());
+}
+
 // A method beside the levels (GFNI) that a machine's own verdict names is
 // shown with that machine, in every format: the fleet ships no such
 // method, and a machine without GFNI names none.
 TEST(Fleet, WhatAMachineNamesBesideTheLevelIsShownWithIt) {
-    const std::initializer_list<Timed> rows = {{"avx512_pshufb_pbsrb", 8.0, 22.5, 0, 0, 0, false, 22.5},
-                                               {"avx512_gfni_pbsrb_cpp", 10.2, 26.0, 0, 0, 0, false, 26.0}};
+    const std::vector<Timed> rows = {{"avx512_pshufb_pbsrb", 8.0, 22.5, 0, 0, 0, false, 22.5},
+                                     {"avx512_gfni_pbsrb_cpp", 10.2, 26.0, 0, 0, 0, false, 26.0}};
     const auto fleet = fleet_of({machine("", "Zen 5", rows, every_level() | feature::gfni),
-                                 machine("", "Skylake-X", {*rows.begin()}, every_level())});
+                                 machine("", "Skylake-X", {rows.front()}, every_level())});
     const FleetVerdict& bytes = at(*fleet, "AVX-512", 8);
     EXPECT_EQ(pick_of(bytes.batch), "avx512_pshufb_pbsrb");
     ASSERT_EQ(bytes.batch_beside.size(), 1u);

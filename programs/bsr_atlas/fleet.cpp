@@ -183,6 +183,41 @@ void add_gaps(FleetPick& result, const std::vector<const FleetMachine*>& running
     }
 }
 
+// The row that names the fleet's pick, as a machine's verdict names its
+// own: of the pick's method's rows that tie with it, the first of the
+// widest registers, unless a narrower one is measurably better on some
+// machine (their intervals apart there). It goes first.
+void name_by_widest(FleetPick& result) {
+    std::vector<FleetCandidate>& ranked = result.ranked;
+    const FleetCandidate& best = ranked.front();
+    const std::string key = method_key(*best.on.front().method);
+    std::vector<std::size_t> rows;
+    for (std::size_t i = 0; i < ranked.size(); ++i) {
+        const FleetCandidate& c = ranked[i];
+        if (method_key(*c.on.front().method) == key && c.worst_interval.overlaps(best.worst_interval)) rows.push_back(i);
+    }
+    const auto bits = [&](std::size_t i) { return ranked[i].on.front().method->facts().register_bits; };
+    const auto better = [&](std::size_t a, std::size_t b) {
+        for (std::size_t k = 0; k < ranked[a].on.size(); ++k) {
+            if (ranked[a].on[k].ratio_hi < ranked[b].on[k].ratio_lo) return true;
+        }
+        return false;
+    };
+    std::size_t named = rows.front();
+    for (const std::size_t i : rows) {
+        if (bits(i) > bits(named)) named = i;
+    }
+    for (const std::size_t i : rows) {
+        if (bits(i) < bits(named) && better(i, named) &&
+            std::none_of(rows.begin(), rows.end(), [&](std::size_t w) { return bits(w) > bits(i) && better(w, i); })) {
+            named = i;
+            break;
+        }
+    }
+    std::rotate(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(named),
+                ranked.begin() + static_cast<std::ptrdiff_t>(named) + 1);
+}
+
 // The candidates whose worst interval overlaps the pick's: its method's
 // other rows, and each other method once, by its first such row.
 void name_ties(FleetPick& result) {
@@ -244,6 +279,7 @@ FleetPick fleet_pick(const Fleet& fleet, const std::vector<const FleetMachine*>&
     std::stable_sort(result.ranked.begin(), result.ranked.end(), by_worst_ratio);
     std::stable_sort(result.newer_rows.begin(), result.newer_rows.end(), by_worst_ratio);
     if (result.ranked.empty()) return result;
+    name_by_widest(result);
     name_ties(result);
     name_own_picks(result, judges, level, lane_bits);
     return result;
