@@ -59,8 +59,10 @@ struct FleetGap {
 
 struct FleetPick {
     // Every candidate measured on every machine counted, the lowest worst
-    // ratio first: the first is the pick, unless the cell has gaps and was
-    // not decided without them.
+    // ratio first, but for the pick: the first, the row of the widest
+    // register among its method's rows that tie with the lowest
+    // (name_by_widest). It is the pick unless the cell has gaps and was not
+    // decided without them.
     std::vector<FleetCandidate> ranked;
     // The machines that did not measure some candidate, with those rows:
     // the cell is decided only where there are none, or where --fleet-partial
