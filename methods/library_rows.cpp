@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -60,6 +61,13 @@ void step_once(std::uint32_t* xs, std::uint32_t* ts) {
     std::memcpy(ts, t, sizeof t);
 }
 
+// The level the library took under BSR_MAX_LEVEL, where that is set:
+// what the tools then time and prove is the capped code, and they say so.
+const char* capped_at() {
+    const char* cap = std::getenv("BSR_MAX_LEVEL");
+    return cap != nullptr && *cap != '\0' ? kept_text(bsr::dispatched_level()) : nullptr;
+}
+
 Row dispatch_row(unsigned lane_bits, bool canary) {
     const std::string calls = bsr::dispatched_method(lane_bits);
     Row row{.name = kept_text(std::string(canary ? "dispatch_canary_" : "dispatch_") + lane_width_suffix(lane_bits)),
@@ -73,6 +81,7 @@ Row dispatch_row(unsigned lane_bits, bool canary) {
             .origin = canary ? MethodOrigin::canary : MethodOrigin::dispatcher,
             .compiled = true,
             .calls = kept_text(calls),
+            .capped_at = capped_at(),
             .scans = true};
     row.method = row.name;
     return row;

@@ -151,6 +151,29 @@ TEST(EndToEndDispatch, TheDispatcherIsTimedBesideTheRowItCalls) {
         EXPECT_LE(dispatcher["per_call"][i]["rounds"].size(), rounds);
     }
     EXPECT_FALSE(called.contains("per_call"));
+    EXPECT_FALSE(dispatcher.contains("capped_at"));
+}
+
+// Under BSR_MAX_LEVEL the tools time and prove the capped code, and say
+// so: the row it calls there, the level in the record, the line over the
+// dispatchers' table.
+TEST(EndToEndDispatch, UnderACapTheToolsSayTheLevelTheyTimed) {
+    const std::size_t sse41 = level_named("SSE4.1");
+    if (highest_level(this_processor()) < sse41) GTEST_SKIP() << "this processor has no SSE4.1";
+    const std::string calls = entry_for(32, sse41).row;
+    const ChildResult json_run = run_child(
+        {{BSR_LATENCY_STATS_PATH, "--repeat", "3", "--format", "json", "dispatch_pbsrd"}, {"BSR_MAX_LEVEL=SSE4.1"}, ""});
+    ASSERT_EQ(json_run.exit_status, 0) << json_run.err;
+    const nlohmann::json record = nlohmann::json::parse(json_run.out);
+    const nlohmann::json& row = record["rows"][0];
+    EXPECT_EQ(row["calls"], calls);
+    EXPECT_EQ(row["capped_at"], "SSE4.1");
+    const ChildResult table_run =
+        run_child({{BSR_LATENCY_STATS_PATH, "--repeat", "3", "dispatch_pbsrd"}, {"BSR_MAX_LEVEL=SSE4.1"}, ""});
+    ASSERT_EQ(table_run.exit_status, 0) << table_run.err;
+    EXPECT_NE(table_run.out.find("the row it calls on this machine, with BSR_MAX_LEVEL set (at SSE4.1):"),
+              std::string::npos)
+        << table_run.out;
 }
 
 }  // namespace

@@ -374,6 +374,7 @@ TEST(Record, ADispatchersCallsAndCostPerCallReadBack) {
     StatsRecord record = full_record();  // of 57 rounds
     RowStats dispatcher = stats_of("dispatch_pbsrd");
     dispatcher.calls = "gpr_bsr";
+    dispatcher.capped_at = "AVX2";  // run under BSR_MAX_LEVEL
     dispatcher.array_measured = true;
     dispatcher.array = 1.5625;
     dispatcher.array_rounds.assign(57, 1.5625);
@@ -389,6 +390,7 @@ TEST(Record, ADispatchersCallsAndCostPerCallReadBack) {
     ASSERT_TRUE(file) << problem;
     const RowStats& read = file->rows.back();
     EXPECT_EQ(read.calls, "gpr_bsr");
+    EXPECT_EQ(read.capped_at, "AVX2");
     EXPECT_TRUE(read.dispatcher());
     ASSERT_EQ(read.per_call.size(), 3u);
     EXPECT_EQ(read.per_call[2].elements, 4096u);
@@ -402,6 +404,8 @@ TEST(Record, ADispatchersCallsAndCostPerCallReadBack) {
     EXPECT_EQ(problem, "row 3 per_call 16 cycles is not the median of its rounds");
 
     const std::string table = format_stats(*file, OutputFormat::table);
+    EXPECT_NE(table.find("the row it calls on this machine, with BSR_MAX_LEVEL set (at AVX2):"), std::string::npos)
+        << table;
     EXPECT_NE(table.find("dispatch_pbsrd  gpr_bsr  1.56 ±0.00  1.00       -"), std::string::npos) << table;
     EXPECT_NE(table.find(" 8.00 ±0.00  128.00 ±0.00  2048.00 ±0.00\n"), std::string::npos) << table;
 }

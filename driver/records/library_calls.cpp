@@ -89,6 +89,15 @@ std::string fitted_text(const DispatcherTable& table) {
     return table.text({0, 1, 2, 3, 4}) + "core cycles a call:\n" + table.text({0, 5, 6, 7});
 }
 
+// ", with BSR_MAX_LEVEL set (at AVX2)": where the dispatchers ran under a
+// cap, so that their figures are not read as the machine's own level's.
+std::string cap_text(const std::vector<RowStats>& rows) {
+    for (const RowStats& row : rows) {
+        if (row.dispatcher() && !row.capped_at.empty()) return ", with BSR_MAX_LEVEL set (at " + row.capped_at + ")";
+    }
+    return "";
+}
+
 }  // namespace
 
 std::string dispatcher_lines(const std::vector<RowStats>& rows, const std::vector<unsigned>& widths) {
@@ -102,7 +111,7 @@ std::string dispatcher_lines(const std::vector<RowStats>& rows, const std::vecto
         cells.push_back(dispatcher_cells(rows, row, loop));
     }
     if (cells.empty()) return "";
-    std::string out = "bsr::highest_bits (bsr/dispatch.h), the row it calls on this machine:\n" +
+    std::string out = "bsr::highest_bits (bsr/dispatch.h), the row it calls on this machine" + cap_text(rows) + ":\n" +
                       fitted_text(dispatcher_table(std::move(cells)));
     const std::string loop_names = loops.empty() ? "" : " (" + joined(loops) + ")";
     out += wrapped("x it: array~ over that of the row it calls; x loop: over that of the compiler's loop for "

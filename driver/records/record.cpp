@@ -460,6 +460,7 @@ void write_row_facts(nlohmann::ordered_json& row, const RowFacts& facts) {
     if (!facts.function.empty()) row["function"] = facts.function;
     if (facts.compiler_loop()) row["loop"] = {{"compiler", facts.loop.compiler}, {"level", facts.loop.level}};
     if (!facts.calls.empty()) row["calls"] = facts.calls;
+    if (!facts.capped_at.empty()) row["capped_at"] = facts.capped_at;
     if (facts.zero_undefined) row["zero_undefined"] = true;
     if (!facts.whole_scan) row["whole_scan"] = false;
     if (!facts.code.empty()) row["code"] = facts.code;
@@ -569,7 +570,8 @@ bool read_row_facts(const json& row, RowFacts* facts, std::string* problem) {
     if (!read_optional_text(row, "method", name, &facts->method, problem) ||
         !read_optional_text(row, "twin", name, &facts->twin, problem) ||
         !read_optional_text(row, "function", name, &facts->function, problem) ||
-        !read_optional_text(row, "calls", name, &facts->calls, problem)) {
+        !read_optional_text(row, "calls", name, &facts->calls, problem) ||
+        !read_optional_text(row, "capped_at", name, &facts->capped_at, problem)) {
         return false;
     }
     if (facts->method.empty()) return fail(problem, name + ": method is empty");

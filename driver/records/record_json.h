@@ -69,6 +69,7 @@ nlohmann::ordered_json comparison_json(const ComparedSide& old_side, const Compa
 // extensions by GCC's target names), "lane_bits", "register_bits",
 // "method", "twin", "function", "loop" ({"compiler", "level"}, a
 // compiler's loop's), "calls" (a dispatcher's: the row it calls there),
+// "capped_at" (a dispatcher's run under BSR_MAX_LEVEL: the level it took),
 // "compiler" (what compiled a compiler's loop and what it became) and
 // "zero_undefined", those without a value left out.
 void write_row_facts(nlohmann::ordered_json& row, const RowFacts& facts);

@@ -327,6 +327,7 @@ RowFacts facts_of(const Row& row, std::string compiler) {
                    .function = row.function != nullptr ? row.function : "",
                    .loop = {row.loop.compiler != nullptr ? row.loop.compiler : "", row.loop.level},
                    .calls = row.calls != nullptr ? row.calls : "",
+                   .capped_at = row.capped_at != nullptr ? row.capped_at : "",
                    .compiler = std::move(compiler),
                    .zero_undefined = row.zero_undefined,
                    .whole_scan = row.whole_scan(),

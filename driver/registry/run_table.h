@@ -62,6 +62,9 @@ struct Row {
     CompilerLoop loop{};             // a compiler's loop: whose, at which level
     const char* canary = nullptr;    // a compiler's loop or a dispatcher: its canary, one too many at one input
     const char* calls = nullptr;     // a dispatcher (bsr/dispatch.h): the row of the method it calls here
+    // A dispatcher run while BSR_MAX_LEVEL was set: the level it took
+    // under that cap (the machine's own where the cap lies above it).
+    const char* capped_at = nullptr;
     bool baseline = false;           // the feedback addition alone: its domain's baseline
     // Its step writes T lane by lane (PINSRD), its first write reading the
     // lanes the call found there: the one register besides a baseline's
@@ -98,6 +101,7 @@ struct RowFacts {
     std::string function{};    // Row::function, or empty
     CompilerLoopFacts loop{};  // Row::loop
     std::string calls{};       // Row::calls, or empty
+    std::string capped_at{};   // Row::capped_at, or empty
     std::string compiler{};    // of a compiler's loop: what compiled it, what it became
     bool zero_undefined = false;
     bool whole_scan = true;  // Row::whole_scan: a baseline or part of a step is not
