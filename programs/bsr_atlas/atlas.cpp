@@ -131,22 +131,12 @@ void name_by_widest(Pick& p, const CellRanking& r) {
     if (p.method == nullptr || p.twins.empty()) return;
     std::vector<const Method*> rows{p.method};
     rows.insert(rows.end(), p.twins.begin(), p.twins.end());
-    const auto bits = [](const Method* m) { return m->facts().register_bits; };
-    const Method* named = rows.front();
-    for (const Method* m : rows) {
-        if (bits(m) > bits(named)) named = m;
-    }
-    const auto faster = [&](const Method* a, const Method* b) {
-        const std::optional<Interval> x = r.interval(*a), y = r.interval(*b);
+    const auto faster = [&](std::size_t a, std::size_t b) {
+        const std::optional<Interval> x = r.interval(*rows[a]), y = r.interval(*rows[b]);
         return x && y && (r.lowest() ? x->hi < y->lo : x->lo > y->hi);
     };
-    for (const Method* m : rows) {
-        if (bits(m) < bits(named) && faster(m, named) &&
-            std::none_of(rows.begin(), rows.end(), [&](const Method* w) { return bits(w) > bits(m) && faster(w, m); })) {
-            named = m;
-            break;
-        }
-    }
+    const Method* named =
+        rows[widest_named(rows.size(), [&](std::size_t i) { return rows[i]->facts().register_bits; }, faster)];
     p.method = named;
     p.twins.clear();
     for (const Method* m : rows) {
@@ -343,6 +333,20 @@ bool measured_at(const Atlas& atlas, unsigned lane_bits, const Level& level) {
 }
 
 std::string beyond_text(Features needs) { return "with " + features_text(needs); }
+
+std::size_t widest_named(std::size_t count, const std::function<unsigned(std::size_t)>& bits,
+                         const std::function<bool(std::size_t, std::size_t)>& better) {
+    std::size_t named = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (bits(i) > bits(named)) named = i;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        bool beaten = false;
+        for (std::size_t w = 0; w < count && !beaten; ++w) beaten = bits(w) > bits(i) && better(w, i);
+        if (bits(i) < bits(named) && better(i, named) && !beaten) return i;
+    }
+    return named;
+}
 
 std::optional<double> beyond_gain(const Beyond& b, const Pick& level_pick, bool lowest) {
     if (b.pick.fastest == nullptr || level_pick.fastest == nullptr) return std::nullopt;

@@ -5,6 +5,7 @@
 #define BSR_ATLAS_ATLAS_H
 
 #include <memory>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -255,6 +256,13 @@ std::string one_value_reason(const LevelVerdict& v);
 // narrowed to AVX2 measured the rows of every level below it too), or
 // every width and level.
 bool measured_at(const Atlas& atlas, unsigned lane_bits, const Level& level);
+
+// Which of `count` rows of one method names it: the first of the widest
+// registers (`bits`), unless a narrower one is measurably better than it
+// (`better`) and no wider one measurably better than that narrower one.
+// The atlas and the fleet name their picks so.
+std::size_t widest_named(std::size_t count, const std::function<unsigned(std::size_t)>& bits,
+                         const std::function<bool(std::size_t, std::size_t)>& better);
 
 // "with GFNI", "with GFNI+BITALG": what a method beside the level needs.
 std::string beyond_text(Features needs);

@@ -196,24 +196,15 @@ void name_by_widest(FleetPick& result) {
         const FleetCandidate& c = ranked[i];
         if (method_key(*c.on.front().method) == key && c.worst_interval.overlaps(best.worst_interval)) rows.push_back(i);
     }
-    const auto bits = [&](std::size_t i) { return ranked[i].on.front().method->facts().register_bits; };
+    const auto bits = [&](std::size_t i) { return ranked[rows[i]].on.front().method->facts().register_bits; };
     const auto better = [&](std::size_t a, std::size_t b) {
-        for (std::size_t k = 0; k < ranked[a].on.size(); ++k) {
-            if (ranked[a].on[k].ratio_hi < ranked[b].on[k].ratio_lo) return true;
+        const FleetCandidate &x = ranked[rows[a]], &y = ranked[rows[b]];
+        for (std::size_t k = 0; k < x.on.size(); ++k) {
+            if (x.on[k].ratio_hi < y.on[k].ratio_lo) return true;
         }
         return false;
     };
-    std::size_t named = rows.front();
-    for (const std::size_t i : rows) {
-        if (bits(i) > bits(named)) named = i;
-    }
-    for (const std::size_t i : rows) {
-        if (bits(i) < bits(named) && better(i, named) &&
-            std::none_of(rows.begin(), rows.end(), [&](std::size_t w) { return bits(w) > bits(i) && better(w, i); })) {
-            named = i;
-            break;
-        }
-    }
+    const std::size_t named = rows[widest_named(rows.size(), bits, better)];
     std::rotate(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(named),
                 ranked.begin() + static_cast<std::ptrdiff_t>(named) + 1);
 }
